@@ -1,0 +1,122 @@
+// Read access to the disk images stored in a D88 file.
+#ifndef QUORLIN_D88_D88_IMAGE_H_
+#define QUORLIN_D88_D88_IMAGE_H_
+
+#include <cstdint>
+#include <cstdio>
+
+/// Reads the disk images of one D88 file by sector ID.
+///
+/// A D88 file holds up to 64 images back to back. `Open` finds them, `Select`
+/// makes one current, and the reads find sectors of the current image by
+/// their ID (C, H, R, N) on a track index 0..163. Every failure is a result:
+/// false from `Open` and `Select`, 0 or a short count from a read. Nothing is
+/// printed, and nothing outside the file is ever read.
+///
+/// The instance owns its file stream and closes it when destroyed; it is not
+/// copyable. One instance is not to be shared between threads.
+class D88Image {
+ public:
+  static constexpr int32_t kMaxImages = 64;
+  static constexpr int32_t kTrackCount = 164;
+  static constexpr int32_t kHeaderSize = 0x2B0;
+  static constexpr int32_t kSectorHeaderSize = 16;
+
+  D88Image() = default;
+  ~D88Image();
+  D88Image(const D88Image&) = delete;
+  D88Image& operator=(const D88Image&) = delete;
+
+  /// With a path: closes any file already open, opens `path` for binary
+  /// reading and finds its images. Returns false, and leaves no file open,
+  /// when it cannot be opened or names a directory; the image count and
+  /// offsets then keep what the last successful open found. A file with no
+  /// image opens successfully with a count of 0. Does not change the current
+  /// image: call `Select` next.
+  ///
+  /// With nullptr: closes the file, sets the image count to 0 and the media
+  /// type to -1, and returns true.
+  bool Open(const char* path = nullptr);
+
+  /// Makes image `index` (from 0) current and returns true. With no file open
+  /// returns false and changes nothing. With a bad index returns false and
+  /// leaves no image current: reads then find nothing.
+  bool Select(int32_t index);
+
+  /// Sets the R numbers of the first and last sector of every track, used
+  /// only where `ReadSectors` steps to the next sector. Defaults: 1 and 16.
+  void SetSectorRange(int32_t first, int32_t last);
+
+  /// Finds the first record with ID (c, h, r, n) on track `track` of the
+  /// current image and copies up to `maxBytes` bytes of its data to `dest`.
+  /// Returns the number of bytes copied: the data size or `maxBytes`,
+  /// whichever is smaller, or fewer when the file ends inside the data.
+  /// Returns 0 when the sector is not found, or `maxBytes` is 0 or negative.
+  int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                     uint8_t* dest, int32_t maxBytes);
+
+  /// Reads `totalBytes` bytes into `dest` from consecutive sectors of size
+  /// code `n`, in steps of 128 << n bytes, starting at (c, h, r, n) on
+  /// `track`. After the last sector of the range, the run moves to R = first
+  /// of the next track index, flipping the head (and stepping the cylinder
+  /// after head 1). Returns the bytes of the whole steps that succeeded; a
+  /// step stops the run when its sector is missing or holds fewer bytes than
+  /// the step (those bytes are still copied). `n` outside 0..23 or
+  /// `totalBytes` of 0 or less gives 0.
+  int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r,
+                      int32_t n, uint8_t* dest, int32_t totalBytes);
+
+  /// Lists the IDs of the records on track `track` of the current image, in
+  /// disk order, as 4-byte entries C, H, R, N. Stores as many whole entries
+  /// as fit in `maxBytes` and returns the bytes stored. The listing ends at a
+  /// record whose position equals its sector count minus 1, at the end of
+  /// the file, or when `dest` is full; a record with a sector count of 0 is
+  /// listed like any other. An absent track, a bad index or no open file
+  /// gives 0 and leaves `dest` untouched.
+  int32_t ReadTrackIds(int32_t track, uint8_t* dest, int32_t maxBytes);
+
+  /// Images found by the last successful `Open` with a path (0..64); 0 after
+  /// `Open` with no path.
+  int32_t ImageCount() const { return imageCount; }
+
+  /// The current image's name: terminated text of at most 16 bytes, empty
+  /// when no image has been current or after a `Select` with a bad index.
+  /// The storage belongs to the instance and changes at the next `Select`.
+  const char* DiskName() const { return diskName; }
+
+  /// The current image's media type byte (0..255), or -1 when no image is
+  /// current.
+  int32_t MediaType() const { return mediaType; }
+
+  /// Always -1: reserved, and never set to anything else.
+  int32_t AuxIndex() const { return auxIndex; }
+
+ private:
+  /// Positions the stream on the first record of track `track` of the
+  /// current image. False when no file is open, the index is out of range,
+  /// the track is absent or its entry points outside the image.
+  bool SeekTrack(int32_t track);
+
+  /// Reads `size` bytes at file offset `offset` into `dest`; false when fewer
+  /// arrive.
+  bool ReadAt(int64_t offset, uint8_t* dest, int32_t size);
+
+  /// Finds the images of the open file from the start.
+  void ScanImages();
+
+  void CloseFile();
+
+  std::FILE* file = nullptr;
+  int32_t auxIndex = -1;
+  int32_t imageCount = 0;
+  int32_t firstSector = 1;
+  int32_t lastSector = 16;
+  int32_t imageOffsets[kMaxImages] = {};
+  int32_t imageSize = 0;
+  int32_t imageStart = 0;
+  int32_t trackTable[kTrackCount] = {};
+  int32_t mediaType = -1;
+  char diskName[17] = {};
+};
+
+#endif  // QUORLIN_D88_D88_IMAGE_H_

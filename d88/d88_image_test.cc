@@ -1,0 +1,444 @@
+#include "d88/d88_image.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/d88_builder.h"
+#include "tests/temp_dir.h"
+
+using d88test::Bytes;
+using d88test::ImageBuilder;
+using d88test::PatternData;
+using d88test::SectorRecord;
+using d88test::StandardTrack;
+
+namespace {
+
+constexpr uint8_t kUntouched = 0xEE;
+
+// Names a parameterised case after its `what`.
+struct CaseName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    std::string name = info.param.what;
+    for (char& ch : name) {
+      if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+  }
+};
+
+Bytes Header(uint32_t imageSize) {
+  return ImageBuilder().ImageSize(imageSize).Build();
+}
+
+class D88ImageTest : public ::testing::Test {
+ protected:
+  // Writes `bytes` to a new file in the test's directory and opens it.
+  void OpenBytes(const Bytes& bytes) {
+    const std::string path = dir_.File("image" + std::to_string(files_++) + ".d88");
+    ASSERT_TRUE(d88test::WriteFile(path, bytes));
+    ASSERT_TRUE(image_.Open(path.c_str()));
+  }
+
+  void OpenAndSelect(const Bytes& bytes) {
+    OpenBytes(bytes);
+    ASSERT_TRUE(image_.Select(0));
+  }
+
+  // The sector's data as ReadSector delivers it into a 256-byte buffer.
+  Bytes Sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n = 1,
+               int32_t maxBytes = 256) {
+    Bytes buffer(256, kUntouched);
+    const int32_t got = image_.ReadSector(track, c, h, r, n, buffer.data(), maxBytes);
+    buffer.resize(got > 0 ? got : 0);
+    return buffer;
+  }
+
+  d88test::TempDir dir_;
+  int files_ = 0;
+  D88Image image_;
+};
+
+// --- Finding the images -----------------------------------------------------
+
+struct ScanCase {
+  const char* what;
+  Bytes file;
+  int32_t images;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.what; }
+
+class ScanTest : public D88ImageTest, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(ScanTest, FindsImages) {
+  OpenBytes(GetParam().file);
+  EXPECT_EQ(image_.ImageCount(), GetParam().images);
+  EXPECT_EQ(image_.Select(0), GetParam().images > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScanTest,
+    ::testing::Values(
+        ScanCase{"empty file", {}, 0},
+        ScanCase{"header one byte short", Bytes(0x2AF, 0), 0},
+        ScanCase{"one bare header", Header(0x2B0), 1},
+        ScanCase{"two images", d88test::Concat(Header(0x2B0), Header(0x2B0)), 2},
+        ScanCase{"second header truncated",
+                 d88test::Concat(Header(0x2B0), Bytes(0x2AF, 0)), 1},
+        ScanCase{"size 0 repeats the first header", Header(0), 64},
+        ScanCase{"size with the top bit set ends the scan", Header(0x80000000u), 1},
+        ScanCase{"size pointing before the file ends the scan",
+                 d88test::Concat(Header(0x2B0), Header(0xFFFFF000u)), 2},
+        ScanCase{"size leading past 32-bit offsets ends the scan",
+                 d88test::Concat(Header(0x7FFFFFFF), Header(0x2B0)), 1}),
+    CaseName());
+
+TEST_F(D88ImageTest, ScanStopsAtSixtyFourImages) {
+  Bytes file;
+  for (int i = 0; i < 65; ++i) file = d88test::Concat(file, Header(0x2B0));
+  OpenBytes(file);
+  EXPECT_EQ(image_.ImageCount(), 64);
+  EXPECT_TRUE(image_.Select(63));
+  EXPECT_FALSE(image_.Select(64));
+}
+
+TEST_F(D88ImageTest, SelectReadsTheChosenImage) {
+  const Bytes first = ImageBuilder().Name("FIRST").MediaType(0x10).StandardTracks(0, 1).Build();
+  const Bytes second = ImageBuilder().Name("SECOND").MediaType(0x20).Track(
+      0, {{0, 0, 1, 1, 1, PatternData(99, 1, 256)}}).Build();
+  OpenBytes(d88test::Concat(first, second));
+  ASSERT_EQ(image_.ImageCount(), 2);
+
+  ASSERT_TRUE(image_.Select(1));
+  EXPECT_STREQ(image_.DiskName(), "SECOND");
+  EXPECT_EQ(image_.MediaType(), 0x20);
+  EXPECT_EQ(Sector(0, 0, 0, 1), PatternData(99, 1, 256));
+
+  ASSERT_TRUE(image_.Select(0));
+  EXPECT_STREQ(image_.DiskName(), "FIRST");
+  EXPECT_EQ(image_.MediaType(), 0x10);
+  EXPECT_EQ(Sector(0, 0, 0, 1), PatternData(0, 1, 256));
+}
+
+TEST_F(D88ImageTest, BadSelectLeavesNoImageCurrent) {
+  OpenAndSelect(ImageBuilder().Name("DISK").MediaType(0x10).StandardTracks(0, 0).Build());
+  for (int32_t index : {-1, 1, INT32_MIN, INT32_MAX}) {
+    ASSERT_TRUE(image_.Select(0));
+    EXPECT_FALSE(image_.Select(index)) << index;
+    EXPECT_STREQ(image_.DiskName(), "");
+    EXPECT_EQ(image_.MediaType(), -1);
+    EXPECT_TRUE(Sector(0, 0, 0, 1).empty());
+  }
+}
+
+TEST_F(D88ImageTest, OpenClosesTheFileAlreadyOpen) {
+  auto openFiles = [] {
+    int count = 0;
+    DIR* fds = opendir("/proc/self/fd");
+    while (readdir(fds) != nullptr) ++count;
+    closedir(fds);
+    return count;
+  };
+  const int before = openFiles();
+  OpenBytes(Header(0x2B0));
+  OpenBytes(Header(0x2B0));
+  OpenBytes(Header(0x2B0));
+  EXPECT_EQ(openFiles(), before + 1);
+  EXPECT_FALSE(image_.Open(dir_.File("missing").c_str()));
+  EXPECT_EQ(openFiles(), before);
+}
+
+TEST_F(D88ImageTest, OpenRefusesMissingFilesAndDirectories) {
+  OpenBytes(d88test::Concat(Header(0x2B0), Header(0x2B0)));
+  EXPECT_FALSE(image_.Open(dir_.File("missing").c_str()));
+  EXPECT_FALSE(image_.Open(dir_.path().c_str()));
+  // A failed open keeps the count of the last good one, but no file is open.
+  EXPECT_EQ(image_.ImageCount(), 2);
+  EXPECT_FALSE(image_.Select(0));
+}
+
+// --- Reading one sector -------------------------------------------------------
+
+TEST_F(D88ImageTest, ReadSectorFindsTheSectorById) {
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 3).Build());
+  EXPECT_EQ(Sector(0, 0, 0, 1), PatternData(0, 1, 256));
+  EXPECT_EQ(Sector(3, 1, 1, 16), PatternData(3, 16, 256));
+  EXPECT_EQ(Sector(2, 1, 0, 9), PatternData(2, 9, 256));
+}
+
+TEST_F(D88ImageTest, ReadSectorMatchesAllFourIdBytes) {
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 3).Build());
+  struct Id { int32_t c, h, r, n; };
+  for (const Id& id : std::vector<Id>{{0, 0, 17, 1}, {1, 0, 1, 1}, {0, 1, 1, 1},
+                                      {0, 0, 1, 2}, {0, 0, 1, 0}, {256, 0, 1, 1},
+                                      {0, 0, 257, 1}, {0, 0, 1, -255}, {-256, 0, 1, 1}}) {
+    EXPECT_TRUE(Sector(0, id.c, id.h, id.r, id.n).empty())
+        << id.c << " " << id.h << " " << id.r << " " << id.n;
+  }
+}
+
+TEST_F(D88ImageTest, ReadSectorTakesTheFirstMatchOnTheTrack) {
+  OpenAndSelect(ImageBuilder().Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 256)},
+                                         {0, 0, 2, 1, 3, PatternData(0, 2, 256)},
+                                         {0, 0, 1, 1, 3, PatternData(9, 9, 256)}})
+                    .Build());
+  EXPECT_EQ(Sector(0, 0, 0, 1), PatternData(0, 1, 256));
+}
+
+TEST_F(D88ImageTest, IdsNeedNotAgreeWithTheTrackIndex) {
+  OpenAndSelect(ImageBuilder().Track(5, {{40, 1, 200, 3, 1, PatternData(5, 200, 256)}})
+                    .Build());
+  EXPECT_EQ(Sector(5, 40, 1, 200, 3), PatternData(5, 200, 256));
+  EXPECT_TRUE(Sector(5, 2, 1, 200, 3).empty());
+}
+
+TEST_F(D88ImageTest, DataSizeNotSizeCodeSaysHowMuchFollows) {
+  OpenAndSelect(ImageBuilder().Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 100)},
+                                         {0, 0, 2, 1, 3, PatternData(0, 2, 400)},
+                                         {0, 0, 3, 1, 3, PatternData(0, 3, 256)}})
+                    .Build());
+  EXPECT_EQ(Sector(0, 0, 0, 1), PatternData(0, 1, 100));
+  EXPECT_EQ(Sector(0, 0, 0, 2), PatternData(0, 2, 256));  // capped at maxBytes
+  EXPECT_EQ(Sector(0, 0, 0, 3), PatternData(0, 3, 256));
+}
+
+TEST_F(D88ImageTest, ReadSectorCopiesNoMoreThanMaxBytes) {
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 0).Build());
+  for (int32_t maxBytes : {0, 1, 255, -1, INT32_MIN}) {
+    Bytes buffer(256, kUntouched);
+    const int32_t got = image_.ReadSector(0, 0, 0, 1, 1, buffer.data(), maxBytes);
+    const int32_t expected = maxBytes > 0 ? maxBytes : 0;
+    ASSERT_EQ(got, expected) << maxBytes;
+    Bytes want = PatternData(0, 1, expected);
+    want.resize(256, kUntouched);
+    EXPECT_EQ(buffer, want) << maxBytes;
+  }
+}
+
+TEST_F(D88ImageTest, SectorCountOfZeroEndsTheWalkBeforeTheIdIsCompared) {
+  OpenAndSelect(ImageBuilder().Track(0, {{0, 0, 1, 1, 0, PatternData(0, 1, 256)}})
+                    .Track(1, {{0, 1, 1, 1, 2, PatternData(1, 1, 256)},
+                               {0, 1, 2, 1, 0, PatternData(1, 2, 256)}})
+                    .Build());
+  EXPECT_TRUE(Sector(0, 0, 0, 1).empty());
+  EXPECT_EQ(Sector(1, 0, 1, 1), PatternData(1, 1, 256));
+  EXPECT_TRUE(Sector(1, 0, 1, 2).empty());
+}
+
+TEST_F(D88ImageTest, EachHeadersSectorCountEndsTheWalk) {
+  // Track 0 claims 2 records but holds 3; track 1 claims 9 but holds 1, so
+  // the walk from track 1 goes on into the records after it.
+  OpenAndSelect(ImageBuilder().Track(0, {{0, 0, 1, 1, 2, PatternData(0, 1, 256)},
+                                         {0, 0, 2, 1, 2, PatternData(0, 2, 256)},
+                                         {0, 0, 3, 1, 2, PatternData(0, 3, 256)}})
+                    .Track(1, {{0, 1, 1, 1, 9, PatternData(1, 1, 256)}})
+                    .Track(2, {{1, 0, 1, 1, 1, PatternData(2, 1, 256)}})
+                    .Build());
+  EXPECT_EQ(Sector(0, 0, 0, 2), PatternData(0, 2, 256));
+  EXPECT_TRUE(Sector(0, 0, 0, 3).empty());
+  EXPECT_EQ(Sector(1, 1, 0, 1), PatternData(2, 1, 256));
+}
+
+struct TrackEntryCase {
+  const char* what;
+  uint32_t entry;
+  int32_t track;
+};
+
+void PrintTo(const TrackEntryCase& c, std::ostream* os) { *os << c.what; }
+
+class AbsentTrackTest : public D88ImageTest,
+                        public ::testing::WithParamInterface<TrackEntryCase> {};
+
+TEST_P(AbsentTrackTest, ReadsFindNothing) {
+  ImageBuilder builder;
+  builder.StandardTracks(0, 1);
+  if (GetParam().entry != 1) builder.TrackEntry(0, GetParam().entry);
+  OpenAndSelect(builder.Build());
+  Bytes buffer(64, kUntouched);
+  EXPECT_TRUE(Sector(GetParam().track, 0, 0, 1).empty());
+  EXPECT_EQ(image_.ReadSectors(GetParam().track, 0, 0, 1, 1, buffer.data(), 64), 0);
+  EXPECT_EQ(image_.ReadTrackIds(GetParam().track, buffer.data(), 64), 0);
+  EXPECT_EQ(buffer, Bytes(64, kUntouched));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, AbsentTrackTest,
+    ::testing::Values(TrackEntryCase{"zero", 0, 0},
+                      TrackEntryCase{"beyond the image size", 0x2B0 + 2 * 16 * 272 + 1, 0},
+                      TrackEntryCase{"top bit set", 0x80000000u, 0},
+                      TrackEntryCase{"minus one", 0xFFFFFFFFu, 0},
+                      TrackEntryCase{"index below range", 1, -1},
+                      TrackEntryCase{"index above range", 1, 164},
+                      TrackEntryCase{"index far above range", 1, INT32_MAX}),
+    CaseName());
+
+TEST_F(D88ImageTest, TrackEntryEqualToTheImageSizeIsUsable) {
+  // The entry points at the byte after this image: here, the next image's
+  // header, which reads as a record with ID (0, 0, 0, 0).
+  const Bytes first = ImageBuilder().TrackEntry(0, 0x2B0).Build();
+  OpenAndSelect(d88test::Concat(first, Header(0x2B0)));
+  Bytes buffer(4, kUntouched);
+  EXPECT_EQ(image_.ReadTrackIds(0, buffer.data(), 4), 4);
+  EXPECT_EQ(buffer, Bytes(4, 0));
+}
+
+TEST_F(D88ImageTest, SectorCutOffByTheEndOfTheFileGivesWhatArrived) {
+  Bytes file = ImageBuilder().StandardTracks(0, 0, 2).Build();
+  file.resize(file.size() - 56);
+  OpenAndSelect(file);
+  EXPECT_EQ(Sector(0, 0, 0, 2), PatternData(0, 2, 200));
+  Bytes buffer(512, kUntouched);
+  EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, 1, buffer.data(), 512), 256);
+}
+
+TEST_F(D88ImageTest, NoOpenFileReadsNothing) {
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 0).Build());
+  ASSERT_TRUE(image_.Open());
+  Bytes buffer(256, kUntouched);
+  EXPECT_EQ(image_.ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), 0);
+  EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, 1, buffer.data(), 256), 0);
+  EXPECT_EQ(image_.ReadTrackIds(0, buffer.data(), 256), 0);
+  EXPECT_EQ(buffer, Bytes(256, kUntouched));
+  EXPECT_FALSE(image_.Select(0));
+}
+
+// --- Runs of sectors ----------------------------------------------------------
+
+// The data of `count` standard sectors from (track, r), stepping to R 1 of
+// the next track after R 16.
+Bytes RunData(int track, int r, int count) {
+  Bytes data;
+  for (int i = 0; i < count; ++i) {
+    data = d88test::Concat(data, PatternData(track, r, 256));
+    if (r == 16) {
+      ++track;
+      r = 1;
+    } else {
+      ++r;
+    }
+  }
+  return data;
+}
+
+TEST_F(D88ImageTest, RunsCrossTracksAndCylinders) {
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 7).Build());
+  struct Run { int32_t track, firstR, sectors; };
+  for (const Run& run : std::vector<Run>{{0, 1, 3}, {0, 16, 2}, {1, 16, 2}, {2, 1, 32},
+                                         {1, 9, 40}}) {
+    const int32_t bytes = 256 * run.sectors;
+    Bytes buffer(bytes, kUntouched);
+    EXPECT_EQ(image_.ReadSectors(run.track, run.track / 2, run.track % 2, run.firstR, 1,
+                                 buffer.data(), bytes),
+              bytes)
+        << run.track << " " << run.firstR;
+    EXPECT_EQ(buffer, RunData(run.track, run.firstR, run.sectors));
+  }
+}
+
+TEST_F(D88ImageTest, RunStopsAtTheFirstMissingSector) {
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 0, 4).Build());
+  Bytes buffer(2048, kUntouched);
+  EXPECT_EQ(image_.ReadSectors(0, 0, 0, 2, 1, buffer.data(), 2048), 768);
+  Bytes want = RunData(0, 2, 3);
+  want.resize(2048, kUntouched);
+  EXPECT_EQ(buffer, want);
+}
+
+TEST_F(D88ImageTest, ShortSectorEndsTheRunAfterItsData) {
+  OpenAndSelect(ImageBuilder().Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 256)},
+                                         {0, 0, 2, 1, 3, PatternData(0, 2, 100)},
+                                         {0, 0, 3, 1, 3, PatternData(0, 3, 256)}})
+                    .Build());
+  Bytes buffer(768, kUntouched);
+  EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, 1, buffer.data(), 768), 256);
+  Bytes want = d88test::Concat(PatternData(0, 1, 256), PatternData(0, 2, 100));
+  want.resize(768, kUntouched);
+  EXPECT_EQ(buffer, want);
+}
+
+TEST_F(D88ImageTest, LastStepOfARunIsPartial) {
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 0).Build());
+  Bytes buffer(300, kUntouched);
+  EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, 1, buffer.data(), 300), 300);
+  Bytes want = RunData(0, 1, 2);
+  want.resize(300);
+  EXPECT_EQ(buffer, want);
+}
+
+TEST_F(D88ImageTest, SectorRangeSetsWhereRunsCrossTracks) {
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 1).Build());
+  image_.SetSectorRange(3, 4);
+  Bytes buffer(768, kUntouched);
+  EXPECT_EQ(image_.ReadSectors(0, 0, 0, 4, 1, buffer.data(), 768), 768);
+  EXPECT_EQ(buffer, d88test::Concat(d88test::Concat(PatternData(0, 4, 256),
+                                                    PatternData(1, 3, 256)),
+                                    PatternData(1, 4, 256)));
+}
+
+TEST_F(D88ImageTest, RunWithNothingToReadReadsNothing) {
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 0).Build());
+  struct Call { int32_t n, totalBytes; };
+  for (const Call& call : std::vector<Call>{{1, 0}, {1, -256}, {1, INT32_MIN}, {-1, 256},
+                                           {24, 256}, {31, 256}, {INT32_MAX, 256}}) {
+    Bytes buffer(256, kUntouched);
+    EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, call.n, buffer.data(), call.totalBytes), 0)
+        << call.n << " " << call.totalBytes;
+    EXPECT_EQ(buffer, Bytes(256, kUntouched));
+  }
+}
+
+TEST_F(D88ImageTest, RunKeepsItsSizeCode) {
+  std::vector<SectorRecord> track;
+  for (uint8_t r = 1; r <= 3; ++r) track.push_back({0, 0, r, 0, 3, PatternData(0, r, 128)});
+  OpenAndSelect(ImageBuilder().Track(0, track).Build());
+  Bytes buffer(384, kUntouched);
+  EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, 0, buffer.data(), 384), 384);
+  EXPECT_EQ(buffer, d88test::Concat(d88test::Concat(PatternData(0, 1, 128),
+                                                    PatternData(0, 2, 128)),
+                                    PatternData(0, 3, 128)));
+}
+
+// --- Damaged files --------------------------------------------------------------
+
+// Every prefix of a valid file opens cleanly, and each read gives exactly
+// the bytes of that prefix.
+TEST_F(D88ImageTest, EveryTruncationReadsExactlyWhatIsLeft) {
+  const Bytes whole = ImageBuilder().StandardTracks(0, 1, 2).Build();
+  auto dataStart = [](int track, int r) {
+    return 0x2B0 + (2 * track + (r - 1)) * 272 + 16;
+  };
+  for (size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    const Bytes file(whole.begin(), whole.begin() + length);
+    OpenBytes(file);
+    if (length < 0x2B0) {
+      EXPECT_EQ(image_.ImageCount(), 0);
+      EXPECT_FALSE(image_.Select(0));
+      continue;
+    }
+    ASSERT_TRUE(image_.Select(0));
+    for (int track = 0; track < 2; ++track) {
+      for (int r = 1; r <= 2; ++r) {
+        const long start = dataStart(track, r);
+        const long left = static_cast<long>(length) - start;
+        const size_t want = left < 0 ? 0 : left > 256 ? 256 : left;
+        Bytes expected = PatternData(track, r, 256);
+        expected.resize(want);
+        EXPECT_EQ(Sector(track, track / 2, track % 2, r), expected);
+      }
+      long complete = 0;
+      for (int r = 1; r <= 2; ++r) complete += static_cast<long>(length) >= dataStart(track, r);
+      uint8_t ids[8];
+      EXPECT_EQ(image_.ReadTrackIds(track, ids, 8), 4 * complete);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// A fresh directory for one test, removed with everything in it afterwards.
+#ifndef QUORLIN_TESTS_TEMP_DIR_H_
+#define QUORLIN_TESTS_TEMP_DIR_H_
+
+#include <string>
+
+namespace d88test {
+
+/// Creates a new empty directory under $TMPDIR (or /tmp); removes it and its
+/// contents when destroyed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// `name` inside the directory.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace d88test
+
+#endif  // QUORLIN_TESTS_TEMP_DIR_H_

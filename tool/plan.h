@@ -1,0 +1,81 @@
+// The fixed cuts: which runs of sectors quorlin writes, under which names.
+#ifndef QUORLIN_TOOL_PLAN_H_
+#define QUORLIN_TOOL_PLAN_H_
+
+#include <cstddef>
+#include <cstdint>
+
+/// One output file and the run of sectors it is cut from. The run starts at
+/// sector (c, h, firstR, n) on track index `track` and is `length` bytes
+/// long; the output is `length` bytes of the transfer buffer from `skip`.
+struct PlannedCut {
+  char name[6];
+  int32_t track;
+  int32_t c;
+  int32_t h;
+  int32_t firstR;
+  int32_t n;
+  int32_t skip;
+  int32_t length;
+};
+
+/// Where a music block lies: a track index and the R of its first sector.
+struct MusicSlot {
+  int32_t track;
+  int32_t firstR;
+};
+
+/// The music blocks MUS00 to MUS19, 3 sectors each, five to a track.
+inline constexpr MusicSlot MusicSlots[20] = {
+    {48, 1}, {48, 4}, {48, 7}, {48, 10}, {48, 13},
+    {49, 1}, {49, 4}, {49, 7}, {49, 10}, {49, 13},
+    {50, 1}, {50, 4}, {50, 7}, {50, 10}, {50, 13},
+    {51, 1}, {51, 4}, {51, 7}, {51, 10}, {51, 13},
+};
+
+namespace plan_detail {
+
+constexpr int32_t kSectorSize = 256;  // every cut reads N = 1 sectors
+
+// A cut of `length` bytes from track index `track` of a double-sided disk:
+// C is the track index / 2 and H its lowest bit.
+template <size_t kNameSize>
+constexpr PlannedCut Cut(const char (&name)[kNameSize], int32_t track, int32_t firstR,
+                         int32_t length) {
+  static_assert(kNameSize <= sizeof(PlannedCut::name), "output name too long");
+  PlannedCut cut{{}, track, track >> 1, track & 1, firstR, 1, 0, length};
+  for (size_t i = 0; i < kNameSize; ++i) cut.name[i] = name[i];
+  return cut;
+}
+
+// Music block MUS<number>: three sectors from row `number` of MusicSlots.
+constexpr PlannedCut MusicCut(int32_t number) {
+  const char name[] = {'M', 'U', 'S', static_cast<char>('0' + number / 10),
+                       static_cast<char>('0' + number % 10), '\0'};
+  return Cut(name, MusicSlots[number].track, MusicSlots[number].firstR, 3 * kSectorSize);
+}
+
+}  // namespace plan_detail
+
+/// The 24 cuts, in the order quorlin runs them. Every run moves to R 1 of
+/// the next track index after R 16.
+inline constexpr PlannedCut ExtractionPlan[24] = {
+    //               name     track  first R  bytes
+    plan_detail::Cut("DEMO",  14,    1,       8192),  // tracks 14 and 15
+    plan_detail::Cut("VOICE", 0,     7,       1280),
+    plan_detail::MusicCut(0),  plan_detail::MusicCut(1),  plan_detail::MusicCut(2),
+    plan_detail::MusicCut(3),  plan_detail::MusicCut(4),  plan_detail::MusicCut(5),
+    plan_detail::MusicCut(6),  plan_detail::MusicCut(7),  plan_detail::MusicCut(8),
+    plan_detail::MusicCut(9),  plan_detail::MusicCut(10), plan_detail::MusicCut(11),
+    plan_detail::MusicCut(12), plan_detail::MusicCut(13), plan_detail::MusicCut(14),
+    plan_detail::MusicCut(15), plan_detail::MusicCut(16), plan_detail::MusicCut(17),
+    plan_detail::MusicCut(18), plan_detail::MusicCut(19),
+    plan_detail::Cut("MUS20", 3,     5,       2304),
+    plan_detail::Cut("MUS21", 52,    1,       2816),
+};
+
+/// The first and last R of every track, for runs that cross tracks.
+inline constexpr int32_t kPlanFirstSector = 1;
+inline constexpr int32_t kPlanLastSector = 16;
+
+#endif  // QUORLIN_TOOL_PLAN_H_
