@@ -311,22 +311,6 @@ TEST_F(D88ImageTest, NoOpenFileReadsNothing) {
 
 // --- Runs of sectors ----------------------------------------------------------
 
-// The data of `count` standard sectors from (track, r), stepping to R 1 of
-// the next track after R 16.
-Bytes RunData(int track, int r, int count) {
-  Bytes data;
-  for (int i = 0; i < count; ++i) {
-    data = d88test::Concat(data, PatternData(track, r, 256));
-    if (r == 16) {
-      ++track;
-      r = 1;
-    } else {
-      ++r;
-    }
-  }
-  return data;
-}
-
 TEST_F(D88ImageTest, RunsCrossTracksAndCylinders) {
   OpenAndSelect(ImageBuilder().StandardTracks(0, 7).Build());
   struct Run { int32_t track, firstR, sectors; };
@@ -338,7 +322,7 @@ TEST_F(D88ImageTest, RunsCrossTracksAndCylinders) {
                                  buffer.data(), bytes),
               bytes)
         << run.track << " " << run.firstR;
-    EXPECT_EQ(buffer, RunData(run.track, run.firstR, run.sectors));
+    EXPECT_EQ(buffer, d88test::StandardRunData(run.track, run.firstR, bytes));
   }
 }
 
@@ -346,7 +330,7 @@ TEST_F(D88ImageTest, RunStopsAtTheFirstMissingSector) {
   OpenAndSelect(ImageBuilder().StandardTracks(0, 0, 4).Build());
   Bytes buffer(2048, kUntouched);
   EXPECT_EQ(image_.ReadSectors(0, 0, 0, 2, 1, buffer.data(), 2048), 768);
-  Bytes want = RunData(0, 2, 3);
+  Bytes want = d88test::StandardRunData(0, 2, 768);
   want.resize(2048, kUntouched);
   EXPECT_EQ(buffer, want);
 }
@@ -367,9 +351,7 @@ TEST_F(D88ImageTest, LastStepOfARunIsPartial) {
   OpenAndSelect(ImageBuilder().StandardTracks(0, 0).Build());
   Bytes buffer(300, kUntouched);
   EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, 1, buffer.data(), 300), 300);
-  Bytes want = RunData(0, 1, 2);
-  want.resize(300);
-  EXPECT_EQ(buffer, want);
+  EXPECT_EQ(buffer, d88test::StandardRunData(0, 1, 300));
 }
 
 TEST_F(D88ImageTest, SectorRangeSetsWhereRunsCrossTracks) {
@@ -439,6 +421,126 @@ TEST_F(D88ImageTest, EveryTruncationReadsExactlyWhatIsLeft) {
       EXPECT_EQ(image_.ReadTrackIds(track, ids, 8), 4 * complete);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Track listing -----------------------------------------------------------
+
+struct ListingCase {
+  const char* what;
+  std::vector<SectorRecord> track;
+  size_t cutFromEnd;  // bytes taken off the end of the file
+  int32_t maxBytes;
+  Bytes ids;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.what; }
+
+Bytes Ids(std::initializer_list<uint8_t> rs, uint8_t c = 0, uint8_t h = 0, uint8_t n = 1) {
+  Bytes ids;
+  for (uint8_t r : rs) ids.insert(ids.end(), {c, h, r, n});
+  return ids;
+}
+
+SectorRecord Record(uint8_t r, uint16_t sectorCount, int size = 256) {
+  return {0, 0, r, 1, sectorCount, PatternData(0, r, size)};
+}
+
+class ListingTest : public D88ImageTest, public ::testing::WithParamInterface<ListingCase> {};
+
+TEST_P(ListingTest, ListsIdsInDiskOrder) {
+  Bytes file = ImageBuilder().Track(0, GetParam().track).Build();
+  file.resize(file.size() - GetParam().cutFromEnd);
+  OpenAndSelect(file);
+  Bytes buffer(80, kUntouched);
+  const int32_t got = image_.ReadTrackIds(0, buffer.data(), GetParam().maxBytes);
+  ASSERT_EQ(got, static_cast<int32_t>(GetParam().ids.size()));
+  Bytes want = GetParam().ids;
+  want.resize(80, kUntouched);
+  EXPECT_EQ(buffer, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tracks, ListingTest,
+    ::testing::Values(
+        ListingCase{"whole track", StandardTrack(0), 0, 64,
+                    Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
+        ListingCase{"buffer for ten", StandardTrack(0), 0, 40,
+                    Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+        ListingCase{"whole entries only", StandardTrack(0), 0, 43,
+                    Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+        ListingCase{"buffer below one entry", StandardTrack(0), 0, 3, {}},
+        ListingCase{"no buffer", StandardTrack(0), 0, 0, {}},
+        ListingCase{"negative buffer", StandardTrack(0), 0, -4, {}},
+        ListingCase{"records in disk order", {Record(9, 3), Record(2, 3), Record(9, 3)}, 0, 80,
+                    Ids({9, 2, 9})},
+        ListingCase{"count 0 is listed and ends nothing",
+                    {Record(1, 0), Record(2, 0), Record(3, 3), Record(4, 3)}, 0, 80,
+                    Ids({1, 2, 3})},
+        ListingCase{"count of the record just read ends it",
+                    {Record(1, 9), Record(2, 2), Record(3, 9)}, 0, 80, Ids({1, 2})},
+        ListingCase{"short header at the end of the file",
+                    {Record(1, 5), Record(2, 5), Record(3, 5)}, 256 + 8, 80, Ids({1, 2})},
+        ListingCase{"data cut off at the end of the file",
+                    {Record(1, 5), Record(2, 5), Record(3, 5)}, 100, 80, Ids({1, 2, 3})}),
+    CaseName());
+
+TEST_F(D88ImageTest, ListingGivesTheStoredIdBytes) {
+  OpenAndSelect(ImageBuilder().Track(7, {{200, 255, 0, 7, 2, Bytes(3, 0)},
+                                         {3, 1, 4, 0, 2, Bytes(128, 0)}})
+                    .Build());
+  Bytes buffer(8, kUntouched);
+  EXPECT_EQ(image_.ReadTrackIds(7, buffer.data(), 8), 8);
+  EXPECT_EQ(buffer, (Bytes{200, 255, 0, 7, 3, 1, 4, 0}));
+}
+
+// --- Properties -------------------------------------------------------------
+
+struct Properties {
+  int32_t images;
+  std::string name;
+  int32_t mediaType;
+};
+
+bool operator==(const Properties& a, const Properties& b) {
+  return a.images == b.images && a.name == b.name && a.mediaType == b.mediaType;
+}
+
+void PrintTo(const Properties& p, std::ostream* os) {
+  *os << "{images " << p.images << ", name \"" << p.name << "\", media " << p.mediaType << "}";
+}
+
+TEST_F(D88ImageTest, PropertiesFollowTheReadersState) {
+  auto properties = [this] {
+    EXPECT_EQ(image_.AuxIndex(), -1);
+    return Properties{image_.ImageCount(), image_.DiskName(), image_.MediaType()};
+  };
+  const Bytes image = ImageBuilder().Name("GAME DISK").MediaType(0x20).Build();
+  const Bytes file = d88test::Concat(d88test::Concat(image, image), image);
+
+  EXPECT_EQ(properties(), (Properties{0, "", -1})) << "fresh";
+  OpenBytes(file);
+  EXPECT_EQ(properties(), (Properties{3, "", -1})) << "opened";
+  ASSERT_TRUE(image_.Select(2));
+  EXPECT_EQ(properties(), (Properties{3, "GAME DISK", 0x20})) << "selected";
+  ASSERT_TRUE(image_.Open());
+  EXPECT_EQ(properties(), (Properties{0, "GAME DISK", -1})) << "closed";
+  OpenAndSelect(file);
+  EXPECT_FALSE(image_.Select(3));
+  EXPECT_EQ(properties(), (Properties{3, "", -1})) << "bad select";
+  ASSERT_TRUE(image_.Select(0));
+  EXPECT_FALSE(image_.Open(dir_.File("missing").c_str()));
+  EXPECT_EQ(properties(), (Properties{3, "GAME DISK", 0x20})) << "failed open";
+}
+
+TEST_F(D88ImageTest, DiskNameIsAlwaysTerminated) {
+  OpenAndSelect(ImageBuilder().Name("ABCDEFGHIJKLMNOP").Build());
+  EXPECT_STREQ(image_.DiskName(), "ABCDEFGHIJKLMNOP");
+  OpenAndSelect(ImageBuilder().Name(std::string("AB\0CD", 5)).Build());
+  EXPECT_STREQ(image_.DiskName(), "AB");
 }
 
 }  // namespace

@@ -34,6 +34,21 @@ Bytes PatternData(int track, int r, int size) {
   return data;
 }
 
+Bytes StandardRunData(int track, int r, int bytes) {
+  Bytes data;
+  while (static_cast<int>(data.size()) < bytes) {
+    data = Concat(data, PatternData(track, r, 256));
+    if (r == 16) {
+      ++track;
+      r = 1;
+    } else {
+      ++r;
+    }
+  }
+  data.resize(bytes);
+  return data;
+}
+
 std::vector<SectorRecord> StandardTrack(int track, int sectors) {
   std::vector<SectorRecord> records;
   for (int r = 1; r <= sectors; ++r) {
@@ -117,7 +132,8 @@ Bytes Concat(Bytes a, const Bytes& b) {
 bool WriteFile(const std::string& path, const Bytes& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
 

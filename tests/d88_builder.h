@@ -28,6 +28,10 @@ uint8_t PatternByte(int track, int r, int offset);
 /// `size` bytes of PatternByte(track, r, 0..size-1).
 Bytes PatternData(int track, int r, int size);
 
+/// The first `bytes` bytes of the standard sectors from R `r` on `track`
+/// onwards, stepping to R 1 of the next track index after R 16.
+Bytes StandardRunData(int track, int r, int bytes);
+
 /// The records of a well-formed track of `sectors` 256-byte sectors R 1.. on
 /// track index `track` of a double-sided disk (C = track / 2, H = track % 2),
 /// holding PatternData.

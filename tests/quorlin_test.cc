@@ -1,0 +1,187 @@
+// quorlin end to end: the built program run in a fresh directory.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/d88_builder.h"
+#include "tests/run_program.h"
+#include "tests/temp_dir.h"
+
+using d88test::Bytes;
+using d88test::ImageBuilder;
+using d88test::PatternData;
+
+namespace {
+
+// What each output holds when every sector is there: a run of standard
+// sectors from (track, first R), stepping to R 1 of the next track after 16.
+struct Output {
+  const char* name;
+  int track;
+  int firstR;
+  int bytes;
+};
+
+const Output kOutputs[] = {
+    {"DEMO", 14, 1, 8192},   {"VOICE", 0, 7, 1280},   {"MUS00", 48, 1, 768},
+    {"MUS01", 48, 4, 768},   {"MUS02", 48, 7, 768},   {"MUS03", 48, 10, 768},
+    {"MUS04", 48, 13, 768},  {"MUS05", 49, 1, 768},   {"MUS06", 49, 4, 768},
+    {"MUS07", 49, 7, 768},   {"MUS08", 49, 10, 768},  {"MUS09", 49, 13, 768},
+    {"MUS10", 50, 1, 768},   {"MUS11", 50, 4, 768},   {"MUS12", 50, 7, 768},
+    {"MUS13", 50, 10, 768},  {"MUS14", 50, 13, 768},  {"MUS15", 51, 1, 768},
+    {"MUS16", 51, 4, 768},   {"MUS17", 51, 7, 768},   {"MUS18", 51, 10, 768},
+    {"MUS19", 51, 13, 768},  {"MUS20", 3, 5, 2304},   {"MUS21", 52, 1, 2816},
+};
+
+const char kUsage[] = "Usage: quorlin [d88file]\n";
+const char kOpenFailure[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
+    "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
+
+std::string AllProgressLines() {
+  std::string lines;
+  for (const Output& output : kOutputs) lines += std::string("cutting ... ") + output.name + "\n";
+  return lines;
+}
+
+std::string Shortfall(const std::string& name, int found, int bytes) {
+  return "quorlin: " + name + ": only " + std::to_string(found) + " of " +
+         std::to_string(bytes) + " bytes found in the image; the rest is zero-filled\n";
+}
+
+// The outputs of a complete image.
+std::map<std::string, Bytes> CompleteOutputs() {
+  std::map<std::string, Bytes> outputs;
+  for (const Output& output : kOutputs) {
+    outputs[output.name] = d88test::StandardRunData(output.track, output.firstR, output.bytes);
+  }
+  return outputs;
+}
+
+class QuorlinTest : public ::testing::Test {
+ protected:
+  // Runs quorlin in the working directory with `args`.
+  d88test::ProgramResult Run(const std::vector<std::string>& args) {
+    return d88test::RunProgram(QUORLIN_BINARY, args, work_.path());
+  }
+
+  // Runs quorlin on a file holding `bytes`.
+  d88test::ProgramResult RunOn(const Bytes& bytes) {
+    const std::string path = input_.File("image.d88");
+    EXPECT_TRUE(d88test::WriteFile(path, bytes));
+    return Run({path});
+  }
+
+  std::map<std::string, Bytes> Outputs() const {
+    return d88test::DirectoryContents(work_.path());
+  }
+
+  d88test::TempDir input_;
+  d88test::TempDir work_;
+};
+
+TEST_F(QuorlinTest, WrongArgumentCountGivesUsage) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}, {"a", "b", "c"}}) {
+    const auto result = Run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, kUsage);
+  }
+  EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(QuorlinTest, ImageThatCannotBeOpenedWritesNothing) {
+  for (const std::string& path : {input_.File("missing.d88"), input_.path()}) {
+    const auto result = Run({path});
+    EXPECT_EQ(result.status, 1) << path;
+    EXPECT_EQ(result.out, "") << path;
+    EXPECT_EQ(result.err, kOpenFailure) << path;
+  }
+  EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(QuorlinTest, CompleteImageCutsEveryOutput) {
+  const auto result = RunOn(d88test::SampleImage().Build());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, "");
+  const auto outputs = Outputs();
+  EXPECT_EQ(outputs, CompleteOutputs());
+  // DEMO runs on from track 14 into track 15.
+  EXPECT_EQ(outputs.at("DEMO"), d88test::Concat(d88test::StandardRunData(14, 1, 4096),
+                                                d88test::StandardRunData(15, 1, 4096)));
+}
+
+TEST_F(QuorlinTest, EmptyFileGivesZeroFilledOutputs) {
+  const auto result = RunOn({});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  std::string err;
+  std::map<std::string, Bytes> expected;
+  for (const Output& output : kOutputs) {
+    err += Shortfall(output.name, 0, output.bytes);
+    expected[output.name] = Bytes(output.bytes, 0);
+  }
+  EXPECT_EQ(result.err, err);
+  EXPECT_EQ(Outputs(), expected);
+}
+
+TEST_F(QuorlinTest, AbsentTrackLeavesZerosNotTheLastOutput) {
+  const Bytes withoutTrack49 = d88test::SampleImage().RemoveTrack(49).Build();
+  std::string err;
+  auto expected = CompleteOutputs();
+  for (const char* name : {"MUS05", "MUS06", "MUS07", "MUS08", "MUS09"}) {
+    err += Shortfall(name, 0, 768);
+    expected[name] = Bytes(768, 0);
+  }
+  // Only the first image of the file counts.
+  for (const Bytes& file : {withoutTrack49,
+                            d88test::Concat(withoutTrack49, d88test::SampleImage().Build())}) {
+    const auto result = RunOn(file);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, AllProgressLines());
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(Outputs(), expected);
+  }
+}
+
+TEST_F(QuorlinTest, MissingAndShortSectorsKeepWhatArrived) {
+  // VOICE's track holds R 1..8 only; MUS20's R 7 holds 100 bytes.
+  auto track3 = d88test::StandardTrack(3);
+  track3[6].data.resize(100);
+  const auto result = RunOn(
+      d88test::SampleImage().Track(0, d88test::StandardTrack(0, 8)).Track(3, track3).Build());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, Shortfall("VOICE", 512, 1280) + Shortfall("MUS20", 512, 2304));
+  auto expected = CompleteOutputs();
+  expected["VOICE"] = d88test::StandardRunData(0, 7, 512);
+  expected["VOICE"].resize(1280, 0);
+  expected["MUS20"] = d88test::Concat(d88test::StandardRunData(3, 5, 512), PatternData(3, 7, 100));
+  expected["MUS20"].resize(2304, 0);
+  EXPECT_EQ(Outputs(), expected);
+}
+
+TEST_F(QuorlinTest, OutputThatCannotBeCreatedIsReportedAndTheRestWritten) {
+  ASSERT_EQ(mkdir(work_.File("VOICE").c_str(), 0700), 0);
+  const auto result = RunOn(d88test::SampleImage().Build());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, "quorlin: cannot write VOICE: Is a directory\n");
+  auto expected = CompleteOutputs();
+  expected["VOICE"] = Bytes{'<', 'd', 'i', 'r', '>'};
+  EXPECT_EQ(Outputs(), expected);
+}
+
+TEST_F(QuorlinTest, OutputsReplaceExistingFiles) {
+  ASSERT_TRUE(d88test::WriteFile(work_.File("DEMO"), Bytes(10000, 0x55)));
+  ASSERT_TRUE(d88test::WriteFile(work_.File("MUS21"), Bytes(3, 0x55)));
+  const auto result = RunOn(d88test::SampleImage().Build());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(Outputs(), CompleteOutputs());
+}
+
+}  // namespace
