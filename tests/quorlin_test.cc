@@ -185,3 +185,62 @@ TEST_F(QuorlinTest, OutputsReplaceExistingFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Faults of the file system -------------------------------------------------
+
+TEST_F(QuorlinTest, UnwritableDirectoryReportsEveryOutput) {
+  const std::string image = input_.File("image.d88");
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  ASSERT_EQ(chmod(input_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(image.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(work_.path().c_str(), 0555), 0);
+  // The unprivileged user may not reach the build tree: run a copy.
+  const std::string program = input_.File("quorlin");
+  ASSERT_TRUE(d88test::WriteFile(program, d88test::ReadFile(QUORLIN_BINARY)));
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  d88test::RunOptions options;
+  options.unprivileged = true;
+  const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
+  std::string err;
+  for (const Output& output : kOutputs) {
+    err += std::string("quorlin: cannot write ") + output.name + ": Permission denied\n";
+  }
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, err);
+  EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(QuorlinTest, FailingWriteIsReportedAndTheRestWritten) {
+  ASSERT_EQ(symlink("/dev/full", work_.File("MUS03").c_str()), 0);
+  const auto result = RunOn(d88test::SampleImage().Build());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, "quorlin: cannot write MUS03: No space left on device\n");
+  auto expected = CompleteOutputs();
+  expected["MUS03"] = Bytes{'<', 'l', 'i', 'n', 'k', '>'};
+  EXPECT_EQ(Outputs(), expected);
+}
+
+TEST_F(QuorlinTest, StandardOutputThatCannotBeWrittenIsReported) {
+  using Output = d88test::RunOptions::Output;
+  const std::string image = input_.File("image.d88");
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  struct Case {
+    Output output;
+    const char* err;
+  };
+  for (const Case& c : {Case{Output::kFull, "No space left on device"},
+                        Case{Output::kClosed, "Bad file descriptor"}}) {
+    d88test::RunOptions options;
+    options.standardOutput = c.output;
+    const auto result = d88test::RunProgram(QUORLIN_BINARY, {image}, work_.path(), options);
+    EXPECT_EQ(result.status, 2) << c.err;
+    EXPECT_EQ(result.err, std::string("quorlin: cannot write standard output: ") + c.err + "\n");
+    EXPECT_EQ(Outputs(), CompleteOutputs()) << c.err;
+  }
+}
+
+}  // namespace

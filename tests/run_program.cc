@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ Bytes ReadFile(const std::string& path) {
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd) {
+                         const std::string& cwd, const RunOptions& options) {
   TempDir streams;
   const std::string outPath = streams.File("stdout");
   const std::string errPath = streams.File("stderr");
@@ -43,10 +44,19 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = options.standardOutput == RunOptions::Output::kFull
+                        ? open("/dev/full", O_WRONLY)
+                        : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 ||
         dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+      _exit(127);
+    }
+    for (int fd : {in, out, err}) {
+      if (fd > 2) close(fd);
+    }
+    if (options.standardOutput == RunOptions::Output::kClosed) close(1);
+    if (options.unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(127);
     }
     execv(program.c_str(), argv.data());

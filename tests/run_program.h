@@ -17,10 +17,19 @@ struct ProgramResult {
   std::string err;
 };
 
+/// How the child is set up.
+struct RunOptions {
+  enum class Output { kCaptured, kFull, kClosed };
+  Output standardOutput = Output::kCaptured;  ///< kFull: /dev/full
+  /// Run as user and group 65534 when started as root, so that file
+  /// permissions apply.
+  bool unprivileged = false;
+};
+
 /// Runs `program` with `args` (argv[1..]) in the directory `cwd`, with
 /// standard input from /dev/null, and waits for it.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd);
+                         const std::string& cwd, const RunOptions& options = {});
 
 /// The regular files, directories and links directly inside `dir`, by name.
 /// Directories map to "<dir>", links to "<link>", files to their contents.

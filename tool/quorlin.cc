@@ -1,6 +1,11 @@
 #include "tool/quorlin.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "tool/cut.h"
 #include "tool/plan.h"
@@ -24,9 +29,35 @@ constexpr bool PlanFitsTransferBuffer() {
 }
 static_assert(PlanFitsTransferBuffer(), "a cut does not fit the transfer buffer");
 
+// Puts /dev/null on any of descriptors 0 to 2 that is closed, so that no file
+// quorlin opens takes the place of a standard stream. Returns false when
+// standard output was closed.
+bool StandardOutputWasOpen() {
+  bool outputOpen = true;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    if (fd == 1) outputOpen = false;
+    const int placeholder = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (placeholder != fd && placeholder != -1) close(placeholder);
+  }
+  return outputOpen;
+}
+
+// Flushes the progress lines; reports and returns false when standard output
+// was closed or could not take them.
+bool FinishStandardOutput(bool wasOpen) {
+  errno = 0;
+  if (wasOpen && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  const int error = wasOpen ? errno : EBADF;
+  std::fprintf(stderr, "quorlin: cannot write standard output: %s\n",
+               std::strerror(error != 0 ? error : EIO));
+  return false;
+}
+
 }  // namespace
 
 int RunQuorlin(int argc, char** argv) {
+  const bool outputOpen = StandardOutputWasOpen();
   if (argc != 2) {
     std::fputs(kUsageText, stderr);
     return kStatusUsage;
@@ -44,5 +75,6 @@ int RunQuorlin(int argc, char** argv) {
     complete &= CutFile(cut.name, cut.track, cut.c, cut.h, cut.firstR, cut.n, cut.skip,
                         cut.length);
   }
+  complete &= FinishStandardOutput(outputOpen);
   return complete ? kStatusComplete : kStatusIncomplete;
 }
