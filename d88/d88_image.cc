@@ -1,7 +1,10 @@
 #include "d88/d88_image.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "d88/little_endian.h"
@@ -18,9 +21,17 @@ constexpr int kDiskNameLength = 16;
 constexpr int kSectorCountOffset = 4;
 constexpr int kDataSizeOffset = 14;
 
-bool IsDirectory(std::FILE* file) {
-  struct stat status;
-  return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
+// Reads up to `size` bytes at `offset`; returns how many arrived.
+int32_t ReadFully(int file, int64_t offset, uint8_t* dest, int32_t size) {
+  int32_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(file, dest + done, static_cast<size_t>(size - done),
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<int32_t>(got);
+  }
+  return done;
 }
 
 }  // namespace
@@ -28,10 +39,12 @@ bool IsDirectory(std::FILE* file) {
 D88Image::~D88Image() { CloseFile(); }
 
 void D88Image::CloseFile() {
-  if (file != nullptr) {
-    std::fclose(file);
-    file = nullptr;
+  if (file != -1) {
+    close(file);
+    file = -1;
   }
+  windowLength = 0;
+  windowReachesEnd = false;
 }
 
 bool D88Image::Open(const char* path) {
@@ -42,11 +55,12 @@ bool D88Image::Open(const char* path) {
     mediaType = -1;
     return true;
   }
-  std::FILE* opened = std::fopen(path, "rb");
-  if (opened == nullptr) return false;
-  // Some C libraries open a directory for reading; it is never a D88 file.
-  if (IsDirectory(opened)) {
-    std::fclose(opened);
+  const int opened = open(path, O_RDONLY | O_CLOEXEC);
+  if (opened == -1) return false;
+  // A directory can be opened for reading, but it is never a D88 file.
+  struct stat status;
+  if (fstat(opened, &status) != 0 || S_ISDIR(status.st_mode)) {
+    close(opened);
     return false;
   }
   file = opened;
@@ -60,7 +74,7 @@ void D88Image::ScanImages() {
   imageCount = 0;
   while (imageCount < kMaxImages) {
     imageOffsets[imageCount] = static_cast<int32_t>(offset);
-    if (!ReadAt(offset, header, kHeaderSize)) break;
+    if (ReadAt(offset, header, kHeaderSize) != kHeaderSize) break;
     offset += d88::AsSigned32(d88::ReadLE32(header + kImageSizeOffset));
     ++imageCount;
     // Offsets are signed 32-bit: an image size that leads outside that range
@@ -70,7 +84,7 @@ void D88Image::ScanImages() {
 }
 
 bool D88Image::Select(int32_t index) {
-  if (file == nullptr) return false;
+  if (file == -1) return false;
   imageStart = -1;
   auxIndex = -1;
   mediaType = -1;
@@ -81,7 +95,7 @@ bool D88Image::Select(int32_t index) {
   // The scan read this header in full; it can only fail if the file has
   // shrunk since, and then the image is not made current.
   uint8_t header[kHeaderSize];
-  if (!ReadAt(imageOffsets[index], header, kHeaderSize)) return false;
+  if (ReadAt(imageOffsets[index], header, kHeaderSize) != kHeaderSize) return false;
   imageStart = imageOffsets[index];
   for (int32_t i = 0; i < kTrackCount; ++i) {
     trackTable[i] = d88::AsSigned32(d88::ReadLE32(header + kTrackTableOffset + 4 * i));
@@ -101,39 +115,51 @@ void D88Image::SetSectorRange(int32_t first, int32_t last) {
   lastSector = last;
 }
 
-bool D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size) {
-  return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
-         std::fread(dest, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size) {
+  if (size <= 0) return 0;
+  const int64_t windowEnd = windowStart + windowLength;
+  const bool inWindow =
+      offset >= windowStart && (offset + size <= windowEnd || windowReachesEnd);
+  if (!inWindow) {
+    if (size > kWindowSize) return ReadFully(file, offset, dest, size);
+    windowStart = offset;
+    windowLength = ReadFully(file, offset, window, kWindowSize);
+    windowReachesEnd = windowLength < kWindowSize;
+  }
+  const int64_t available = windowStart + windowLength - offset;
+  if (available <= 0) return 0;
+  const int32_t copied = available < size ? static_cast<int32_t>(available) : size;
+  std::memcpy(dest, window + (offset - windowStart), static_cast<size_t>(copied));
+  return copied;
 }
 
-bool D88Image::SeekTrack(int32_t track) {
-  if (file == nullptr || track < 0 || track >= kTrackCount) return false;
+int64_t D88Image::TrackStart(int32_t track) const {
+  if (file == -1 || track < 0 || track >= kTrackCount) return -1;
   const int32_t entry = trackTable[track];
   // 0 marks an absent track; an entry with its top bit set is negative and
   // would point before the image, so it is absent too.
-  if (entry <= 0 || entry > imageSize) return false;
+  if (entry <= 0 || entry > imageSize) return -1;
   const int64_t start = static_cast<int64_t>(imageStart) + entry;
-  if (start > INT32_MAX) return false;
-  return std::fseek(file, static_cast<long>(start), SEEK_SET) == 0;
+  return start <= INT32_MAX ? start : -1;
 }
 
 int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                              uint8_t* dest, int32_t maxBytes) {
-  if (maxBytes < 0 || !SeekTrack(track)) return 0;
+  int64_t offset = TrackStart(track);
+  if (maxBytes < 0 || offset < 0) return 0;
   uint8_t header[kSectorHeaderSize];
-  // The position only counts records; a long chain of disagreeing sector
-  // counts can take it past 32 bits only in an absurdly large file.
+  // The position only counts records; it can pass 32 bits only in a file of
+  // tens of gigabytes whose sector counts never end the walk.
   for (int64_t position = 0;; ++position) {
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) return 0;
+    if (ReadAt(offset, header, kSectorHeaderSize) != kSectorHeaderSize) return 0;
+    offset += kSectorHeaderSize;
     const uint16_t sectorCount = d88::ReadLE16(header + kSectorCountOffset);
     const uint16_t dataSize = d88::ReadLE16(header + kDataSizeOffset);
     if (sectorCount == 0) return 0;
     if (header[0] == c && header[1] == h && header[2] == r && header[3] == n) {
-      const int32_t wanted = dataSize < maxBytes ? dataSize : maxBytes;
-      if (wanted == 0) return 0;
-      return static_cast<int32_t>(std::fread(dest, 1, static_cast<size_t>(wanted), file));
+      return ReadAt(offset, dest, dataSize < maxBytes ? dataSize : maxBytes);
     }
-    if (std::fseek(file, dataSize, SEEK_CUR) != 0) return 0;
+    offset += dataSize;
     if (position == sectorCount - 1) return 0;
   }
 }
@@ -165,16 +191,16 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
 }
 
 int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* dest, int32_t maxBytes) {
-  if (maxBytes < 4 || !SeekTrack(track)) return 0;
+  int64_t offset = TrackStart(track);
+  if (maxBytes < 4 || offset < 0) return 0;
   uint8_t header[kSectorHeaderSize];
   int32_t stored = 0;
   for (int32_t position = 0; stored <= maxBytes - 4; ++position) {
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) break;
+    if (ReadAt(offset, header, kSectorHeaderSize) != kSectorHeaderSize) break;
     std::memcpy(dest + stored, header, 4);
     stored += 4;
     const uint16_t sectorCount = d88::ReadLE16(header + kSectorCountOffset);
-    const uint16_t dataSize = d88::ReadLE16(header + kDataSizeOffset);
-    if (std::fseek(file, dataSize, SEEK_CUR) != 0) break;
+    offset += kSectorHeaderSize + d88::ReadLE16(header + kDataSizeOffset);
     // No test for a count of 0: such a record is listed and never ends the
     // listing itself.
     if (position == sectorCount - 1) break;

@@ -3,7 +3,6 @@
 #define QUORLIN_D88_D88_IMAGE_H_
 
 #include <cstdint>
-#include <cstdio>
 
 /// Reads the disk images of one D88 file by sector ID.
 ///
@@ -13,7 +12,7 @@
 /// false from `Open` and `Select`, 0 or a short count from a read. Nothing is
 /// printed, and nothing outside the file is ever read.
 ///
-/// The instance owns its file stream and closes it when destroyed; it is not
+/// The instance owns its open file and closes it when destroyed; it is not
 /// copyable. One instance is not to be shared between threads.
 class D88Image {
  public:
@@ -92,21 +91,21 @@ class D88Image {
   int32_t AuxIndex() const { return auxIndex; }
 
  private:
-  /// Positions the stream on the first record of track `track` of the
-  /// current image. False when no file is open, the index is out of range,
-  /// the track is absent or its entry points outside the image.
-  bool SeekTrack(int32_t track);
+  /// The file offset of the first record of track `track` of the current
+  /// image, or -1 when no file is open, the index is out of range, the track
+  /// is absent or its entry points outside the image.
+  int64_t TrackStart(int32_t track) const;
 
-  /// Reads `size` bytes at file offset `offset` into `dest`; false when fewer
-  /// arrive.
-  bool ReadAt(int64_t offset, uint8_t* dest, int32_t size);
+  /// Copies up to `size` bytes from file offset `offset` to `dest`; returns
+  /// how many there were, fewer at the end of the file.
+  int32_t ReadAt(int64_t offset, uint8_t* dest, int32_t size);
 
-  /// Finds the images of the open file from the start.
+  /// Finds the images of the open file from its start.
   void ScanImages();
 
   void CloseFile();
 
-  std::FILE* file = nullptr;
+  int file = -1;  // descriptor of the open file, -1 for none
   int32_t auxIndex = -1;
   int32_t imageCount = 0;
   int32_t firstSector = 1;
@@ -117,6 +116,14 @@ class D88Image {
   int32_t trackTable[kTrackCount] = {};
   int32_t mediaType = -1;
   char diskName[17] = {};
+
+  // Every read walks its track again from the first record; reading the
+  // file a window at a time keeps those walks off the system.
+  static constexpr int32_t kWindowSize = 16384;
+  int64_t windowStart = 0;
+  int32_t windowLength = 0;
+  bool windowReachesEnd = false;  // the file ended inside the window
+  uint8_t window[kWindowSize];
 };
 
 #endif  // QUORLIN_D88_D88_IMAGE_H_

@@ -7,59 +7,22 @@
 #include <vector>
 
 #include "tests/d88_builder.h"
+#include "tests/expected_outputs.h"
 #include "tests/run_program.h"
 #include "tests/temp_dir.h"
 
 using d88test::Bytes;
 using d88test::ImageBuilder;
+using d88test::AllProgressLines;
+using d88test::CompleteOutputs;
 using d88test::PatternData;
 
 namespace {
-
-// What each output holds when every sector is there: a run of standard
-// sectors from (track, first R), stepping to R 1 of the next track after 16.
-struct Output {
-  const char* name;
-  int track;
-  int firstR;
-  int bytes;
-};
-
-const Output kOutputs[] = {
-    {"DEMO", 14, 1, 8192},   {"VOICE", 0, 7, 1280},   {"MUS00", 48, 1, 768},
-    {"MUS01", 48, 4, 768},   {"MUS02", 48, 7, 768},   {"MUS03", 48, 10, 768},
-    {"MUS04", 48, 13, 768},  {"MUS05", 49, 1, 768},   {"MUS06", 49, 4, 768},
-    {"MUS07", 49, 7, 768},   {"MUS08", 49, 10, 768},  {"MUS09", 49, 13, 768},
-    {"MUS10", 50, 1, 768},   {"MUS11", 50, 4, 768},   {"MUS12", 50, 7, 768},
-    {"MUS13", 50, 10, 768},  {"MUS14", 50, 13, 768},  {"MUS15", 51, 1, 768},
-    {"MUS16", 51, 4, 768},   {"MUS17", 51, 7, 768},   {"MUS18", 51, 10, 768},
-    {"MUS19", 51, 13, 768},  {"MUS20", 3, 5, 2304},   {"MUS21", 52, 1, 2816},
-};
 
 const char kUsage[] = "Usage: quorlin [d88file]\n";
 const char kOpenFailure[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
-
-std::string AllProgressLines() {
-  std::string lines;
-  for (const Output& output : kOutputs) lines += std::string("cutting ... ") + output.name + "\n";
-  return lines;
-}
-
-std::string Shortfall(const std::string& name, int found, int bytes) {
-  return "quorlin: " + name + ": only " + std::to_string(found) + " of " +
-         std::to_string(bytes) + " bytes found in the image; the rest is zero-filled\n";
-}
-
-// The outputs of a complete image.
-std::map<std::string, Bytes> CompleteOutputs() {
-  std::map<std::string, Bytes> outputs;
-  for (const Output& output : kOutputs) {
-    outputs[output.name] = d88test::StandardRunData(output.track, output.firstR, output.bytes);
-  }
-  return outputs;
-}
 
 class QuorlinTest : public ::testing::Test {
  protected:
@@ -121,8 +84,8 @@ TEST_F(QuorlinTest, EmptyFileGivesZeroFilledOutputs) {
   EXPECT_EQ(result.out, AllProgressLines());
   std::string err;
   std::map<std::string, Bytes> expected;
-  for (const Output& output : kOutputs) {
-    err += Shortfall(output.name, 0, output.bytes);
+  for (const d88test::ExpectedOutput& output : d88test::kExpectedOutputs) {
+    err += d88test::ShortfallLine(output.name, 0, output.bytes);
     expected[output.name] = Bytes(output.bytes, 0);
   }
   EXPECT_EQ(result.err, err);
@@ -134,7 +97,7 @@ TEST_F(QuorlinTest, AbsentTrackLeavesZerosNotTheLastOutput) {
   std::string err;
   auto expected = CompleteOutputs();
   for (const char* name : {"MUS05", "MUS06", "MUS07", "MUS08", "MUS09"}) {
-    err += Shortfall(name, 0, 768);
+    err += d88test::ShortfallLine(name, 0, 768);
     expected[name] = Bytes(768, 0);
   }
   // Only the first image of the file counts.
@@ -156,7 +119,7 @@ TEST_F(QuorlinTest, MissingAndShortSectorsKeepWhatArrived) {
       d88test::SampleImage().Track(0, d88test::StandardTrack(0, 8)).Track(3, track3).Build());
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, AllProgressLines());
-  EXPECT_EQ(result.err, Shortfall("VOICE", 512, 1280) + Shortfall("MUS20", 512, 2304));
+  EXPECT_EQ(result.err, d88test::ShortfallLine("VOICE", 512, 1280) + d88test::ShortfallLine("MUS20", 512, 2304));
   auto expected = CompleteOutputs();
   expected["VOICE"] = d88test::StandardRunData(0, 7, 512);
   expected["VOICE"].resize(1280, 0);
@@ -204,7 +167,7 @@ TEST_F(QuorlinTest, UnwritableDirectoryReportsEveryOutput) {
   options.unprivileged = true;
   const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
   std::string err;
-  for (const Output& output : kOutputs) {
+  for (const d88test::ExpectedOutput& output : d88test::kExpectedOutputs) {
     err += std::string("quorlin: cannot write ") + output.name + ": Permission denied\n";
   }
   EXPECT_EQ(result.status, 2);

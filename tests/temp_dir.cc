@@ -25,9 +25,11 @@ int AllowRemoval(const char* path, const struct stat*, int type, struct FTW*) {
 
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir(Where where) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/quorlin-XXXXXX";
+  if (base == nullptr || *base == '\0') base = "/tmp";
+  if (where == Where::kMemory && access("/dev/shm", W_OK | X_OK) == 0) base = "/dev/shm";
+  std::string pattern = std::string(base) + "/quorlin-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) {

@@ -10,7 +10,10 @@ namespace d88test {
 /// contents when destroyed.
 class TempDir {
  public:
-  TempDir();
+  enum class Where { kTmp, kMemory };
+  /// kMemory puts it in /dev/shm where that is there, for tests that write
+  /// many files.
+  explicit TempDir(Where where = Where::kTmp);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,159 @@
+#include "fuzz/fuzz_checks.h"
+
+#include <cstdio>
+#include <map>
+
+#include "d88/d88_image.h"
+#include "tests/in_process.h"
+#include "tests/run_program.h"
+#include "tool/plan.h"
+
+namespace fuzzcheck {
+
+namespace {
+
+using d88test::Bytes;
+using d88test::ImageBuilder;
+using d88test::SectorRecord;
+
+std::string Describe(const char* what, int32_t track, const uint8_t* id, int32_t got) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s: track %d id %u/%u/%u/%u gave %d", what,
+                static_cast<int>(track), id[0], id[1], id[2], id[3], static_cast<int>(got));
+  return text;
+}
+
+// Reads (track, id) singly and as runs; the buffers are exactly as large as
+// the reader is told, so AddressSanitizer sees any write past them.
+std::string ReadListedSector(D88Image& image, int32_t track, const uint8_t* id, bool runs) {
+  for (int32_t maxBytes : {0, 1, 256, 1000}) {
+    Bytes buffer(maxBytes);
+    const int32_t got = image.ReadSector(track, id[0], id[1], id[2], id[3], buffer.data(), maxBytes);
+    if (got < 0 || got > maxBytes) return Describe("ReadSector", track, id, got);
+  }
+  if (!runs) return "";
+  struct Range { int32_t first, last; };
+  for (const Range& range : {Range{1, 16}, Range{id[2], id[2]}, Range{0, 255}}) {
+    image.SetSectorRange(range.first, range.last);
+    for (int32_t n : {static_cast<int32_t>(id[3]), 0, 1, 23}) {
+      for (int32_t totalBytes : {1, 300, 4096}) {
+        Bytes buffer(totalBytes);
+        const int32_t got =
+            image.ReadSectors(track, id[0], id[1], id[2], n, buffer.data(), totalBytes);
+        const bool validN = n >= 0 && n <= 23;
+        const bool wholeSteps =
+            validN ? got == totalBytes || got % (128 << n) == 0 : got == 0;
+        if (got < 0 || got > totalBytes || !wholeSteps) {
+          return Describe("ReadSectors", track, id, got);
+        }
+      }
+    }
+  }
+  image.SetSectorRange(1, 16);
+  return "";
+}
+
+}  // namespace
+
+std::string ExerciseReader(const std::string& path) {
+  D88Image image;
+  if (!image.Open(path.c_str())) return "a regular file did not open";
+  const int32_t count = image.ImageCount();
+  if (count < 0 || count > D88Image::kMaxImages) return "image count out of range";
+  for (int32_t index = -1; index <= count; ++index) {
+    const bool good = index >= 0 && index < count;
+    if (image.Select(index) != good) return "Select(" + std::to_string(index) + ") was wrong";
+    if (!good && (image.MediaType() != -1 || image.DiskName()[0] != '\0')) {
+      return "a bad Select left an image current";
+    }
+    // Reading every image of a file of 64 would only repeat the work.
+    if (!good || (index > 1 && index != count - 1)) continue;
+    if (image.MediaType() < 0 || image.MediaType() > 255) return "media type out of range";
+    for (int32_t track = -1; track <= D88Image::kTrackCount; ++track) {
+      uint8_t ids[64];
+      for (int32_t maxBytes : {3, 4, 10}) {
+        const int32_t got = image.ReadTrackIds(track, ids, maxBytes);
+        if (got < 0 || got > maxBytes || got % 4 != 0) return "ReadTrackIds overran";
+      }
+      const int32_t listed = image.ReadTrackIds(track, ids, sizeof ids);
+      if (listed < 0 || listed > static_cast<int32_t>(sizeof ids) || listed % 4 != 0) {
+        return "ReadTrackIds overran";
+      }
+      for (int32_t entry = 0; entry < listed; entry += 4) {
+        const std::string broken = ReadListedSector(image, track, ids + entry, entry == 0);
+        if (!broken.empty()) return broken;
+      }
+    }
+  }
+  if (!image.Open() || image.ImageCount() != 0 || image.MediaType() != -1) {
+    return "closing left state behind";
+  }
+  return "";
+}
+
+std::string CheckPlan(const std::string& path) {
+  const d88test::ProgramResult run = d88test::RunQuorlinInProcess(path);
+
+  D88Image reference;
+  if (!reference.Open(path.c_str())) return "a regular file did not open";
+  reference.Select(0);
+  reference.SetSectorRange(kPlanFirstSector, kPlanLastSector);
+  std::string progress;
+  std::string shortfalls;
+  int status = 0;
+  for (const PlannedCut& cut : ExtractionPlan) {
+    Bytes expected(cut.length, 0);
+    const int32_t found = reference.ReadSectors(cut.track, cut.c, cut.h, cut.firstR, cut.n,
+                                                expected.data(), cut.length);
+    if (d88test::ReadFile(cut.name) != expected) {
+      return std::string(cut.name) + " does not hold what the image has, zero-filled";
+    }
+    progress += std::string("cutting ... ") + cut.name + "\n";
+    if (found < cut.length) {
+      shortfalls += "quorlin: " + std::string(cut.name) + ": only " + std::to_string(found) +
+                    " of " + std::to_string(cut.length) +
+                    " bytes found in the image; the rest is zero-filled\n";
+      status = 2;
+    }
+  }
+  if (run.out != progress) return "progress lines differ: " + run.out;
+  if (run.err != shortfalls) return "shortfall lines differ: " + run.err;
+  if (run.status != status) return "exit status " + std::to_string(run.status);
+  return "";
+}
+
+std::vector<std::pair<std::string, Bytes>> SeedInputs() {
+  // Sectors of a few bytes keep the seeds small; the walk does not care.
+  auto smallTrack = [](int track, int sectors, int size) {
+    std::vector<SectorRecord> records;
+    for (int r = 1; r <= sectors; ++r) {
+      records.push_back({static_cast<uint8_t>(track / 2), static_cast<uint8_t>(track % 2),
+                         static_cast<uint8_t>(r), 1, static_cast<uint16_t>(sectors),
+                         d88test::PatternData(track, r, size)});
+    }
+    return records;
+  };
+  ImageBuilder planTracks;
+  for (int track : {0, 3, 14, 15, 48, 49, 50, 51, 52}) planTracks.Track(track, smallTrack(track, 16, 8));
+
+  ImageBuilder odd;
+  odd.Name("ODD\x01\x7F").MediaType(0x20)
+      .Track(0, {{0, 0, 1, 1, 0, Bytes(4, 1)}, {0, 0, 2, 1, 3, Bytes(4, 2)}})
+      .Track(1, {{5, 9, 1, 1, 2, Bytes(4, 3)}, {5, 9, 1, 1, 2, Bytes(4, 4)}})
+      .Track(2, {{1, 0, 16, 1, 9, Bytes(300, 5)}, {1, 1, 1, 0, 9, Bytes(128, 6)}})
+      .TrackEntry(3, 0x80000000u)
+      .TrackEntry(4, 0xFFFFFFF0u);
+
+  const Bytes small = ImageBuilder().Name("SMALL").Track(0, smallTrack(0, 4, 16))
+                          .Track(1, smallTrack(1, 4, 16)).Build();
+  return {
+      {"bare-header", ImageBuilder().Build()},
+      {"small", small},
+      {"two-images", d88test::Concat(small, ImageBuilder().MediaType(0x10).Build())},
+      {"plan-tracks", planTracks.Build()},
+      {"odd-records", odd.Build()},
+      {"size-zero", ImageBuilder().ImageSize(0).Track(0, smallTrack(0, 2, 8)).Build()},
+  };
+}
+
+}  // namespace fuzzcheck

@@ -1,0 +1,13 @@
+// libFuzzer target: the whole cut plan, in process, on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_checks.h"
+#include "fuzz/fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzzcheck::FuzzInput input;
+  const std::string& path = input.Write(data, size);
+  fuzzcheck::Require(input.InWorkDirectory([&] { return fuzzcheck::CheckPlan(path); }));
+  return 0;
+}

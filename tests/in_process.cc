@@ -1,0 +1,56 @@
+#include "tests/in_process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "tool/quorlin.h"
+
+namespace d88test {
+
+namespace {
+
+std::string ReadAll(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  return text;
+}
+
+}  // namespace
+
+ProgramResult RunQuorlinInProcess(const std::string& image) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int savedOut = dup(1);
+  const int savedErr = dup(2);
+  dup2(fileno(out), 1);
+  dup2(fileno(err), 2);
+
+  std::vector<char> program{'q', 'u', 'o', 'r', 'l', 'i', 'n', '\0'};
+  std::vector<char> path(image.begin(), image.end());
+  path.push_back('\0');
+  char* argv[] = {program.data(), path.data(), nullptr};
+  ProgramResult result;
+  result.status = RunQuorlin(2, argv);
+
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedOut);
+  close(savedErr);
+  std::clearerr(stdout);
+  result.out = ReadAll(out);
+  result.err = ReadAll(err);
+  std::fclose(out);
+  std::fclose(err);
+  return result;
+}
+
+}  // namespace d88test

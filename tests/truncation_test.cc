@@ -1,0 +1,112 @@
+// quorlin on every prefix of a complete image that matters: every cut point
+// in the image header and in the first records, and every byte of every
+// sector header with a few points inside its data.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "tests/d88_builder.h"
+#include "tests/expected_outputs.h"
+#include "tests/in_process.h"
+#include "tests/temp_dir.h"
+
+namespace d88test {
+namespace {
+
+constexpr int kHeaderSize = 0x2B0;
+constexpr int kRecordSize = 16 + 256;
+// The tracks the plan reads, laid out in this order after the header.
+const int kTracks[] = {0, 3, 14, 15, 48, 49, 50, 51, 52};
+
+ImageBuilder PlanTracksImage() {
+  ImageBuilder image;
+  for (int track : kTracks) image.Track(track, StandardTrack(track));
+  return image;
+}
+
+// Where record R `r` of track `track` starts in the file.
+long RecordStart(int track, int r) {
+  const long slot = std::find(std::begin(kTracks), std::end(kTracks), track) - std::begin(kTracks);
+  return kHeaderSize + (slot * 16 + (r - 1)) * kRecordSize;
+}
+
+// What quorlin must print and write for the first `length` bytes of the
+// image: a run stops at the first sector that did not arrive whole, keeping
+// the bytes that did.
+struct Expectation {
+  std::map<std::string, Bytes> outputs;
+  std::string err;
+  int status = 0;
+};
+
+Expectation Expect(long length) {
+  Expectation expected;
+  for (const ExpectedOutput& output : kExpectedOutputs) {
+    Bytes data(output.bytes, 0);
+    int found = 0;
+    int track = output.track;
+    int r = output.firstR;
+    while (length >= kHeaderSize && found < output.bytes) {
+      const long dataStart = RecordStart(track, r) + 16;
+      const long arrived = std::clamp(length - dataStart, 0L, 256L);
+      if (length < dataStart) break;
+      const Bytes sector = PatternData(track, r, static_cast<int>(arrived));
+      std::copy(sector.begin(), sector.end(), data.begin() + found);
+      if (arrived < 256) break;
+      found += 256;
+      if (r == 16) {
+        ++track;
+        r = 1;
+      } else {
+        ++r;
+      }
+    }
+    expected.outputs[output.name] = data;
+    if (found < output.bytes) {
+      expected.err += ShortfallLine(output.name, found, output.bytes);
+      expected.status = 2;
+    }
+  }
+  return expected;
+}
+
+std::set<long> CutPoints(long size) {
+  std::set<long> points;
+  for (long at = 0; at <= kHeaderSize + 2 * kRecordSize; ++at) points.insert(at);
+  for (long record = kHeaderSize; record < size; record += kRecordSize) {
+    for (long at = 0; at <= 16; ++at) points.insert(record + at);
+    for (long at : {17, 144, 271}) points.insert(record + at);
+  }
+  points.insert(size);
+  return points;
+}
+
+TEST(TruncationTest, EveryCutGivesFullOutputsZerosAndTheShortfall) {
+  const Bytes whole = PlanTracksImage().Build();
+  TempDir input(TempDir::Where::kMemory);
+  TempDir work(TempDir::Where::kMemory);
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(work.path().c_str()), 0);
+  const std::string path = input.File("image.d88");
+  ASSERT_TRUE(WriteFile(path, whole));
+  const std::set<long> points = CutPoints(static_cast<long>(whole.size()));
+  for (auto point = points.rbegin(); point != points.rend(); ++point) {
+    const long length = *point;
+    SCOPED_TRACE(length);
+    ASSERT_EQ(truncate(path.c_str(), length), 0);
+    const ProgramResult result = RunQuorlinInProcess(path);
+    const Expectation expected = Expect(length);
+    ASSERT_EQ(result.status, expected.status);
+    ASSERT_EQ(result.out, AllProgressLines());
+    ASSERT_EQ(result.err, expected.err);
+    ASSERT_EQ(DirectoryContents(work.path()), expected.outputs);
+  }
+  ASSERT_EQ(chdir(previous), 0);
+}
+
+}  // namespace
+}  // namespace d88test
