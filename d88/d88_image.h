@@ -90,6 +90,16 @@ class D88Image {
   /// Always -1: reserved, and never set to anything else.
   int32_t AuxIndex() const { return auxIndex; }
 
+  /// The file offset at which image `index` starts, for an index below
+  /// `ImageCount()`; -1 for any other index.
+  int32_t ImageOffset(int32_t index) const {
+    return index >= 0 && index < imageCount ? imageOffsets[index] : -1;
+  }
+
+  /// The image size field, header included, of the image the last good
+  /// `Select` made current; 0 after a `Select` that failed.
+  int32_t ImageSize() const { return imageSize; }
+
  private:
   /// The file offset of the first record of track `track` of the current
   /// image, or -1 when no file is open, the index is out of range, the track

@@ -115,7 +115,14 @@ TEST_F(D88ImageTest, SelectReadsTheChosenImage) {
   OpenBytes(d88test::Concat(first, second));
   ASSERT_EQ(image_.ImageCount(), 2);
 
+  EXPECT_EQ(image_.ImageOffset(0), 0);
+  EXPECT_EQ(image_.ImageOffset(1), static_cast<int32_t>(first.size()));
+  EXPECT_EQ(image_.ImageOffset(2), -1);
+  EXPECT_EQ(image_.ImageOffset(-1), -1);
+  EXPECT_EQ(image_.ImageSize(), 0);
+
   ASSERT_TRUE(image_.Select(1));
+  EXPECT_EQ(image_.ImageSize(), static_cast<int32_t>(second.size()));
   EXPECT_STREQ(image_.DiskName(), "SECOND");
   EXPECT_EQ(image_.MediaType(), 0x20);
   EXPECT_EQ(Sector(0, 0, 0, 1), PatternData(99, 1, 256));

@@ -74,6 +74,9 @@ inline constexpr PlannedCut ExtractionPlan[24] = {
     plan_detail::Cut("MUS21", 52,    1,       2816),
 };
 
+/// The image of the D88 file the plan is cut from.
+inline constexpr int32_t kPlanImage = 0;
+
 /// The first and last R of every track, for runs that cross tracks.
 inline constexpr int32_t kPlanFirstSector = 1;
 inline constexpr int32_t kPlanLastSector = 16;

@@ -67,7 +67,7 @@ int RunQuorlin(int argc, char** argv) {
     return kStatusUsage;
   }
   // With no image in the file the cuts still run, and find nothing.
-  Reader.Select(0);
+  Reader.Select(kPlanImage);
   Reader.SetSectorRange(kPlanFirstSector, kPlanLastSector);
 
   bool complete = true;
