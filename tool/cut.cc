@@ -1,5 +1,8 @@
 #include "tool/cut.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,22 +18,26 @@ void ReportWriteFailure(const char* name, int error) {
 }
 
 // Writes `size` bytes of `data` to a new file `name`; reports and returns
-// false when the file cannot be created, written or closed.
+// false when the file cannot be created, written or closed. Plain system
+// calls: one buffer is written once, so a stream would only add work.
 bool WriteOutput(const char* name, const uint8_t* data, int32_t size) {
-  std::FILE* output = std::fopen(name, "wb");
-  if (output == nullptr) {
+  const int output = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (output == -1) {
     ReportWriteFailure(name, errno);
     return false;
   }
-  errno = 0;
-  if (std::fwrite(data, 1, static_cast<size_t>(size), output) != static_cast<size_t>(size)) {
-    const int error = errno;
-    std::fclose(output);
-    ReportWriteFailure(name, error);
-    return false;
+  for (int32_t done = 0; done < size;) {
+    const ssize_t written = write(output, data + done, static_cast<size_t>(size - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = written < 0 ? errno : EIO;
+      close(output);
+      ReportWriteFailure(name, error);
+      return false;
+    }
+    done += static_cast<int32_t>(written);
   }
-  errno = 0;
-  if (std::fclose(output) != 0) {
+  if (close(output) != 0) {
     ReportWriteFailure(name, errno);
     return false;
   }
