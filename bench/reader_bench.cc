@@ -83,6 +83,83 @@ void BM_QuorlinOnWorstFile(benchmark::State& state) {
 }
 BENCHMARK(BM_QuorlinOnWorstFile)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
+// A full 2HD image: 77 cylinders, 2 heads, 26 sectors of 256 bytes.
+constexpr int kTracks2HD = 154;
+constexpr int kSectors2HD = 26;
+
+// The 2HD image, open and selected, for one benchmark.
+class Image2HD {
+ public:
+  Image2HD() {
+    d88test::ImageBuilder builder;
+    builder.MediaType(0x20).StandardTracks(0, kTracks2HD - 1, kSectors2HD);
+    d88test::WriteFile(path_, builder.Build());
+    image.Open(path_.c_str());
+    image.Select(0);
+  }
+  D88Image image;
+
+ private:
+  d88test::TempDir dir_;
+  std::string path_ = dir_.File("2hd.d88");
+};
+
+// Every sector of the disk, one ReadSector each.
+void BM_ReadEverySector(benchmark::State& state) {
+  Image2HD disk;
+  uint8_t sector[256];
+  for (auto _ : state) {
+    for (int track = 0; track < kTracks2HD; ++track) {
+      for (int r = 1; r <= kSectors2HD; ++r) {
+        benchmark::DoNotOptimize(
+            disk.image.ReadSector(track, track / 2, track % 2, r, 1, sector, sizeof sector));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kTracks2HD * kSectors2HD);
+}
+BENCHMARK(BM_ReadEverySector)->Unit(benchmark::kMicrosecond);
+
+// Sector R of one track, again and again: every read walks the track from
+// its first record, so the cost grows with R.
+void BM_ReadSectorAtPosition(benchmark::State& state) {
+  Image2HD disk;
+  const int r = static_cast<int>(state.range(0));
+  uint8_t sector[256];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(disk.image.ReadSector(40, 20, 0, r, 1, sector, sizeof sector));
+  }
+}
+BENCHMARK(BM_ReadSectorAtPosition)->DenseRange(1, kSectors2HD, 5);
+
+// Every track as one run of its 26 sectors.
+void BM_ReadSectorsWholeTracks(benchmark::State& state) {
+  Image2HD disk;
+  disk.image.SetSectorRange(1, kSectors2HD);
+  static uint8_t track[kSectors2HD * 256];
+  for (auto _ : state) {
+    for (int index = 0; index < kTracks2HD; ++index) {
+      benchmark::DoNotOptimize(
+          disk.image.ReadSectors(index, index / 2, index % 2, 1, 1, track, sizeof track));
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * kTracks2HD * static_cast<int64_t>(sizeof track));
+}
+BENCHMARK(BM_ReadSectorsWholeTracks)->Unit(benchmark::kMicrosecond);
+
+// The IDs of every track.
+void BM_ReadTrackIdsEveryTrack(benchmark::State& state) {
+  Image2HD disk;
+  uint8_t ids[4 * kSectors2HD];
+  for (auto _ : state) {
+    for (int track = 0; track < kTracks2HD; ++track) {
+      benchmark::DoNotOptimize(disk.image.ReadTrackIds(track, ids, sizeof ids));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kTracks2HD);
+}
+BENCHMARK(BM_ReadTrackIdsEveryTrack)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
