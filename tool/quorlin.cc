@@ -32,7 +32,7 @@ static_assert(PlanFitsTransferBuffer(), "a cut does not fit the transfer buffer"
 // Puts /dev/null on any of descriptors 0 to 2 that is closed, so that no file
 // quorlin opens takes the place of a standard stream. Returns false when
 // standard output was closed.
-bool StandardOutputWasOpen() {
+bool ProtectStandardDescriptors() {
   bool outputOpen = true;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
@@ -57,7 +57,7 @@ bool FinishStandardOutput(bool wasOpen) {
 }  // namespace
 
 int RunQuorlin(int argc, char** argv) {
-  const bool outputOpen = StandardOutputWasOpen();
+  const bool outputOpen = ProtectStandardDescriptors();
   if (argc != 2) {
     std::fputs(kUsageText, stderr);
     return kStatusUsage;
