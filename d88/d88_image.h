@@ -133,7 +133,7 @@ class D88Image {
   int64_t windowStart = 0;
   int32_t windowLength = 0;
   bool windowReachesEnd = false;  // the file ended inside the window
-  uint8_t window[kWindowSize];
+  uint8_t window[kWindowSize] = {};
 };
 
 #endif  // QUORLIN_D88_D88_IMAGE_H_
