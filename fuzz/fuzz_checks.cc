@@ -6,6 +6,7 @@
 #include "d88/d88_image.h"
 #include "tests/in_process.h"
 #include "tests/run_program.h"
+#include "tool/d88info.h"
 #include "tool/plan.h"
 
 namespace fuzzcheck {
@@ -91,27 +92,48 @@ std::string ExerciseReader(const std::string& path) {
   return "";
 }
 
+namespace {
+
+// What quorlin must write for each cut of the plan: the bytes the reader
+// finds, zeros for the rest, and how many it found.
+struct CutExpectation {
+  Bytes bytes;
+  int32_t found;
+};
+
+// Returns false when the file does not open.
+bool ExpectPlan(const std::string& path, std::vector<CutExpectation>& cuts) {
+  D88Image reference;
+  if (!reference.Open(path.c_str())) return false;
+  reference.Select(kPlanImage);
+  reference.SetSectorRange(kPlanFirstSector, kPlanLastSector);
+  for (const PlannedCut& cut : ExtractionPlan) {
+    Bytes bytes(cut.length, 0);
+    const int32_t found = reference.ReadSectors(cut.track, cut.c, cut.h, cut.firstR, cut.n,
+                                                bytes.data(), cut.length);
+    cuts.push_back({bytes, found});
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string CheckPlan(const std::string& path) {
   const d88test::ProgramResult run = d88test::RunQuorlinInProcess(path);
-
-  D88Image reference;
-  if (!reference.Open(path.c_str())) return "a regular file did not open";
-  reference.Select(0);
-  reference.SetSectorRange(kPlanFirstSector, kPlanLastSector);
+  std::vector<CutExpectation> expected;
+  if (!ExpectPlan(path, expected)) return "a regular file did not open";
   std::string progress;
   std::string shortfalls;
   int status = 0;
-  for (const PlannedCut& cut : ExtractionPlan) {
-    Bytes expected(cut.length, 0);
-    const int32_t found = reference.ReadSectors(cut.track, cut.c, cut.h, cut.firstR, cut.n,
-                                                expected.data(), cut.length);
-    if (d88test::ReadFile(cut.name) != expected) {
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const PlannedCut& cut = ExtractionPlan[i];
+    if (d88test::ReadFile(cut.name) != expected[i].bytes) {
       return std::string(cut.name) + " does not hold what the image has, zero-filled";
     }
     progress += std::string("cutting ... ") + cut.name + "\n";
-    if (found < cut.length) {
-      shortfalls += "quorlin: " + std::string(cut.name) + ": only " + std::to_string(found) +
-                    " of " + std::to_string(cut.length) +
+    if (expected[i].found < cut.length) {
+      shortfalls += "quorlin: " + std::string(cut.name) + ": only " +
+                    std::to_string(expected[i].found) + " of " + std::to_string(cut.length) +
                     " bytes found in the image; the rest is zero-filled\n";
       status = 2;
     }
@@ -119,6 +141,22 @@ std::string CheckPlan(const std::string& path) {
   if (run.out != progress) return "progress lines differ: " + run.out;
   if (run.err != shortfalls) return "shortfall lines differ: " + run.err;
   if (run.status != status) return "exit status " + std::to_string(run.status);
+  return "";
+}
+
+std::string CheckInfo(const std::string& path) {
+  const d88test::ProgramResult run = d88test::RunInProcess(RunD88Info, path);
+  std::vector<CutExpectation> expected;
+  if (!ExpectPlan(path, expected)) return "a regular file did not open";
+  int status = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i].found < ExtractionPlan[i].length) status = 2;
+  }
+  for (const char ch : run.out) {
+    if (ch != '\n' && (ch < 0x20 || ch > 0x7E)) return "d88info wrote a byte that is not printable";
+  }
+  if (!run.err.empty()) return "d88info complained: " + run.err;
+  if (run.status != status) return "d88info exit status " + std::to_string(run.status);
   return "";
 }
 

@@ -23,6 +23,11 @@ std::string ExerciseReader(const std::string& path);
 /// string, or the first thing that was wrong.
 std::string CheckPlan(const std::string& path);
 
+/// Runs d88info in process on `path` and checks that it reports on
+/// standard output only, in printable ASCII, and that its exit status says
+/// what quorlin would find. Returns an empty string, or what was wrong.
+std::string CheckInfo(const std::string& path);
+
 /// Small valid images of several shapes, by name: the fuzzers' seeds.
 std::vector<std::pair<std::string, d88test::Bytes>> SeedInputs();
 

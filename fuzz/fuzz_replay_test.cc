@@ -59,6 +59,7 @@ TEST(FuzzReplayTest, EveryCheckHoldsOnEveryKeptInput) {
     ASSERT_TRUE(d88test::WriteFile(path, bytes));
     EXPECT_EQ(fuzzcheck::ExerciseReader(path), "") << name;
     EXPECT_EQ(fuzzcheck::CheckPlan(path), "") << name;
+    EXPECT_EQ(fuzzcheck::CheckInfo(path), "") << name;
   }
   ASSERT_EQ(chdir(previous), 0);
 }

@@ -22,7 +22,7 @@ std::string ReadAll(std::FILE* file) {
 
 }  // namespace
 
-ProgramResult RunQuorlinInProcess(const std::string& image) {
+ProgramResult RunInProcess(int (*entry)(int, char**), const std::string& argument) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   std::fflush(stdout);
@@ -32,12 +32,12 @@ ProgramResult RunQuorlinInProcess(const std::string& image) {
   dup2(fileno(out), 1);
   dup2(fileno(err), 2);
 
-  std::vector<char> program{'q', 'u', 'o', 'r', 'l', 'i', 'n', '\0'};
-  std::vector<char> path(image.begin(), image.end());
+  std::vector<char> program{'p', 'r', 'o', 'g', 'r', 'a', 'm', '\0'};
+  std::vector<char> path(argument.begin(), argument.end());
   path.push_back('\0');
   char* argv[] = {program.data(), path.data(), nullptr};
   ProgramResult result;
-  result.status = RunQuorlin(2, argv);
+  result.status = entry(2, argv);
 
   std::fflush(stdout);
   std::fflush(stderr);
@@ -51,6 +51,10 @@ ProgramResult RunQuorlinInProcess(const std::string& image) {
   std::fclose(out);
   std::fclose(err);
   return result;
+}
+
+ProgramResult RunQuorlinInProcess(const std::string& image) {
+  return RunInProcess(RunQuorlin, image);
 }
 
 }  // namespace d88test

@@ -8,8 +8,11 @@
 
 namespace d88test {
 
-/// Runs quorlin on `image` in the current directory, in this process, with
-/// its standard output and standard error captured.
+/// Calls `entry(2, {"program", argument})` in this process, in the current
+/// directory, with standard output and standard error captured.
+ProgramResult RunInProcess(int (*entry)(int, char**), const std::string& argument);
+
+/// Runs quorlin on `image` in the current directory, in this process.
 ProgramResult RunQuorlinInProcess(const std::string& image);
 
 }  // namespace d88test
