@@ -1,6 +1,7 @@
 #include "d88/d88_image.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -142,6 +143,19 @@ TEST_F(D88ImageTest, BadSelectLeavesNoImageCurrent) {
     EXPECT_EQ(image_.MediaType(), -1);
     EXPECT_TRUE(Sector(0, 0, 0, 1).empty());
   }
+}
+
+TEST_F(D88ImageTest, SelectFailsOnAHeaderTheFileNoLongerHolds) {
+  const Bytes first = ImageBuilder().StandardTracks(0, 79, 1).Build();  // past 16 KiB
+  const std::string path = dir_.File("shrinking.d88");
+  ASSERT_TRUE(d88test::WriteFile(path, d88test::Concat(first, ImageBuilder().MediaType(0x10).Build())));
+  ASSERT_TRUE(image_.Open(path.c_str()));
+  ASSERT_EQ(image_.ImageCount(), 2);
+  ASSERT_TRUE(image_.Select(0));
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(first.size()) + 100), 0);
+  EXPECT_FALSE(image_.Select(1));
+  EXPECT_EQ(image_.MediaType(), -1);
+  EXPECT_TRUE(Sector(0, 0, 0, 1).empty());
 }
 
 TEST_F(D88ImageTest, OpenClosesTheFileAlreadyOpen) {
