@@ -13,7 +13,9 @@
 /// printed, and nothing outside the file is ever read.
 ///
 /// The instance owns its open file and closes it when destroyed; it is not
-/// copyable. One instance is not to be shared between threads.
+/// copyable. It keeps the last 16 KiB it read of the file, so a file that
+/// changes while it is open may be seen as it was. One instance is not to be
+/// shared between threads.
 class D88Image {
  public:
   static constexpr int32_t kMaxImages = 64;
