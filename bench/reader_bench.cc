@@ -7,6 +7,7 @@
 
 #include "d88/d88_image.h"
 #include "tests/d88_builder.h"
+#include "tests/expected_outputs.h"
 #include "tests/in_process.h"
 #include "tests/temp_dir.h"
 
@@ -15,7 +16,7 @@ namespace {
 using d88test::Bytes;
 using d88test::SectorRecord;
 
-const int kPlanTracks[] = {0, 3, 14, 15, 48, 49, 50, 51, 52};
+using d88test::kPlanTracks;
 
 // A file made to keep the track walk going as long as possible: track 0
 // holds records with no data whose sector counts never end the walk (the

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "d88/d88_image.h"
+#include "tests/expected_outputs.h"
 #include "tests/in_process.h"
 #include "tests/run_program.h"
 #include "tool/d88info.h"
@@ -132,9 +133,7 @@ std::string CheckPlan(const std::string& path) {
     }
     progress += std::string("cutting ... ") + cut.name + "\n";
     if (expected[i].found < cut.length) {
-      shortfalls += "quorlin: " + std::string(cut.name) + ": only " +
-                    std::to_string(expected[i].found) + " of " + std::to_string(cut.length) +
-                    " bytes found in the image; the rest is zero-filled\n";
+      shortfalls += d88test::ShortfallLine(cut.name, expected[i].found, cut.length);
       status = 2;
     }
   }
@@ -172,7 +171,7 @@ std::vector<std::pair<std::string, Bytes>> SeedInputs() {
     return records;
   };
   ImageBuilder planTracks;
-  for (int track : {0, 3, 14, 15, 48, 49, 50, 51, 52}) planTracks.Track(track, smallTrack(track, 16, 8));
+  for (int track : d88test::kPlanTracks) planTracks.Track(track, smallTrack(track, 16, 8));
 
   ImageBuilder odd;
   odd.Name("ODD\x01\x7F").MediaType(0x20)

@@ -5,22 +5,17 @@
 #include <vector>
 
 #include "tests/d88_builder.h"
+#include "tests/expected_outputs.h"
 #include "tests/run_program.h"
 #include "tests/temp_dir.h"
 
 using d88test::Bytes;
+using d88test::kExpectedOutputs;
+using d88test::kPlanTracks;
 using d88test::ImageBuilder;
 using d88test::SectorRecord;
 
 namespace {
-
-const int kPlanTracks[] = {0, 3, 14, 15, 48, 49, 50, 51, 52};
-const char* const kOutputs[] = {"DEMO",  "VOICE", "MUS00", "MUS01", "MUS02", "MUS03",
-                                "MUS04", "MUS05", "MUS06", "MUS07", "MUS08", "MUS09",
-                                "MUS10", "MUS11", "MUS12", "MUS13", "MUS14", "MUS15",
-                                "MUS16", "MUS17", "MUS18", "MUS19", "MUS20", "MUS21"};
-const int kBytes[] = {8192, 1280, 768, 768, 768, 768, 768, 768, 768, 768, 768, 768,
-                      768,  768,  768, 768, 768, 768, 768, 768, 768, 768, 2304, 2816};
 
 // An image with every track quorlin reads and nothing else.
 ImageBuilder PlanImage() {
@@ -47,9 +42,9 @@ std::string TrackLines(std::vector<int> absent = {}) {
 std::string PlanLines(const std::map<std::string, int>& lacking = {}) {
   std::string lines = "\nquorlin outputs from image 0:\noutput   bytes  found\n";
   char line[80];
-  for (int i = 0; i < 24; ++i) {
-    const auto missing = lacking.find(kOutputs[i]);
-    std::snprintf(line, sizeof line, "%-6s %7d  ", kOutputs[i], kBytes[i]);
+  for (const auto& output : kExpectedOutputs) {
+    const auto missing = lacking.find(output.name);
+    std::snprintf(line, sizeof line, "%-6s %7d  ", output.name, output.bytes);
     lines += line;
     lines += missing == lacking.end() ? "complete\n"
                                       : "lacks " + std::to_string(missing->second) + " bytes\n";
@@ -119,7 +114,7 @@ TEST_F(D88InfoTest, EmptyFile) {
   const auto result = RunOn({});
   EXPECT_EQ(result.status, 2);
   std::map<std::string, int> lacking;
-  for (int i = 0; i < 24; ++i) lacking[kOutputs[i]] = kBytes[i];
+  for (const auto& output : kExpectedOutputs) lacking[output.name] = output.bytes;
   EXPECT_EQ(result.out, "file: \"image.d88\"\nimages: 0\n" + PlanLines(lacking));
 }
 

@@ -29,6 +29,9 @@ inline constexpr ExpectedOutput kExpectedOutputs[] = {
     {"MUS19", 51, 13, 768},  {"MUS20", 3, 5, 2304},   {"MUS21", 52, 1, 2816},
 };
 
+/// The track indexes the outputs are read from, in file order.
+inline constexpr int kPlanTracks[] = {0, 3, 14, 15, 48, 49, 50, 51, 52};
+
 /// "cutting ... NAME" for every output, in order.
 inline std::string AllProgressLines() {
   std::string lines;

@@ -18,18 +18,17 @@ namespace {
 
 constexpr int kHeaderSize = 0x2B0;
 constexpr int kRecordSize = 16 + 256;
-// The tracks the plan reads, laid out in this order after the header.
-const int kTracks[] = {0, 3, 14, 15, 48, 49, 50, 51, 52};
 
+// The tracks quorlin reads, laid out in order after the header.
 ImageBuilder PlanTracksImage() {
   ImageBuilder image;
-  for (int track : kTracks) image.Track(track, StandardTrack(track));
+  for (int track : kPlanTracks) image.Track(track, StandardTrack(track));
   return image;
 }
 
 // Where record R `r` of track `track` starts in the file.
 long RecordStart(int track, int r) {
-  const long slot = std::find(std::begin(kTracks), std::end(kTracks), track) - std::begin(kTracks);
+  const long slot = std::find(std::begin(kPlanTracks), std::end(kPlanTracks), track) - std::begin(kPlanTracks);
   return kHeaderSize + (slot * 16 + (r - 1)) * kRecordSize;
 }
 
