@@ -1,10 +1,5 @@
 #include "d88/d88_image.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "d88/little_endian.h"
@@ -21,30 +16,21 @@ constexpr int kDiskNameLength = 16;
 constexpr int kSectorCountOffset = 4;
 constexpr int kDataSizeOffset = 14;
 
-// Reads up to `size` bytes at `offset`; returns how many arrived.
-int32_t ReadFully(int file, int64_t offset, uint8_t* dest, int32_t size) {
-  int32_t done = 0;
-  while (done < size) {
-    const ssize_t got = pread(file, dest + done, static_cast<size_t>(size - done),
-                              static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<int32_t>(got);
-  }
-  return done;
-}
+// Walks and listings stop where a record would start beyond the offsets
+// the reader uses, so no file can make one run on for gigabytes.
+constexpr int64_t kLastOffset = INT32_MAX;
 
 }  // namespace
 
 D88Image::~D88Image() { CloseFile(); }
 
 void D88Image::CloseFile() {
-  if (file != -1) {
-    close(file);
-    file = -1;
-  }
+  platform::Close(file);
+  file = platform::kNoFile;
+  windowStart = 0;
   windowLength = 0;
   windowReachesEnd = false;
+  readError = 0;
 }
 
 bool D88Image::Open(const char* path) {
@@ -55,15 +41,9 @@ bool D88Image::Open(const char* path) {
     mediaType = -1;
     return true;
   }
-  const int opened = open(path, O_RDONLY | O_CLOEXEC);
-  if (opened == -1) return false;
-  // A directory can be opened for reading, but it is never a D88 file.
-  struct stat status;
-  if (fstat(opened, &status) != 0 || S_ISDIR(status.st_mode)) {
-    close(opened);
-    return false;
-  }
-  file = opened;
+  openError = 0;
+  file = platform::OpenForReading(path, &identity, &openError);
+  if (file == platform::kNoFile) return false;
   ScanImages();
   return true;
 }
@@ -75,16 +55,20 @@ void D88Image::ScanImages() {
   while (imageCount < kMaxImages) {
     imageOffsets[imageCount] = static_cast<int32_t>(offset);
     if (ReadAt(offset, header, kHeaderSize) != kHeaderSize) break;
-    offset += d88::AsSigned32(d88::ReadLE32(header + kImageSizeOffset));
+    const int32_t size = d88::AsSigned32(d88::ReadLE32(header + kImageSizeOffset));
+    offset += size;
     ++imageCount;
+    // An image smaller than its own header cannot be followed by another: a
+    // size of 0 would find this one again, a negative one an earlier one.
+    if (size < kHeaderSize) break;
     // Offsets are signed 32-bit: an image size that leads outside that range
     // ends the file's images.
-    if (offset < 0 || offset > INT32_MAX) break;
+    if (offset > INT32_MAX) break;
   }
 }
 
 bool D88Image::Select(int32_t index) {
-  if (file == -1) return false;
+  if (file == platform::kNoFile) return false;
   imageStart = -1;
   auxIndex = -1;
   mediaType = -1;
@@ -121,9 +105,23 @@ int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size) {
   const bool inWindow =
       offset >= windowStart && (offset + size <= windowEnd || windowReachesEnd);
   if (!inWindow) {
-    if (size > kWindowSize) return ReadFully(file, offset, dest, size);
+    platform::Error error = 0;
+    if (size > kWindowSize) {
+      const int32_t got = platform::ReadAt(file, offset, dest, size, &error);
+      if (got >= 0) return got;
+      if (readError == 0) readError = error;
+      return 0;
+    }
     windowStart = offset;
-    windowLength = ReadFully(file, offset, window, kWindowSize);
+    windowLength = platform::ReadAt(file, offset, window, kWindowSize, &error);
+    if (windowLength < 0) {
+      // Nothing of a failed read is kept: the next read tries again.
+      if (readError == 0) readError = error;
+      windowStart = 0;
+      windowLength = 0;
+      windowReachesEnd = false;
+      return 0;
+    }
     windowReachesEnd = windowLength < kWindowSize;
   }
   const int64_t available = windowStart + windowLength - offset;
@@ -134,7 +132,7 @@ int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size) {
 }
 
 int64_t D88Image::TrackStart(int32_t track) const {
-  if (file == -1 || track < 0 || track >= kTrackCount) return -1;
+  if (file == platform::kNoFile || track < 0 || track >= kTrackCount) return -1;
   const int32_t entry = trackTable[track];
   // 0 marks an absent track; an entry with its top bit set is negative and
   // would point before the image, so it is absent too.
@@ -148,9 +146,10 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
   int64_t offset = TrackStart(track);
   if (maxBytes < 0 || offset < 0) return 0;
   uint8_t header[kSectorHeaderSize];
-  // The position only counts records; it can pass 32 bits only in a file of
-  // tens of gigabytes whose sector counts never end the walk.
-  for (int64_t position = 0;; ++position) {
+  // Every record takes at least 16 bytes below kLastOffset, so the position
+  // stays far inside 32 bits.
+  for (int32_t position = 0;; ++position) {
+    if (offset > kLastOffset) return 0;
     if (ReadAt(offset, header, kSectorHeaderSize) != kSectorHeaderSize) return 0;
     offset += kSectorHeaderSize;
     const uint16_t sectorCount = d88::ReadLE16(header + kSectorCountOffset);
@@ -196,6 +195,7 @@ int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* dest, int32_t maxBytes) {
   uint8_t header[kSectorHeaderSize];
   int32_t stored = 0;
   for (int32_t position = 0; stored <= maxBytes - 4; ++position) {
+    if (offset > kLastOffset) break;
     if (ReadAt(offset, header, kSectorHeaderSize) != kSectorHeaderSize) break;
     std::memcpy(dest + stored, header, 4);
     stored += 4;

@@ -4,13 +4,16 @@
 
 #include <cstdint>
 
+#include "platform/files.h"
+
 /// Reads the disk images of one D88 file by sector ID.
 ///
 /// A D88 file holds up to 64 images back to back. `Open` finds them, `Select`
 /// makes one current, and the reads find sectors of the current image by
 /// their ID (C, H, R, N) on a track index 0..163. Every failure is a result:
 /// false from `Open` and `Select`, 0 or a short count from a read. Nothing is
-/// printed, and nothing outside the file is ever read.
+/// printed, and nothing outside the file is ever read. A read the system
+/// fails is not taken for the end of the file: `ReadError` tells of it.
 ///
 /// The instance owns its open file and closes it when destroyed; it is not
 /// copyable. It keeps the last 16 KiB it read of the file, so a file that
@@ -29,11 +32,14 @@ class D88Image {
   D88Image& operator=(const D88Image&) = delete;
 
   /// With a path: closes any file already open, opens `path` for binary
-  /// reading and finds its images. Returns false, and leaves no file open,
-  /// when it cannot be opened or names a directory; the image count and
-  /// offsets then keep what the last successful open found. A file with no
-  /// image opens successfully with a count of 0. Does not change the current
-  /// image: call `Select` next.
+  /// reading and finds its images. Only a regular file or a block device is
+  /// opened, and opening never blocks. Returns false, and leaves no file
+  /// open, when it cannot be opened or is anything else (a directory, pipe,
+  /// FIFO, socket, terminal or character device): `OpenError` then says why,
+  /// and the image count and offsets keep what the last successful open
+  /// found. A file with no image opens successfully with a count of 0. The
+  /// scan ends after an image whose size field, read as signed, is below the
+  /// header size. Does not change the current image: call `Select` next.
   ///
   /// With nullptr: closes the file, sets the image count to 0 and the media
   /// type to -1, and returns true.
@@ -50,6 +56,8 @@ class D88Image {
 
   /// Finds the first record with ID (c, h, r, n) on track `track` of the
   /// current image and copies up to `maxBytes` bytes of its data to `dest`.
+  /// The walk along the track ends at the end of the file, or where the next
+  /// record would start past file offset 2^31 - 1.
   /// Returns the number of bytes copied: the data size or `maxBytes`,
   /// whichever is smaller, or fewer when the file ends inside the data.
   /// Returns 0 when the sector is not found, or `maxBytes` is 0 or negative.
@@ -72,8 +80,9 @@ class D88Image {
   /// as fit in `maxBytes` and returns the bytes stored. The listing ends at a
   /// record whose position equals its sector count minus 1, at the end of
   /// the file, or when `dest` is full; a record with a sector count of 0 is
-  /// listed like any other. An absent track, a bad index or no open file
-  /// gives 0 and leaves `dest` untouched.
+  /// listed like any other; like a walk, the listing also ends where the next
+  /// record would start past offset 2^31 - 1. An absent track, a bad index or
+  /// no open file gives 0 and leaves `dest` untouched.
   int32_t ReadTrackIds(int32_t track, uint8_t* dest, int32_t maxBytes);
 
   /// Images found by the last successful `Open` with a path (0..64); 0 after
@@ -102,6 +111,21 @@ class D88Image {
   /// `Select` made current; 0 after a `Select` that failed.
   int32_t ImageSize() const { return imageSize; }
 
+  /// Why the last `Open` with a path failed; 0 after one that succeeded.
+  platform::Error OpenError() const { return openError; }
+
+  /// The error of the first read the system failed since `Open` or
+  /// `ClearReadError`, 0 when none did. A failed read counts as nothing
+  /// found, never as data, and is tried again by the next operation.
+  platform::Error ReadError() const { return readError; }
+
+  /// Forgets the read error, so that `ReadError` tells of later reads only.
+  void ClearReadError() { readError = 0; }
+
+  /// Which file is open: compare it with a name's identity to tell whether
+  /// the name is the image. Meaningful only while a file is open.
+  const platform::FileIdentity& Identity() const { return identity; }
+
  private:
   /// The file offset of the first record of track `track` of the current
   /// image, or -1 when no file is open, the index is out of range, the track
@@ -109,7 +133,8 @@ class D88Image {
   int64_t TrackStart(int32_t track) const;
 
   /// Copies up to `size` bytes from file offset `offset` to `dest`; returns
-  /// how many there were, fewer at the end of the file.
+  /// how many there were, fewer at the end of the file or when the read
+  /// fails (the error is kept for `ReadError`).
   int32_t ReadAt(int64_t offset, uint8_t* dest, int32_t size);
 
   /// Finds the images of the open file from its start.
@@ -117,7 +142,7 @@ class D88Image {
 
   void CloseFile();
 
-  int file = -1;  // descriptor of the open file, -1 for none
+  platform::File file = platform::kNoFile;
   int32_t auxIndex = -1;
   int32_t imageCount = 0;
   int32_t firstSector = 1;
@@ -128,6 +153,9 @@ class D88Image {
   int32_t trackTable[kTrackCount] = {};
   int32_t mediaType = -1;
   char diskName[17] = {};
+  platform::Error openError = 0;
+  platform::Error readError = 0;
+  platform::FileIdentity identity;
 
   // Every read walks its track again from the first record; reading the
   // file a window at a time keeps those walks off the system.

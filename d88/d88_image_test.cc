@@ -1,9 +1,12 @@
 #include "d88/d88_image.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,7 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"two images", d88test::Concat(Header(0x2B0), Header(0x2B0)), 2},
         ScanCase{"second header truncated",
                  d88test::Concat(Header(0x2B0), Bytes(0x2AF, 0)), 1},
-        ScanCase{"size 0 repeats the first header", Header(0), 64},
+        // An image smaller than its header ends the scan after it: a size of
+        // 0 would find it again and again, a negative one an earlier image.
+        ScanCase{"size 0 counts once", d88test::Concat(Header(0), Header(0x2B0)), 1},
+        ScanCase{"size below the header counts once",
+                 d88test::Concat(Header(0x2AF), Header(0x2B0)), 1},
+        ScanCase{"negative size counts once",
+                 d88test::Concat(d88test::Concat(Header(0x2B0), Header(0xFFFFFD50u)), Header(0x2B0)), 2},
         ScanCase{"size with the top bit set ends the scan", Header(0x80000000u), 1},
         ScanCase{"size pointing before the file ends the scan",
                  d88test::Concat(Header(0x2B0), Header(0xFFFFF000u)), 2},
@@ -175,13 +184,133 @@ TEST_F(D88ImageTest, OpenClosesTheFileAlreadyOpen) {
   EXPECT_EQ(openFiles(), before);
 }
 
-TEST_F(D88ImageTest, OpenRefusesMissingFilesAndDirectories) {
-  OpenBytes(d88test::Concat(Header(0x2B0), Header(0x2B0)));
-  EXPECT_FALSE(image_.Open(dir_.File("missing").c_str()));
-  EXPECT_FALSE(image_.Open(dir_.path().c_str()));
-  // A failed open keeps the count of the last good one, but no file is open.
-  EXPECT_EQ(image_.ImageCount(), 2);
+TEST_F(D88ImageTest, OpenRefusesWhatCannotBeReadAtAnyOffset) {
+  ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0600), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const std::string pipePath = "/proc/self/fd/" + std::to_string(pipeEnds[0]);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  for (const Case& c : {Case{dir_.File("missing"), ENOENT}, Case{dir_.path(), EISDIR},
+                        // A FIFO without a writer is refused at once.
+                        Case{dir_.File("fifo"), ESPIPE}, Case{pipePath, ESPIPE},
+                        Case{"/dev/null", ESPIPE}, Case{"/dev/urandom", ESPIPE}}) {
+    OpenBytes(d88test::Concat(Header(0x2B0), Header(0x2B0)));
+    EXPECT_EQ(image_.OpenError(), 0);
+    EXPECT_FALSE(image_.Open(c.path.c_str())) << c.path;
+    EXPECT_EQ(image_.OpenError(), c.error) << c.path;
+    // A failed open keeps the count of the last good one, but no file is open.
+    EXPECT_EQ(image_.ImageCount(), 2);
+    EXPECT_FALSE(image_.Select(0));
+  }
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}
+
+// Fails every read that touches file offsets [failFrom, failTo).
+int64_t failFrom = 0;
+int64_t failTo = 0;
+platform::ReadFunction realRead = nullptr;
+
+int64_t FailingRead(platform::File file, int64_t offset, uint8_t* dest, int64_t size,
+                    platform::Error* error) {
+  if (offset < failTo && offset + size > failFrom) {
+    *error = EIO;
+    return -1;
+  }
+  return realRead(file, offset, dest, size, error);
+}
+
+class ReadErrorTest : public D88ImageTest {
+ protected:
+  void SetUp() override { realRead = platform::SetReadFunction(FailingRead); }
+  void TearDown() override { platform::SetReadFunction(realRead); }
+  void FailReads(int64_t from, int64_t to) {
+    failFrom = from;
+    failTo = to;
+  }
+};
+
+TEST_F(ReadErrorTest, FailedReadIsNotTheEndOfTheFile) {
+  const Bytes file = ImageBuilder().StandardTracks(0, 79).Build();
+  OpenAndSelect(file);
+  const Bytes sector = PatternData(70, 3, 256);
+  const Bytes bytes = Sector(70, 35, 0, 3);
+  ASSERT_EQ(bytes, sector);
+  EXPECT_EQ(image_.ReadError(), 0);
+
+  // Track 70 lies far past the first window: its reads go to the file.
+  FailReads(0, static_cast<int64_t>(file.size()));
+  OpenBytes(file);
+  EXPECT_EQ(image_.ImageCount(), 0);
+  EXPECT_EQ(image_.ReadError(), EIO);
+  FailReads(0, 0);
   EXPECT_FALSE(image_.Select(0));
+
+  OpenAndSelect(file);
+  FailReads(0x2B0 + 70 * 16 * (16 + 256), 0x2B0 + 71 * 16 * (16 + 256));
+  uint8_t ids[64];
+  EXPECT_TRUE(Sector(70, 35, 0, 3).empty());
+  EXPECT_EQ(image_.ReadTrackIds(70, ids, sizeof ids), 0);
+  EXPECT_EQ(image_.ReadError(), EIO);
+  // Other tracks still read, and the error stays until cleared.
+  EXPECT_EQ(Sector(2, 1, 0, 1), PatternData(2, 1, 256));
+  EXPECT_EQ(image_.ReadError(), EIO);
+  image_.ClearReadError();
+  EXPECT_EQ(image_.ReadError(), 0);
+  // Nothing of the failed read was kept: the same sector reads once the
+  // file gives it.
+  FailReads(0, 0);
+  EXPECT_EQ(Sector(70, 35, 0, 3), sector);
+  EXPECT_EQ(image_.ReadTrackIds(70, ids, sizeof ids), 64);
+  EXPECT_EQ(image_.ReadError(), 0);
+}
+
+TEST_F(D88ImageTest, WalksEndAtTheLastOffsetOfTheRange) {
+  // A sparse file past 2 GiB: the second record of track 0 starts 100 bytes
+  // before offset 2^31 - 1, and its records of 65535 bytes go on past it.
+  // The third record starts beyond the range and is never read, though it
+  // matches.
+  const std::string path = dir_.File("huge.d88");
+  const int64_t trackStart = INT32_MAX - 100 - (16 + 65535);
+  Bytes header = ImageBuilder()
+                     .ImageSize(0x7FFFFFFF)
+                     .TrackEntry(0, static_cast<uint32_t>(trackStart))
+                     .Build();
+  header.resize(0x2B0);
+  auto record = [](uint8_t r) {
+    Bytes bytes(16, 0);
+    bytes[0] = 0;
+    bytes[1] = 0;
+    bytes[2] = r;
+    bytes[3] = 1;
+    bytes[4] = 0xFF;  // sector count 65535: the count never ends the walk
+    bytes[5] = 0xFF;
+    bytes[14] = 0xFF;  // data size 65535
+    bytes[15] = 0xFF;
+    return bytes;
+  };
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite(header.data(), 1, header.size(), file), header.size());
+  for (int i = 0; i < 3; ++i) {
+    const Bytes bytes = record(static_cast<uint8_t>(i + 1));
+    ASSERT_EQ(fseeko(file, trackStart + i * (16 + 65535), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  }
+  ASSERT_EQ(fseeko(file, trackStart + 3 * (16 + 65535), SEEK_SET), 0);
+  ASSERT_EQ(std::fputc(0, file), 0);
+  ASSERT_EQ(std::fclose(file), 0);
+
+  ASSERT_TRUE(image_.Open(path.c_str()));
+  ASSERT_TRUE(image_.Select(0));
+  EXPECT_EQ(Sector(0, 0, 0, 2).size(), 256u);
+  EXPECT_TRUE(Sector(0, 0, 0, 3).empty());
+  uint8_t ids[16];
+  EXPECT_EQ(image_.ReadTrackIds(0, ids, sizeof ids), 8);
+  EXPECT_EQ(image_.ReadError(), 0);
 }
 
 // --- Reading one sector -------------------------------------------------------

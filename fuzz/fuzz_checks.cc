@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_checks.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 
@@ -102,11 +104,12 @@ struct CutExpectation {
   int32_t found;
 };
 
-// Returns false when the file does not open.
+// Returns false when the file does not open; leaves `cuts` empty when the
+// file holds no image to cut.
 bool ExpectPlan(const std::string& path, std::vector<CutExpectation>& cuts) {
   D88Image reference;
   if (!reference.Open(path.c_str())) return false;
-  reference.Select(kPlanImage);
+  if (!reference.Select(kPlanImage)) return true;
   reference.SetSectorRange(kPlanFirstSector, kPlanLastSector);
   for (const PlannedCut& cut : ExtractionPlan) {
     Bytes bytes(cut.length, 0);
@@ -120,9 +123,21 @@ bool ExpectPlan(const std::string& path, std::vector<CutExpectation>& cuts) {
 }  // namespace
 
 std::string CheckPlan(const std::string& path) {
+  // What an earlier input left must not pass for this one's outputs.
+  for (const PlannedCut& cut : ExtractionPlan) unlink(cut.name);
   const d88test::ProgramResult run = d88test::RunQuorlinInProcess(path);
   std::vector<CutExpectation> expected;
   if (!ExpectPlan(path, expected)) return "a regular file did not open";
+  if (expected.empty()) {
+    for (const PlannedCut& cut : ExtractionPlan) {
+      if (access(cut.name, F_OK) == 0) return std::string(cut.name) + " written without an image";
+    }
+    if (run.out != "") return "progress lines without an image: " + run.out;
+    if (run.err != "quorlin: " + path + ": no disk image in the file\n") {
+      return "no image, but: " + run.err;
+    }
+    return run.status == 1 ? "" : "exit status " + std::to_string(run.status);
+  }
   std::string progress;
   std::string shortfalls;
   int status = 0;
@@ -147,7 +162,7 @@ std::string CheckInfo(const std::string& path) {
   const d88test::ProgramResult run = d88test::RunInProcess(RunD88Info, path);
   std::vector<CutExpectation> expected;
   if (!ExpectPlan(path, expected)) return "a regular file did not open";
-  int status = 0;
+  int status = expected.empty() ? 2 : 0;
   for (size_t i = 0; i < expected.size(); ++i) {
     if (expected[i].found < ExtractionPlan[i].length) status = 2;
   }

@@ -151,11 +151,20 @@ TEST_F(D88InfoTest, UsageAndOpenFailure) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "usage: d88info IMAGE.d88\n");
   }
-  for (const std::string path : {"missing.d88", "."}) {
-    const auto result = d88test::RunProgram(D88INFO_BINARY, {path}, input_.path());
+  struct Case {
+    std::string path;
+    std::string shown;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"missing.d88", "missing.d88", "No such file or directory"},
+                        Case{".", ".", "Is a directory"},
+                        Case{"/dev/zero", "/dev/zero", "Illegal seek"},
+                        Case{"\x1B]0;x\x07.d88", "\\x1B]0;x\\x07.d88", "No such file or directory"}}) {
+    const auto result = d88test::RunProgram(D88INFO_BINARY, {c.path}, input_.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "d88info: cannot open " + path + " as a D88 file\n");
+    EXPECT_EQ(result.err,
+              "d88info: cannot open " + c.shown + " as a D88 file: " + c.reason + "\n");
   }
 }
 

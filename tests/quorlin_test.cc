@@ -1,7 +1,12 @@
 // quorlin end to end: the built program run in a fresh directory.
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -42,9 +47,35 @@ class QuorlinTest : public ::testing::Test {
     return d88test::DirectoryContents(work_.path());
   }
 
+  // A copy of quorlin that user 65534 may run: it may not reach the build
+  // tree. The input directory and `image` become readable to it too.
+  std::string UnprivilegedCopy(const std::string& image) {
+    EXPECT_EQ(chmod(input_.path().c_str(), 0755), 0);
+    EXPECT_EQ(chmod(image.c_str(), 0644), 0);
+    const std::string program = input_.File("quorlin");
+    EXPECT_TRUE(d88test::WriteFile(program, d88test::ReadFile(QUORLIN_BINARY)));
+    EXPECT_EQ(chmod(program.c_str(), 0755), 0);
+    return program;
+  }
+
   d88test::TempDir input_;
   d88test::TempDir work_;
 };
+
+// The outputs of a complete image with `names` left as `kept` says.
+std::map<std::string, Bytes> CompleteExcept(const std::map<std::string, Bytes>& kept) {
+  auto outputs = CompleteOutputs();
+  for (const auto& [name, bytes] : kept) outputs[name] = bytes;
+  return outputs;
+}
+
+std::string CannotWrite(const std::string& name, const std::string& reason) {
+  return "quorlin: cannot write " + name + ": " + reason + "\n";
+}
+
+const Bytes kLink{'<', 'l', 'i', 'n', 'k', '>'};
+const Bytes kDirectory{'<', 'd', 'i', 'r', '>'};
+const Bytes kOther{'<', 'o', 't', 'h', 'e', 'r', '>'};
 
 TEST_F(QuorlinTest, WrongArgumentCountGivesUsage) {
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}, {"a", "b", "c"}}) {
@@ -56,13 +87,45 @@ TEST_F(QuorlinTest, WrongArgumentCountGivesUsage) {
   EXPECT_TRUE(Outputs().empty());
 }
 
-TEST_F(QuorlinTest, ImageThatCannotBeOpenedWritesNothing) {
-  for (const std::string& path : {input_.File("missing.d88"), input_.path()}) {
-    const auto result = Run({path});
-    EXPECT_EQ(result.status, 1) << path;
-    EXPECT_EQ(result.out, "") << path;
-    EXPECT_EQ(result.err, kOpenFailure) << path;
+TEST_F(QuorlinTest, ImageThatCannotBeOpenedWritesNothingAndSaysWhy) {
+  ASSERT_EQ(mkfifo(input_.File("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string shown;  // the path as the message shows it
+    const char* reason;
+  };
+  const std::string dir = input_.path();
+  for (const Case& c : {
+           Case{dir + "/missing.d88", dir + "/missing.d88", "No such file or directory"},
+           Case{dir, dir, "Is a directory"},
+           // Nothing that cannot be read at any offset, and no waiting for a
+           // FIFO's writer.
+           Case{dir + "/fifo", dir + "/fifo", "Illegal seek"},
+           Case{"/dev/null", "/dev/null", "Illegal seek"},
+           Case{"/dev/urandom", "/dev/urandom", "Illegal seek"},
+           // Control bytes are escaped; Shift_JIS bytes are kept.
+           Case{dir + "/\x1B[2J\n\x7F\x83\x74.d88", dir + "/\\x1B[2J\\x0A\\x7F\x83\x74.d88",
+                "No such file or directory"},
+       }) {
+    const auto result = Run({c.path});
+    EXPECT_FALSE(result.timedOut) << c.shown;
+    EXPECT_EQ(result.status, 1) << c.shown;
+    EXPECT_EQ(result.out, "") << c.shown;
+    EXPECT_EQ(result.err, std::string(kOpenFailure) + "quorlin: cannot open " + c.shown + ": " +
+                              c.reason + "\n");
   }
+  EXPECT_TRUE(Outputs().empty());
+}
+
+TEST_F(QuorlinTest, PipedImageIsRefusedAndWritesNothing) {
+  const Bytes sample = d88test::SampleImage().Build();
+  const Bytes start(sample.begin(), sample.begin() + 60000);
+  d88test::RunOptions options;
+  options.pipedInput = &start;
+  const auto result = d88test::RunProgram(QUORLIN_BINARY, {"/dev/stdin"}, work_.path(), options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            std::string(kOpenFailure) + "quorlin: cannot open /dev/stdin: Illegal seek\n");
   EXPECT_TRUE(Outputs().empty());
 }
 
@@ -78,18 +141,19 @@ TEST_F(QuorlinTest, CompleteImageCutsEveryOutput) {
                                                 d88test::StandardRunData(15, 1, 4096)));
 }
 
-TEST_F(QuorlinTest, EmptyFileGivesZeroFilledOutputs) {
-  const auto result = RunOn({});
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out, AllProgressLines());
-  std::string err;
-  std::map<std::string, Bytes> expected;
-  for (const d88test::ExpectedOutput& output : d88test::kExpectedOutputs) {
-    err += d88test::ShortfallLine(output.name, 0, output.bytes);
-    expected[output.name] = Bytes(output.bytes, 0);
+TEST_F(QuorlinTest, FileWithoutAnImageLeavesTheOutputsAlone) {
+  // Outputs of an earlier run that a file with no image must not replace.
+  const auto earlier = CompleteOutputs();
+  for (const auto& [name, bytes] : earlier) {
+    ASSERT_TRUE(d88test::WriteFile(work_.File(name), bytes));
   }
-  EXPECT_EQ(result.err, err);
-  EXPECT_EQ(Outputs(), expected);
+  for (const Bytes& file : {Bytes{}, Bytes(100, 0x41), Bytes(0x2AF, 0)}) {
+    const auto result = RunOn(file);
+    EXPECT_EQ(result.status, 1) << file.size();
+    EXPECT_EQ(result.out, "") << file.size();
+    EXPECT_EQ(result.err, "quorlin: " + input_.File("image.d88") + ": no disk image in the file\n");
+    EXPECT_EQ(Outputs(), earlier) << file.size();
+  }
 }
 
 TEST_F(QuorlinTest, AbsentTrackLeavesZerosNotTheLastOutput) {
@@ -128,23 +192,34 @@ TEST_F(QuorlinTest, MissingAndShortSectorsKeepWhatArrived) {
   EXPECT_EQ(Outputs(), expected);
 }
 
-TEST_F(QuorlinTest, OutputThatCannotBeCreatedIsReportedAndTheRestWritten) {
-  ASSERT_EQ(mkdir(work_.File("VOICE").c_str(), 0700), 0);
-  const auto result = RunOn(d88test::SampleImage().Build());
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out, AllProgressLines());
-  EXPECT_EQ(result.err, "quorlin: cannot write VOICE: Is a directory\n");
-  auto expected = CompleteOutputs();
-  expected["VOICE"] = Bytes{'<', 'd', 'i', 'r', '>'};
-  EXPECT_EQ(Outputs(), expected);
-}
-
 TEST_F(QuorlinTest, OutputsReplaceExistingFiles) {
   ASSERT_TRUE(d88test::WriteFile(work_.File("DEMO"), Bytes(10000, 0x55)));
   ASSERT_TRUE(d88test::WriteFile(work_.File("MUS21"), Bytes(3, 0x55)));
+  ASSERT_EQ(chmod(work_.File("MUS21").c_str(), 0444), 0);
+  const mode_t mask = umask(022);
   const auto result = RunOn(d88test::SampleImage().Build());
+  umask(mask);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(Outputs(), CompleteOutputs());
+  // Each output is a new file, with the permissions of one.
+  struct stat status;
+  ASSERT_EQ(stat(work_.File("MUS21").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+}
+
+TEST_F(QuorlinTest, MessagesFollowTheirProgressLinesInOneLog) {
+  d88test::RunOptions options;
+  options.mergeStreams = true;
+  const std::string image = input_.File("image.d88");
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().RemoveTrack(49).Build()));
+  const auto result = d88test::RunProgram(QUORLIN_BINARY, {image}, work_.path(), options);
+  std::string log;
+  for (const d88test::ExpectedOutput& output : d88test::kExpectedOutputs) {
+    log += std::string("cutting ... ") + output.name + "\n";
+    if (output.track == 49) log += d88test::ShortfallLine(output.name, 0, output.bytes);
+  }
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, log);
 }
 
 }  // namespace
@@ -156,19 +231,14 @@ namespace {
 TEST_F(QuorlinTest, UnwritableDirectoryReportsEveryOutput) {
   const std::string image = input_.File("image.d88");
   ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
-  ASSERT_EQ(chmod(input_.path().c_str(), 0755), 0);
-  ASSERT_EQ(chmod(image.c_str(), 0644), 0);
+  const std::string program = UnprivilegedCopy(image);
   ASSERT_EQ(chmod(work_.path().c_str(), 0555), 0);
-  // The unprivileged user may not reach the build tree: run a copy.
-  const std::string program = input_.File("quorlin");
-  ASSERT_TRUE(d88test::WriteFile(program, d88test::ReadFile(QUORLIN_BINARY)));
-  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
   d88test::RunOptions options;
   options.unprivileged = true;
   const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
   std::string err;
   for (const d88test::ExpectedOutput& output : d88test::kExpectedOutputs) {
-    err += std::string("quorlin: cannot write ") + output.name + ": Permission denied\n";
+    err += CannotWrite(output.name, "Permission denied");
   }
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, AllProgressLines());
@@ -176,15 +246,135 @@ TEST_F(QuorlinTest, UnwritableDirectoryReportsEveryOutput) {
   EXPECT_TRUE(Outputs().empty());
 }
 
-TEST_F(QuorlinTest, FailingWriteIsReportedAndTheRestWritten) {
+TEST_F(QuorlinTest, ReadOnlyDirectoryOfWritableOutputsIsRewrittenInPlace) {
+  const std::string image = input_.File("image.d88");
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  const std::string program = UnprivilegedCopy(image);
+  for (const d88test::ExpectedOutput& output : d88test::kExpectedOutputs) {
+    ASSERT_TRUE(d88test::WriteFile(work_.File(output.name), Bytes(10000, 0x55)));
+    ASSERT_EQ(chmod(work_.File(output.name).c_str(), 0666), 0);
+  }
+  ASSERT_EQ(chmod(work_.path().c_str(), 0555), 0);
+  d88test::RunOptions options;
+  options.unprivileged = true;
+  const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(Outputs(), CompleteOutputs());
+}
+
+TEST_F(QuorlinTest, LinksAreNeverWrittenThrough) {
+  const std::string notes = input_.File("notes");
+  ASSERT_TRUE(d88test::WriteFile(notes, Bytes(50, 'n')));
+  ASSERT_EQ(symlink(notes.c_str(), work_.File("DEMO").c_str()), 0);
+  ASSERT_EQ(symlink(input_.File("nowhere").c_str(), work_.File("VOICE").c_str()), 0);
   ASSERT_EQ(symlink("/dev/full", work_.File("MUS03").c_str()), 0);
   const auto result = RunOn(d88test::SampleImage().Build());
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, AllProgressLines());
-  EXPECT_EQ(result.err, "quorlin: cannot write MUS03: No space left on device\n");
-  auto expected = CompleteOutputs();
-  expected["MUS03"] = Bytes{'<', 'l', 'i', 'n', 'k', '>'};
+  EXPECT_EQ(result.err, CannotWrite("DEMO", "Is a symbolic link") +
+                            CannotWrite("VOICE", "Is a symbolic link") +
+                            CannotWrite("MUS03", "Is a symbolic link"));
+  EXPECT_EQ(Outputs(), CompleteExcept({{"DEMO", kLink}, {"VOICE", kLink}, {"MUS03", kLink}}));
+  EXPECT_EQ(d88test::ReadFile(notes), Bytes(50, 'n'));
+  EXPECT_NE(access(input_.File("nowhere").c_str(), F_OK), 0);
+}
+
+TEST_F(QuorlinTest, OnlyRegularFilesAreReplaced) {
+  ASSERT_EQ(mkdir(work_.File("VOICE").c_str(), 0700), 0);
+  // Opening a FIFO for writing would wait for a reader for ever.
+  ASSERT_EQ(mkfifo(work_.File("MUS07").c_str(), 0600), 0);
+  const auto result = RunOn(d88test::SampleImage().Build());
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, CannotWrite("VOICE", "Is a directory") +
+                            CannotWrite("MUS07", "Not a regular file"));
+  struct stat status;
+  ASSERT_EQ(lstat(work_.File("MUS07").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(Outputs(), CompleteExcept({{"VOICE", kDirectory}, {"MUS07", kOther}}));
+}
+
+TEST_F(QuorlinTest, TheImageIsNeverAnOutput) {
+  // The image is MUS21, and DEMO is a hard link to it.
+  const Bytes image = d88test::SampleImage().Build();
+  ASSERT_TRUE(d88test::WriteFile(work_.File("MUS21"), image));
+  ASSERT_EQ(link(work_.File("MUS21").c_str(), work_.File("DEMO").c_str()), 0);
+  const auto result = Run({"MUS21"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, CannotWrite("DEMO", "Is the image being read") +
+                            CannotWrite("MUS21", "Is the image being read"));
+  EXPECT_EQ(Outputs(), CompleteExcept({{"DEMO", image}, {"MUS21", image}}));
+}
+
+TEST_F(QuorlinTest, FileSizeLimitFailsTheLargeOutputsOnly) {
+  const std::string image = input_.File("image.d88");
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  ASSERT_TRUE(d88test::WriteFile(work_.File("DEMO"), Bytes(100, 0x55)));
+  d88test::RunOptions options;
+  options.fileSizeLimit = 1024;
+  const auto result = d88test::RunProgram(QUORLIN_BINARY, {image}, work_.path(), options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  std::string err;
+  std::map<std::string, Bytes> expected = CompleteOutputs();
+  for (const d88test::ExpectedOutput& output : d88test::kExpectedOutputs) {
+    if (output.bytes <= 1024) continue;
+    err += CannotWrite(output.name, "File too large");
+    expected.erase(output.name);
+  }
+  expected["DEMO"] = Bytes(100, 0x55);
+  EXPECT_EQ(result.err, err);
+  // No temporary file is left behind.
   EXPECT_EQ(Outputs(), expected);
+}
+
+// A directory on a small file system of its own, filled to the last block.
+class FullFileSystemTest : public QuorlinTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    if (mount("tmpfs", work_.path().c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+      GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) umount2(work_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted_ = false;
+};
+
+TEST_F(FullFileSystemTest, OldOutputSurvivesAFullDisk) {
+  const std::string image = input_.File("image.d88");
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  ASSERT_TRUE(d88test::WriteFile(work_.File("DEMO"), Bytes(8192, 0x55)));
+  std::FILE* filler = std::fopen(work_.File("filler").c_str(), "wb");
+  ASSERT_NE(filler, nullptr);
+  const Bytes block(4096, 0);
+  while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+         std::fflush(filler) == 0) {
+  }
+  std::fclose(filler);
+  const Bytes filled = d88test::ReadFile(work_.File("filler"));
+
+  const auto result = d88test::RunProgram(QUORLIN_BINARY, {image}, work_.path());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_NE(result.err.find(CannotWrite("DEMO", "No space left on device")), std::string::npos)
+      << result.err;
+  const auto outputs = Outputs();
+  EXPECT_EQ(outputs.at("DEMO"), Bytes(8192, 0x55));
+  // Every other name is an output that was written whole, or none at all.
+  const auto complete = CompleteOutputs();
+  for (const auto& [name, bytes] : outputs) {
+    if (name == "DEMO" || name == "filler") continue;
+    ASSERT_EQ(complete.count(name), 1u) << "left behind: " << name;
+    EXPECT_EQ(bytes, complete.at(name)) << name;
+  }
 }
 
 TEST_F(QuorlinTest, StandardOutputThatCannotBeWrittenIsReported) {

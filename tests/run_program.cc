@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "tests/temp_dir.h"
@@ -41,30 +44,64 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   argv.push_back(nullptr);
 
   ProgramResult result;
+  int inputPipe[2] = {-1, -1};
+  if (options.pipedInput != nullptr && pipe(inputPipe) != 0) return result;
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = options.pipedInput != nullptr ? inputPipe[0] : open("/dev/null", O_RDONLY);
     const int out = options.standardOutput == RunOptions::Output::kFull
                         ? open("/dev/full", O_WRONLY)
                         : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = options.mergeStreams
+                        ? dup(out)
+                        : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 ||
         dup2(out, 1) < 0 || dup2(err, 2) < 0) {
       _exit(127);
     }
-    for (int fd : {in, out, err}) {
+    for (int fd : {in, out, err, inputPipe[1]}) {
       if (fd > 2) close(fd);
     }
     if (options.standardOutput == RunOptions::Output::kClosed) close(1);
+    if (options.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                         static_cast<rlim_t>(options.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     if (options.unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(127);
     }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  if (options.pipedInput != nullptr) {
+    close(inputPipe[0]);
+    if (child > 0 && !options.pipedInput->empty()) {
+      // Fits the pipe's buffer, so this never waits for the child.
+      const ssize_t written =
+          write(inputPipe[1], options.pipedInput->data(), options.pipedInput->size());
+      (void)written;
+    }
+    close(inputPipe[1]);
+  }
+  if (child < 0) return result;
   int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return result;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0) return result;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      result.timedOut = true;
+      break;
+    }
+    usleep(1000);
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   const Bytes out = ReadFile(outPath);
   const Bytes err = ReadFile(errPath);
   result.out.assign(out.begin(), out.end());
@@ -86,6 +123,8 @@ std::map<std::string, Bytes> DirectoryContents(const std::string& dir) {
       contents[name] = Text("<dir>");
     } else if (S_ISLNK(status.st_mode)) {
       contents[name] = Text("<link>");
+    } else if (!S_ISREG(status.st_mode)) {
+      contents[name] = Text("<other>");  // a FIFO would block a read
     } else {
       contents[name] = ReadFile(path);
     }

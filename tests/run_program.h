@@ -13,7 +13,9 @@ namespace d88test {
 /// What a finished child process left behind.
 struct ProgramResult {
   int status = -1;  ///< exit status, or -1 when it did not exit normally
-  std::string out;
+  int signal = 0;   ///< the signal that ended it, or 0
+  bool timedOut = false;  ///< killed after RunOptions::timeoutSeconds
+  std::string out;  ///< standard output, or both streams when merged
   std::string err;
 };
 
@@ -24,15 +26,26 @@ struct RunOptions {
   /// Run as user and group 65534 when started as root, so that file
   /// permissions apply.
   bool unprivileged = false;
+  /// Standard error goes where standard output goes, into `out`.
+  bool mergeStreams = false;
+  /// When set, standard input is a pipe that holds these bytes (at most
+  /// 64 KiB, what a pipe takes without a reader) and then ends.
+  const Bytes* pipedInput = nullptr;
+  /// The file size limit of the child in bytes (ulimit -f), or -1 for none.
+  long fileSizeLimit = -1;
+  /// A child still running after this long is killed: a test of a hang
+  /// fails instead of hanging.
+  int timeoutSeconds = 60;
 };
 
 /// Runs `program` with `args` (argv[1..]) in the directory `cwd`, with
-/// standard input from /dev/null, and waits for it.
+/// standard input from /dev/null unless piped, and waits for it.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd, const RunOptions& options = {});
 
-/// The regular files, directories and links directly inside `dir`, by name.
-/// Directories map to "<dir>", links to "<link>", files to their contents.
+/// Everything directly inside `dir`, by name: directories map to "<dir>",
+/// links to "<link>", regular files to their contents, the rest to
+/// "<other>".
 std::map<std::string, Bytes> DirectoryContents(const std::string& dir);
 
 /// The whole contents of `path`, or an empty vector when it cannot be read.

@@ -33,22 +33,30 @@ long RecordStart(int track, int r) {
 }
 
 // What quorlin must print and write for the first `length` bytes of the
-// image: a run stops at the first sector that did not arrive whole, keeping
-// the bytes that did.
+// image at `path`: nothing without a whole image header, and otherwise a
+// run stops at the first sector that did not arrive whole, keeping the
+// bytes that did.
 struct Expectation {
   std::map<std::string, Bytes> outputs;
+  std::string out;
   std::string err;
   int status = 0;
 };
 
-Expectation Expect(long length) {
+Expectation Expect(const std::string& path, long length) {
   Expectation expected;
+  if (length < kHeaderSize) {
+    expected.err = "quorlin: " + path + ": no disk image in the file\n";
+    expected.status = 1;
+    return expected;
+  }
+  expected.out = AllProgressLines();
   for (const ExpectedOutput& output : kExpectedOutputs) {
     Bytes data(output.bytes, 0);
     int found = 0;
     int track = output.track;
     int r = output.firstR;
-    while (length >= kHeaderSize && found < output.bytes) {
+    while (found < output.bytes) {
       const long dataStart = RecordStart(track, r) + 16;
       const long arrived = std::clamp(length - dataStart, 0L, 256L);
       if (length < dataStart) break;
@@ -97,10 +105,13 @@ TEST(TruncationTest, EveryCutGivesFullOutputsZerosAndTheShortfall) {
     const long length = *point;
     SCOPED_TRACE(length);
     ASSERT_EQ(truncate(path.c_str(), length), 0);
+    // A file too short for an image writes nothing: clear out what the
+    // longer cuts wrote.
+    for (const ExpectedOutput& output : kExpectedOutputs) unlink(output.name);
     const ProgramResult result = RunQuorlinInProcess(path);
-    const Expectation expected = Expect(length);
+    const Expectation expected = Expect(path, length);
     ASSERT_EQ(result.status, expected.status);
-    ASSERT_EQ(result.out, AllProgressLines());
+    ASSERT_EQ(result.out, expected.out);
     ASSERT_EQ(result.err, expected.err);
     ASSERT_EQ(DirectoryContents(work.path()), expected.outputs);
   }

@@ -1,47 +1,64 @@
 #include "tool/cut.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/files.h"
+#include "tool/error_line.h"
 
 D88Image Reader;
 uint8_t TransferBuffer[kTransferBufferSize];
 
 namespace {
 
-void ReportWriteFailure(const char* name, int error) {
-  std::fprintf(stderr, "quorlin: cannot write %s: %s\n", name,
-               std::strerror(error != 0 ? error : EIO));
+bool ReportWriteFailure(const char* name, const char* reason) {
+  ErrorLine().Text("quorlin: cannot write ").Text(name).Text(": ").Text(reason).Write();
+  return false;
 }
 
-// Writes `size` bytes of `data` to a new file `name`; reports and returns
-// false when the file cannot be created, written or closed. Plain system
-// calls: one buffer is written once, so a stream would only add work.
+// Why an existing `name` must be left as it is, or nullptr when it may be
+// replaced. Nothing is written through a link or into anything but a
+// regular file, and never into the image being read.
+const char* WhyNotReplaced(platform::EntryKind kind, const platform::FileIdentity& identity) {
+  switch (kind) {
+    case platform::EntryKind::kAbsent: return nullptr;
+    case platform::EntryKind::kRegularFile:
+      return identity == Reader.Identity() ? "Is the image being read" : nullptr;
+    case platform::EntryKind::kDirectory: return "Is a directory";
+    case platform::EntryKind::kLink: return "Is a symbolic link";
+    case platform::EntryKind::kOther: break;
+  }
+  return "Not a regular file";
+}
+
+// Puts `size` bytes of `data` in the file `name`: written to a temporary
+// file first and put in place only once complete, so that a failure leaves
+// an existing file as it was. Reports and returns false on failure.
 bool WriteOutput(const char* name, const uint8_t* data, int32_t size) {
-  const int output = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (output == -1) {
-    ReportWriteFailure(name, errno);
-    return false;
+  platform::EntryKind kind = platform::EntryKind::kAbsent;
+  platform::FileIdentity identity;
+  platform::Error error = platform::Inspect(name, &kind, &identity);
+  if (error != 0) return ReportWriteFailure(name, platform::ErrorText(error));
+  if (const char* refusal = WhyNotReplaced(kind, identity)) {
+    return ReportWriteFailure(name, refusal);
   }
-  for (int32_t done = 0; done < size;) {
-    const ssize_t written = write(output, data + done, static_cast<size_t>(size - done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int error = written < 0 ? errno : EIO;
-      close(output);
-      ReportWriteFailure(name, error);
-      return false;
-    }
-    done += static_cast<int32_t>(written);
+
+  platform::PendingOutput pending;
+  error = platform::BeginOutput(name, &pending);
+  if (error != 0 && platform::IsPermissionDenied(error) &&
+      kind == platform::EntryKind::kRegularFile) {
+    // A directory that takes no new file may still hold writable outputs.
+    error = platform::RewriteInPlace(name, identity, data, size);
+    return error == 0 || ReportWriteFailure(name, platform::ErrorText(error));
   }
-  if (close(output) != 0) {
-    ReportWriteFailure(name, errno);
-    return false;
+  if (error != 0) return ReportWriteFailure(name, platform::ErrorText(error));
+  error = platform::WriteAll(pending.file, data, size);
+  if (error != 0) {
+    platform::AbandonOutput(&pending);
+    return ReportWriteFailure(name, platform::ErrorText(error));
   }
-  return true;
+  error = platform::CommitOutput(&pending, name);
+  return error == 0 || ReportWriteFailure(name, platform::ErrorText(error));
 }
 
 }  // namespace
@@ -50,13 +67,30 @@ bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, i
              int32_t skip, int32_t length) {
   // A run that stops early must not leave an earlier cut's bytes behind.
   std::memset(TransferBuffer, 0, static_cast<size_t>(skip) + static_cast<size_t>(length));
+  Reader.ClearReadError();
   const int32_t found = Reader.ReadSectors(track, c, h, r, n, TransferBuffer, length);
   std::printf("cutting ... %s\n", name);
+  if (const platform::Error error = Reader.ReadError()) {
+    // What the image holds is unknown here: an existing output keeps its bytes.
+    ErrorLine()
+        .Text("quorlin: ")
+        .Text(name)
+        .Text(": cannot read the image: ")
+        .Text(platform::ErrorText(error))
+        .Write();
+    return false;
+  }
   if (!WriteOutput(name, TransferBuffer + skip, length)) return false;
   if (found < length) {
-    std::fprintf(stderr,
-                 "quorlin: %s: only %d of %d bytes found in the image; the rest is zero-filled\n",
-                 name, static_cast<int>(found), static_cast<int>(length));
+    ErrorLine()
+        .Text("quorlin: ")
+        .Text(name)
+        .Text(": only ")
+        .Number(found)
+        .Text(" of ")
+        .Number(length)
+        .Text(" bytes found in the image; the rest is zero-filled")
+        .Write();
     return false;
   }
   return true;

@@ -18,11 +18,15 @@ extern uint8_t TransferBuffer[kTransferBufferSize];
 /// Reads `length` bytes of sectors from `Reader`, starting at sector
 /// (c, h, r, n) on `track`, into `TransferBuffer`, prints the progress line
 /// and writes `length` bytes of the buffer from `skip` to the file `name` in
-/// the current directory, replacing any file of that name. Bytes the image
-/// does not hold are 0. Reports on standard error when the image lacks some
-/// of the bytes or the file cannot be written, and then returns false; true
-/// when the output was written complete. Requires 0 <= skip, 0 <= length and
-/// skip + length <= kTransferBufferSize.
+/// the current directory. Bytes the image does not hold are 0.
+///
+/// An existing regular file `name` is replaced only once the new one is
+/// complete; a link, a directory, any other kind of file and the image being
+/// read are left as they are. When the system fails a read of the image the
+/// output is not written at all. Reports on standard error when the image
+/// cannot be read, lacks some of the bytes, or the file cannot be written,
+/// and then returns false; true when the output was written complete.
+/// Requires 0 <= skip, 0 <= length and skip + length <= kTransferBufferSize.
 bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
              int32_t skip, int32_t length);
 

@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "d88/d88_image.h"
+#include "platform/files.h"
+#include "tool/error_line.h"
 #include "tool/plan.h"
 
 namespace {
 
-constexpr char kUsageText[] = "usage: d88info IMAGE.d88\n";
+constexpr char kUsageText[] = "usage: d88info IMAGE.d88";
 
 // Records listed per track; real tracks hold a few dozen at most.
 constexpr int32_t kMaxListed = 1024;
@@ -204,14 +206,17 @@ static_assert(sizeof(Id) == 4, "IDs are listed as 4-byte entries");
 
 int RunD88Info(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs(kUsageText, stderr);
+    ErrorLine().Text(kUsageText).Write();
     return kInfoFailure;
   }
   static D88Image image;
   if (!image.Open(argv[1])) {
-    std::fputs("d88info: cannot open ", stderr);
-    std::fputs(argv[1], stderr);
-    std::fputs(" as a D88 file\n", stderr);
+    ErrorLine()
+        .Text("d88info: cannot open ")
+        .Path(argv[1])
+        .Text(" as a D88 file: ")
+        .Text(platform::ErrorText(image.OpenError()))
+        .Write();
     return kInfoFailure;
   }
   std::printf("file: ");
@@ -227,8 +232,20 @@ int RunD88Info(int argc, char** argv) {
 
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
-                 std::strerror(errno != 0 ? errno : EIO));
+    ErrorLine()
+        .Text("d88info: cannot write standard output: ")
+        .Text(platform::ErrorText(errno))
+        .Write();
+    return kInfoFailure;
+  }
+  // A report made from reads the system failed would pass for the truth.
+  if (const platform::Error error = image.ReadError()) {
+    ErrorLine()
+        .Text("d88info: ")
+        .Path(argv[1])
+        .Text(": cannot read the image: ")
+        .Text(platform::ErrorText(error))
+        .Write();
     return kInfoFailure;
   }
   return incomplete == 0 ? kInfoComplete : kInfoIncomplete;

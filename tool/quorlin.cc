@@ -1,23 +1,21 @@
 #include "tool/quorlin.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "platform/files.h"
 #include "tool/cut.h"
+#include "tool/error_line.h"
 #include "tool/plan.h"
 
 namespace {
 
-constexpr char kUsageText[] = "Usage: quorlin [d88file]\n";
+constexpr char kUsageText[] = "Usage: quorlin [d88file]";
 
-// "ファイルをオープンできません.\n" in Shift_JIS: the file cannot be opened.
+// "ファイルをオープンできません." in Shift_JIS: the file cannot be opened.
 constexpr char kOpenFailureText[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
-    "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
+    "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E";
 
 constexpr bool PlanFitsTransferBuffer() {
   for (const PlannedCut& cut : ExtractionPlan) {
@@ -29,45 +27,54 @@ constexpr bool PlanFitsTransferBuffer() {
 }
 static_assert(PlanFitsTransferBuffer(), "a cut does not fit the transfer buffer");
 
-// Puts /dev/null on any of descriptors 0 to 2 that is closed, so that no file
-// quorlin opens takes the place of a standard stream. Returns false when
-// standard output was closed.
-bool ProtectStandardDescriptors() {
-  bool outputOpen = true;
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1) continue;
-    if (fd == 1) outputOpen = false;
-    const int placeholder = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (placeholder != fd && placeholder != -1) close(placeholder);
-  }
-  return outputOpen;
-}
-
 // Flushes the progress lines; reports and returns false when standard output
 // was closed or could not take them.
 bool FinishStandardOutput(bool wasOpen) {
   errno = 0;
   if (wasOpen && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   const int error = wasOpen ? errno : EBADF;
-  std::fprintf(stderr, "quorlin: cannot write standard output: %s\n",
-               std::strerror(error != 0 ? error : EIO));
+  ErrorLine()
+      .Text("quorlin: cannot write standard output: ")
+      .Text(platform::ErrorText(error))
+      .Write();
   return false;
+}
+
+// Says that `path` holds nothing to cut, and why.
+int ReportNoImage(const char* path) {
+  const platform::Error error = Reader.ReadError();
+  ErrorLine line;
+  line.Text("quorlin: ").Path(path);
+  if (error != 0) {
+    line.Text(": cannot read the image: ").Text(platform::ErrorText(error));
+  } else {
+    line.Text(": no disk image in the file");
+  }
+  line.Write();
+  return kStatusUsage;
 }
 
 }  // namespace
 
 int RunQuorlin(int argc, char** argv) {
-  const bool outputOpen = ProtectStandardDescriptors();
+  const bool outputOpen = platform::PrepareProcess();
   if (argc != 2) {
-    std::fputs(kUsageText, stderr);
+    ErrorLine().Text(kUsageText).Write();
     return kStatusUsage;
   }
-  if (!Reader.Open(argv[1])) {
-    std::fputs(kOpenFailureText, stderr);
+  const char* path = argv[1];
+  if (!Reader.Open(path)) {
+    ErrorLine().Text(kOpenFailureText).Write();
+    ErrorLine()
+        .Text("quorlin: cannot open ")
+        .Path(path)
+        .Text(": ")
+        .Text(platform::ErrorText(Reader.OpenError()))
+        .Write();
     return kStatusUsage;
   }
-  // With no image in the file the cuts still run, and find nothing.
-  Reader.Select(kPlanImage);
+  // Cutting a file with no image would only replace good outputs with zeros.
+  if (!Reader.Select(kPlanImage)) return ReportNoImage(path);
   Reader.SetSectorRange(kPlanFirstSector, kPlanLastSector);
 
   bool complete = true;

@@ -1,0 +1,112 @@
+// What the reader and the programs need from the operating system: reading
+// an image at any offset, looking at a name without following it, replacing
+// an output safely, and the text of an error. Nothing else in the project
+// calls the system's file interface.
+#ifndef QUORLIN_PLATFORM_FILES_H_
+#define QUORLIN_PLATFORM_FILES_H_
+
+#include <cstdint>
+
+namespace platform {
+
+/// An error number of the system; 0 is no error.
+using Error = int32_t;
+
+/// The system's description of `error`, for messages.
+const char* ErrorText(Error error);
+
+/// Whether `error` says that permission was denied.
+bool IsPermissionDenied(Error error);
+
+/// An open file, or kNoFile.
+using File = intptr_t;
+inline constexpr File kNoFile = -1;
+
+/// Which file a name or an open file leads to: two equal identities are the
+/// same file, by whatever name or hard link.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+};
+
+// --- Reading ---------------------------------------------------------------
+
+/// Opens `path` for reading at any offset and gives its identity. Only a
+/// regular file or a block device is kept; a directory, pipe, FIFO, socket,
+/// terminal or character device is closed again and refused. Never blocks,
+/// not even on a FIFO without a writer. Returns kNoFile and sets `*error`
+/// on failure.
+File OpenForReading(const char* path, FileIdentity* identity, Error* error);
+
+/// Copies up to `size` bytes at `offset` of `file` to `dest` and returns how
+/// many arrived: fewer than `size` only where the file ends. Returns -1 and
+/// sets `*error` when the system fails the read; interrupted reads are
+/// retried.
+int32_t ReadAt(File file, int64_t offset, uint8_t* dest, int32_t size, Error* error);
+
+/// Closes `file`; kNoFile is ignored.
+void Close(File file);
+
+/// One read of the system: up to `size` bytes at `offset`, 0 at the end of
+/// the file, -1 with `*error` set on failure.
+using ReadFunction = int64_t (*)(File file, int64_t offset, uint8_t* dest, int64_t size,
+                                 Error* error);
+
+/// Makes `ReadAt` read through `read` and returns the function it used until
+/// now. Tests use it to make reads fail; the default is the system's read.
+ReadFunction SetReadFunction(ReadFunction read);
+
+// --- Writing outputs -------------------------------------------------------
+
+/// What a name in a directory is, seen without following a link.
+enum class EntryKind { kAbsent, kRegularFile, kDirectory, kLink, kOther };
+
+/// Looks at `name` without following it: sets `*kind`, and `*identity` for a
+/// regular file. Returns 0, or the error that kept it from looking.
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity);
+
+/// An output being written under a temporary name beside its own.
+struct PendingOutput {
+  File file = kNoFile;
+  char temporaryName[48] = {};
+};
+
+/// Creates a new, empty temporary file in the current directory for the
+/// output `name`: created exclusively, never through a link, with the
+/// permissions any new file gets, under a hidden name that no output has.
+/// Until it is committed or abandoned, an interrupting signal removes it
+/// (see `PrepareProcess`). Only one output may be pending at a time.
+Error BeginOutput(const char* name, PendingOutput* output);
+
+/// Writes all `size` bytes of `data` to `file`.
+Error WriteAll(File file, const uint8_t* data, int32_t size);
+
+/// Closes the temporary file and puts it in place of `name`. On any failure
+/// removes it, so `name` keeps what it held.
+Error CommitOutput(PendingOutput* output, const char* name);
+
+/// Closes and removes the temporary file.
+void AbandonOutput(PendingOutput* output);
+
+/// Writes `data` over the contents of the existing regular file `name`, for a
+/// directory that takes no new file. Opens nothing but the file `expected`:
+/// a name that has become anything else is left alone. Never blocks.
+Error RewriteInPlace(const char* name, const FileIdentity& expected, const uint8_t* data,
+                     int32_t size);
+
+// --- The process -----------------------------------------------------------
+
+/// Prepares a program that writes outputs: opens a placeholder on any closed
+/// standard descriptor, so no file it opens takes a standard stream's place;
+/// makes interrupting signals remove the pending output's temporary file and
+/// then end the process as they would have; turns an exceeded file size
+/// limit into a write error instead of the end of the process. Returns false
+/// when standard output was closed.
+bool PrepareProcess();
+
+}  // namespace platform
+
+#endif  // QUORLIN_PLATFORM_FILES_H_

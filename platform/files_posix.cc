@@ -1,0 +1,233 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error* error) {
+  const ssize_t got =
+      pread(static_cast<int>(file), dest, static_cast<size_t>(size), static_cast<off_t>(offset));
+  if (got < 0) *error = errno;
+  return got;
+}
+
+ReadFunction readFunction = SystemRead;
+
+FileIdentity IdentityOf(const struct stat& status) {
+  FileIdentity identity;
+  identity.volume = static_cast<uint64_t>(status.st_dev);
+  identity.index = static_cast<uint64_t>(status.st_ino);
+  return identity;
+}
+
+// The temporary file an interrupting signal removes. The name is written
+// only while `pendingSet` is 0, and read by the handler only while it is 1.
+char pendingName[sizeof PendingOutput::temporaryName];
+volatile sig_atomic_t pendingSet = 0;
+
+void SetPending(const char* name) {
+  pendingSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::strcpy(pendingName, name);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  pendingSet = 1;
+}
+
+void ClearPending() { pendingSet = 0; }
+
+// Installed with SA_RESETHAND: the signal raised again here is held until
+// the handler returns and then acts as it would have without quorlin.
+void RemovePendingAndDie(int signal) {
+  if (pendingSet) unlink(pendingName);
+  raise(signal);
+}
+
+}  // namespace
+
+const char* ErrorText(Error error) { return std::strerror(error != 0 ? error : EIO); }
+
+bool IsPermissionDenied(Error error) { return error == EACCES; }
+
+File OpenForReading(const char* path, FileIdentity* identity, Error* error) {
+  // O_NONBLOCK: opening a FIFO without a writer, or a line waiting for a
+  // carrier, must not wait.
+  const int file = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file == -1) {
+    *error = errno;
+    return kNoFile;
+  }
+  struct stat status;
+  if (fstat(file, &status) != 0) {
+    *error = errno;
+    close(file);
+    return kNoFile;
+  }
+  if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
+    // The reader goes back and forth in the file: what cannot be read at any
+    // offset cannot be read at all.
+    *error = S_ISDIR(status.st_mode) ? EISDIR : ESPIPE;
+    close(file);
+    return kNoFile;
+  }
+  *identity = IdentityOf(status);
+  return file;
+}
+
+int32_t ReadAt(File file, int64_t offset, uint8_t* dest, int32_t size, Error* error) {
+  int32_t done = 0;
+  while (done < size) {
+    Error readError = 0;
+    const int64_t got = readFunction(file, offset + done, dest + done, size - done, &readError);
+    if (got < 0 && readError == EINTR) continue;
+    if (got < 0) {
+      *error = readError != 0 ? readError : EIO;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<int32_t>(got);
+  }
+  return done;
+}
+
+void Close(File file) {
+  if (file != kNoFile) close(static_cast<int>(file));
+}
+
+ReadFunction SetReadFunction(ReadFunction read) {
+  const ReadFunction previous = readFunction;
+  readFunction = read;
+  return previous;
+}
+
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity) {
+  struct stat status;
+  if (lstat(name, &status) != 0) {
+    if (errno != ENOENT) return errno;
+    *kind = EntryKind::kAbsent;
+    return 0;
+  }
+  if (S_ISREG(status.st_mode)) {
+    *kind = EntryKind::kRegularFile;
+    *identity = IdentityOf(status);
+  } else if (S_ISLNK(status.st_mode)) {
+    *kind = EntryKind::kLink;
+  } else if (S_ISDIR(status.st_mode)) {
+    *kind = EntryKind::kDirectory;
+  } else {
+    *kind = EntryKind::kOther;
+  }
+  return 0;
+}
+
+Error BeginOutput(const char* name, PendingOutput* output) {
+  // A leading dot keeps the name apart from every output and out of plain
+  // listings; the process ID keeps two runs in one directory apart.
+  for (unsigned attempt = 0;; ++attempt) {
+    char temporary[sizeof output->temporaryName];
+    const int length = std::snprintf(temporary, sizeof temporary, ".%s.quorlin-%ld-%u", name,
+                                     static_cast<long>(getpid()), attempt);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof temporary) return ENAMETOOLONG;
+    SetPending(temporary);
+    // O_EXCL with O_CREAT never follows a link, not even a dangling one.
+    const int file =
+        open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (file != -1) {
+      output->file = file;
+      std::memcpy(output->temporaryName, temporary, sizeof temporary);
+      return 0;
+    }
+    const Error error = errno;
+    ClearPending();
+    // A name left by an earlier run that had this process ID is skipped.
+    if (error != EEXIST || attempt == 100) return error;
+  }
+}
+
+Error WriteAll(File file, const uint8_t* data, int32_t size) {
+  for (int32_t done = 0; done < size;) {
+    const ssize_t written =
+        write(static_cast<int>(file), data + done, static_cast<size_t>(size - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    done += static_cast<int32_t>(written);
+  }
+  return 0;
+}
+
+Error CommitOutput(PendingOutput* output, const char* name) {
+  const int file = static_cast<int>(output->file);
+  output->file = kNoFile;
+  Error error = close(file) == 0 ? 0 : errno;
+  if (error == 0 && rename(output->temporaryName, name) != 0) error = errno;
+  if (error != 0) unlink(output->temporaryName);
+  ClearPending();
+  return error;
+}
+
+void AbandonOutput(PendingOutput* output) {
+  Close(output->file);
+  output->file = kNoFile;
+  unlink(output->temporaryName);
+  ClearPending();
+}
+
+Error RewriteInPlace(const char* name, const FileIdentity& expected, const uint8_t* data,
+                     int32_t size) {
+  // Not truncated on opening: only once it is known to be the file expected.
+  const int file = open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file == -1) return errno;
+  struct stat status;
+  Error error = 0;
+  if (fstat(file, &status) != 0) {
+    error = errno;
+  } else if (!S_ISREG(status.st_mode) || !(IdentityOf(status) == expected)) {
+    error = EAGAIN;  // replaced since it was looked at
+  } else if (ftruncate(file, 0) != 0) {
+    error = errno;
+  } else {
+    error = WriteAll(file, data, size);
+  }
+  if (close(file) != 0 && error == 0) error = errno;
+  return error;
+}
+
+bool PrepareProcess() {
+  bool outputOpen = true;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    if (fd == 1) outputOpen = false;
+    const int placeholder = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (placeholder != fd && placeholder != -1) close(placeholder);
+  }
+
+  struct sigaction interrupt = {};
+  interrupt.sa_handler = RemovePendingAndDie;
+  interrupt.sa_flags = SA_RESETHAND;
+  sigemptyset(&interrupt.sa_mask);
+  static const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int signal : kInterrupts) {
+    struct sigaction previous;
+    if (sigaction(signal, &interrupt, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+      sigaction(signal, &previous, nullptr);  // a signal the caller ignores stays ignored
+    }
+  }
+  // A file size limit then fails the write with EFBIG.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+  return outputOpen;
+}
+
+}  // namespace platform

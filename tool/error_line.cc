@@ -1,0 +1,53 @@
+#include "tool/error_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+ErrorLine& ErrorLine::Text(const char* text) {
+  Append(text, std::strlen(text));
+  return *this;
+}
+
+ErrorLine& ErrorLine::Path(const char* path) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p; ++p) {
+    if (*p < 0x20 || *p == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", *p);
+      Append(escaped, 4);
+    } else {
+      Append(reinterpret_cast<const char*>(p), 1);
+    }
+  }
+  return *this;
+}
+
+ErrorLine& ErrorLine::Number(int32_t number) {
+  char digits[16];
+  const int length = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
+  Append(digits, static_cast<size_t>(length));
+  return *this;
+}
+
+void ErrorLine::Write() {
+  Append("\n", 1);
+  Spill();
+}
+
+void ErrorLine::Append(const char* bytes, size_t length) {
+  while (length > 0) {
+    if (used_ == sizeof buffer_) Spill();
+    const size_t room = sizeof buffer_ - used_;
+    const size_t taken = length < room ? length : room;
+    std::memcpy(buffer_ + used_, bytes, taken);
+    used_ += taken;
+    bytes += taken;
+    length -= taken;
+  }
+}
+
+void ErrorLine::Spill() {
+  if (!spilled_) std::fflush(stdout);
+  spilled_ = true;
+  std::fwrite(buffer_, 1, used_, stderr);
+  used_ = 0;
+}

@@ -1,0 +1,40 @@
+// Lines for standard error, in the order of the log.
+#ifndef QUORLIN_TOOL_ERROR_LINE_H_
+#define QUORLIN_TOOL_ERROR_LINE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+/// One line for standard error, built from pieces and written at once by
+/// `Write`, after standard output has been flushed: a log that holds both
+/// streams then shows every line where it happened.
+class ErrorLine {
+ public:
+  ErrorLine() = default;
+  ErrorLine(const ErrorLine&) = delete;
+  ErrorLine& operator=(const ErrorLine&) = delete;
+
+  /// Appends `text` as it is.
+  ErrorLine& Text(const char* text);
+
+  /// Appends a path that came from outside: every byte below 0x20 and 0x7F
+  /// as \xHH, so that no name can drive the terminal. Bytes from 0x80 up are
+  /// kept, for names in Shift_JIS or UTF-8.
+  ErrorLine& Path(const char* path);
+
+  /// Appends `number` in decimal.
+  ErrorLine& Number(int32_t number);
+
+  /// Ends the line with a newline and writes it.
+  void Write();
+
+ private:
+  void Append(const char* bytes, size_t length);
+  void Spill();
+
+  char buffer_[512];
+  size_t used_ = 0;
+  bool spilled_ = false;  // part of the line has gone out already
+};
+
+#endif  // QUORLIN_TOOL_ERROR_LINE_H_
