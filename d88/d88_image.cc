@@ -106,24 +106,28 @@ int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size) {
       offset >= windowStart && (offset + size <= windowEnd || windowReachesEnd);
   if (!inWindow) {
     platform::Error error = 0;
-    if (size > kWindowSize) {
-      const int32_t got = platform::ReadAt(file, offset, dest, size, &error);
-      if (got >= 0) return got;
-      if (readError == 0) readError = error;
-      return 0;
-    }
-    windowStart = offset;
-    windowLength = platform::ReadAt(file, offset, window, kWindowSize, &error);
-    if (windowLength < 0) {
-      // Nothing of a failed read is kept: the next read tries again.
-      if (readError == 0) readError = error;
+    if (size <= kWindowSize) {
+      windowStart = offset;
+      windowLength = platform::ReadAt(file, offset, window, kWindowSize, &error);
+      if (windowLength >= 0) {
+        windowReachesEnd = windowLength < kWindowSize;
+        return CopyFromWindow(offset, dest, size);
+      }
+      // Nothing of a failed read is kept. A bad spot elsewhere in the window
+      // must not cost the bytes asked for: they are read on their own.
       windowStart = 0;
       windowLength = 0;
       windowReachesEnd = false;
-      return 0;
     }
-    windowReachesEnd = windowLength < kWindowSize;
+    const int32_t got = platform::ReadAt(file, offset, dest, size, &error);
+    if (got >= 0) return got;
+    if (readError == 0) readError = error;
+    return 0;
   }
+  return CopyFromWindow(offset, dest, size);
+}
+
+int32_t D88Image::CopyFromWindow(int64_t offset, uint8_t* dest, int32_t size) const {
   const int64_t available = windowStart + windowLength - offset;
   if (available <= 0) return 0;
   const int32_t copied = available < size ? static_cast<int32_t>(available) : size;

@@ -137,6 +137,10 @@ class D88Image {
   /// fails (the error is kept for `ReadError`).
   int32_t ReadAt(int64_t offset, uint8_t* dest, int32_t size);
 
+  /// Copies what the window holds of `size` bytes at `offset`, which starts
+  /// inside it.
+  int32_t CopyFromWindow(int64_t offset, uint8_t* dest, int32_t size) const;
+
   /// Finds the images of the open file from its start.
   void ScanImages();
 

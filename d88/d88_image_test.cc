@@ -268,6 +268,20 @@ TEST_F(ReadErrorTest, FailedReadIsNotTheEndOfTheFile) {
   EXPECT_EQ(image_.ReadError(), 0);
 }
 
+TEST_F(ReadErrorTest, BadSpotCostsOnlyTheBytesOnIt) {
+  // One bad byte in the data of track 2, R 5: every window read that spans
+  // it fails, from the header's on, but everything around it still reads.
+  const int64_t bad = 0x2B0 + (2 * 16 + 4) * (16 + 256) + 16 + 100;
+  FailReads(bad, bad + 1);
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 3).Build());
+  EXPECT_EQ(Sector(1, 0, 1, 16), PatternData(1, 16, 256));
+  EXPECT_EQ(Sector(2, 1, 0, 4), PatternData(2, 4, 256));
+  EXPECT_EQ(Sector(2, 1, 0, 6), PatternData(2, 6, 256));
+  EXPECT_EQ(image_.ReadError(), 0);
+  EXPECT_TRUE(Sector(2, 1, 0, 5).empty());
+  EXPECT_EQ(image_.ReadError(), EIO);
+}
+
 TEST_F(D88ImageTest, WalksEndAtTheLastOffsetOfTheRange) {
   // A sparse file past 2 GiB: the second record of track 0 starts 100 bytes
   // before offset 2^31 - 1, and its records of 65535 bytes go on past it.
