@@ -2,10 +2,13 @@
  * needs to cut the 24 outputs when their places in the file are known in
  * advance. The sample holds tracks 0 to 79 in order, 16 records of 16 + 256
  * bytes each after a 688-byte header, so a run of sectors is one span of the
- * file: one pread, then the record headers squeezed out. */
+ * file: one pread, then the record headers squeezed out. Each output is
+ * replaced as quorlin replaces it: the name looked at without following it,
+ * a new temporary file written and renamed over the name. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 enum { kHeader = 688, kRecord = 16 + 256, kSector = 256, kPerTrack = 16 };
@@ -35,9 +38,13 @@ int main(int argc, char** argv) {
     if (pread(image, buffer, span, kHeader + first * kRecord + 16) != (ssize_t)span) return 1;
     for (int k = 1; k < sectors; ++k) memmove(buffer + k * kSector, buffer + k * kRecord, kSector);
     printf("cutting ... %s\n", kCuts[i].name);
-    const int output = open(kCuts[i].name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    struct stat status;
+    if (lstat(kCuts[i].name, &status) == 0 && !S_ISREG(status.st_mode)) return 1;
+    char temporary[48];
+    snprintf(temporary, sizeof temporary, ".%s.floor-%ld", kCuts[i].name, (long)getpid());
+    const int output = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (output < 0 || write(output, buffer, (size_t)sectors * kSector) != sectors * kSector ||
-        close(output) != 0) {
+        close(output) != 0 || rename(temporary, kCuts[i].name) != 0) {
       return 1;
     }
   }
