@@ -605,7 +605,9 @@ void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.what; }
 
 Bytes Ids(std::initializer_list<uint8_t> rs, uint8_t c = 0, uint8_t h = 0, uint8_t n = 1) {
   Bytes ids;
-  for (uint8_t r : rs) ids.insert(ids.end(), {c, h, r, n});
+  for (uint8_t r : rs) {
+    for (uint8_t byte : {c, h, r, n}) ids.push_back(byte);
+  }
   return ids;
 }
 
