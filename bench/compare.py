@@ -5,10 +5,10 @@ For each program: instructions of the whole process (callgrind), system
 calls (strace -c), median wall time over alternating hyperfine rounds, and
 peak resident memory; then the ratios quorlin/floor against their targets.
 
-    bench/compare.py [BUILD_DIR]       (default: build)
+    bench/compare.py [BUILD_DIR]       (default: build-bench)
 
 Needs valgrind, strace and hyperfine (Debian packages of those names), and a
-build with the benchmarks (`cmake --build --preset default`). Exits with 1
+build with the benchmarks (`cmake --preset bench && cmake --build --preset bench`). Exits with 1
 when a target is missed.
 """
 import json
@@ -72,7 +72,7 @@ def peak_memory(launcher, command, cwd):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
     with tempfile.TemporaryDirectory() as work:
         sample = os.path.join(work, "sample.d88")
         subprocess.run([os.path.join(build, "make-sample-d88"), sample], check=True)

@@ -144,6 +144,18 @@ TEST_F(D88InfoTest, FlagsWhatReadersDisagreeOn) {
   EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
 }
 
+TEST_F(D88InfoTest, HelpAndVersion) {
+  for (const char* option : {"--help", "-h"}) {
+    const auto result = d88test::RunProgram(D88INFO_BINARY, {option}, input_.path());
+    EXPECT_EQ(result.status, 0) << option;
+    EXPECT_EQ(result.out.rfind("Usage: d88info IMAGE.d88\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+  const auto version = d88test::RunProgram(D88INFO_BINARY, {"--version"}, input_.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "d88info 0.1.0\n");
+}
+
 TEST_F(D88InfoTest, UsageAndOpenFailure) {
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}}) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, args, input_.path());

@@ -87,6 +87,20 @@ TEST_F(QuorlinTest, WrongArgumentCountGivesUsage) {
   EXPECT_TRUE(Outputs().empty());
 }
 
+TEST_F(QuorlinTest, HelpAndVersionWriteNothingButTheText) {
+  for (const char* option : {"--help", "-h"}) {
+    const auto result = Run({option});
+    EXPECT_EQ(result.status, 0) << option;
+    EXPECT_EQ(result.out.rfind("Usage: quorlin IMAGE.d88\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("Exit status:"), std::string::npos);
+    EXPECT_EQ(result.err, "") << option;
+  }
+  const auto version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "quorlin 0.1.0\n");
+  EXPECT_TRUE(Outputs().empty());
+}
+
 TEST_F(QuorlinTest, ImageThatCannotBeOpenedWritesNothingAndSaysWhy) {
   ASSERT_EQ(mkfifo(input_.File("fifo").c_str(), 0600), 0);
   struct Case {

@@ -14,6 +14,33 @@ namespace {
 
 constexpr char kUsageText[] = "usage: d88info IMAGE.d88";
 
+constexpr char kHelpText[] =
+    "Usage: d88info IMAGE.d88\n"
+    "\n"
+    "Shows what the D88 file IMAGE.d88 holds, and writes no file: its images\n"
+    "(offset, size, media type, name), the sector IDs of every track of the\n"
+    "first image with notes on anything odd, and a dry run of what quorlin\n"
+    "would find for each of its 24 outputs.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  quorlin would write every output complete\n"
+    "  1  wrong arguments, a file that cannot be opened or read, or a report\n"
+    "     that cannot be written\n"
+    "  2  some output would be short\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
+
+// Writes `text` to standard output; returns the exit status.
+int PrintAndExit(const char* text) {
+  std::fputs(text, stdout);
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kInfoComplete;
+  ErrorLine().Text("d88info: cannot write standard output: ").Text(platform::ErrorText(errno)).Write();
+  return kInfoFailure;
+}
+
 // Records listed per track; real tracks hold a few dozen at most.
 constexpr int32_t kMaxListed = 1024;
 // Offending IDs shown in one note before the rest are only counted.
@@ -202,6 +229,9 @@ int PrintPlan(D88Image& image) {
 
 static_assert(sizeof(Id) == 4, "IDs are listed as 4-byte entries");
 
+// At namespace scope, so that no guard of the C++ runtime is needed.
+D88Image infoImage;
+
 }  // namespace
 
 int RunD88Info(int argc, char** argv) {
@@ -209,7 +239,11 @@ int RunD88Info(int argc, char** argv) {
     ErrorLine().Text(kUsageText).Write();
     return kInfoFailure;
   }
-  static D88Image image;
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    return PrintAndExit(kHelpText);
+  }
+  if (std::strcmp(argv[1], "--version") == 0) return PrintAndExit("d88info " QUORLIN_VERSION "\n");
+  D88Image& image = infoImage;
   if (!image.Open(argv[1])) {
     ErrorLine()
         .Text("d88info: cannot open ")

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/files.h"
 #include "tool/cut.h"
@@ -16,6 +17,31 @@ constexpr char kUsageText[] = "Usage: quorlin [d88file]";
 constexpr char kOpenFailureText[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E";
+
+constexpr char kHelpText[] =
+    "Usage: quorlin IMAGE.d88\n"
+    "\n"
+    "Cuts 24 fixed runs of 256-byte sectors out of the first disk image in the\n"
+    "D88 file IMAGE.d88 and writes each run as a raw file into the current\n"
+    "directory: DEMO, VOICE and MUS00 to MUS21, with one progress line each.\n"
+    "Bytes the image lacks are zero-filled, and each shortfall is reported.\n"
+    "\n"
+    "An existing output is replaced only once the new one is complete. A link,\n"
+    "a directory, a FIFO or a device under an output's name, and the image\n"
+    "itself, are left as they are. A file with no image writes nothing.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every output was written complete\n"
+    "  1  wrong arguments, or a file that cannot be opened, holds no image or\n"
+    "     whose header cannot be read; nothing was written\n"
+    "  2  some output is short, could not be read or written, or was left\n"
+    "     alone; or standard output could not be written\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "d88info IMAGE.d88 shows what an image holds, and what quorlin would find.\n";
 
 constexpr bool PlanFitsTransferBuffer() {
   for (const PlannedCut& cut : ExtractionPlan) {
@@ -63,6 +89,14 @@ int RunQuorlin(int argc, char** argv) {
     return kStatusUsage;
   }
   const char* path = argv[1];
+  if (std::strcmp(path, "--help") == 0 || std::strcmp(path, "-h") == 0) {
+    std::fputs(kHelpText, stdout);
+    return FinishStandardOutput(outputOpen) ? kStatusComplete : kStatusIncomplete;
+  }
+  if (std::strcmp(path, "--version") == 0) {
+    std::fputs("quorlin " QUORLIN_VERSION "\n", stdout);
+    return FinishStandardOutput(outputOpen) ? kStatusComplete : kStatusIncomplete;
+  }
   if (!Reader.Open(path)) {
     ErrorLine().Text(kOpenFailureText).Write();
     ErrorLine()
