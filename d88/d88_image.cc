@@ -42,7 +42,7 @@ bool D88Image::Open(const char* path) {
     return true;
   }
   openError = 0;
-  file = platform::OpenForReading(path, &identity, &openError);
+  file = platform::OpenForReading(path, &identity, &fileSize, &openError);
   if (file == platform::kNoFile) return false;
   ScanImages();
   return true;
@@ -172,42 +172,68 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
   if (n < 0 || n > 23) return 0;
   int32_t step = 128 << n;
   int32_t done = 0;
+  SectorId id{c, h, r, n};
   while (done < totalBytes) {
     if (totalBytes - done < step) step = totalBytes - done;
-    if (ReadSector(track, c, h, r, n, dest + done, step) < step) return done;
+    if (ReadSector(track, id.c, id.h, id.r, id.n, dest + done, step) < step) return done;
     done += step;
-    // A sector was found, so track, c, h and r are all small here.
-    if (r == lastSector) {
-      ++track;
-      if (h == 0) {
-        h = 1;
-      } else {
-        h = 0;
-        ++c;
-      }
-      r = firstSector;
-    } else {
-      ++r;
-    }
+    NextSector(&track, &id);
   }
   return done;
 }
 
-int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* dest, int32_t maxBytes) {
-  int64_t offset = TrackStart(track);
-  if (maxBytes < 4 || offset < 0) return 0;
-  uint8_t header[kSectorHeaderSize];
-  int32_t stored = 0;
-  for (int32_t position = 0; stored <= maxBytes - 4; ++position) {
-    if (offset > kLastOffset) break;
-    if (ReadAt(offset, header, kSectorHeaderSize) != kSectorHeaderSize) break;
-    std::memcpy(dest + stored, header, 4);
-    stored += 4;
-    const uint16_t sectorCount = d88::ReadLE16(header + kSectorCountOffset);
-    offset += kSectorHeaderSize + d88::ReadLE16(header + kDataSizeOffset);
-    // No test for a count of 0: such a record is listed and never ends the
-    // listing itself.
-    if (position == sectorCount - 1) break;
+void D88Image::NextSector(int32_t* track, SectorId* id) const {
+  auto plusOne = [](int32_t value) {
+    return d88::AsSigned32(static_cast<uint32_t>(value) + 1u);
+  };
+  if (id->r != lastSector) {
+    id->r = plusOne(id->r);
+    return;
   }
+  *track = plusOne(*track);
+  if (id->h == 0) {
+    id->h = 1;
+  } else {
+    id->h = 0;
+    id->c = plusOne(id->c);
+  }
+  id->r = firstSector;
+}
+
+bool D88Image::NextListed(ListingCursor* cursor, SectorRecordHeader* record) {
+  if (cursor->offset < 0 || cursor->offset > kLastOffset) return false;
+  if (ReadAt(cursor->offset, record->bytes, kSectorHeaderSize) != kSectorHeaderSize) {
+    cursor->offset = -1;
+    return false;
+  }
+  record->offset = cursor->offset;
+  const int64_t dataStart = cursor->offset + kSectorHeaderSize;
+  const int64_t inFile = fileSize > dataStart ? fileSize - dataStart : 0;
+  record->dataInFile = static_cast<int32_t>(inFile < record->DataSize() ? inFile
+                                                                         : record->DataSize());
+  cursor->offset = dataStart + record->DataSize();
+  // No test for a count of 0: such a record is listed and never ends the
+  // listing itself.
+  if (cursor->position == record->SectorCount() - 1) cursor->offset = -1;
+  ++cursor->position;
+  return true;
+}
+
+int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* dest, int32_t maxBytes) {
+  if (maxBytes < 4) return 0;
+  ListingCursor cursor{TrackStart(track), 0};
+  SectorRecordHeader record;
+  int32_t stored = 0;
+  while (stored <= maxBytes - 4 && NextListed(&cursor, &record)) {
+    std::memcpy(dest + stored, record.bytes, 4);
+    stored += 4;
+  }
+  return stored;
+}
+
+int32_t D88Image::ReadTrackRecords(int32_t track, SectorRecordHeader* dest, int32_t maxRecords) {
+  ListingCursor cursor{TrackStart(track), 0};
+  int32_t stored = 0;
+  while (stored < maxRecords && NextListed(&cursor, &dest[stored])) ++stored;
   return stored;
 }

@@ -6,6 +6,41 @@
 
 #include "platform/files.h"
 
+/// The four ID bytes of a sector as a floppy controller numbers them:
+/// cylinder, head, record (the sector number) and size code (the sector
+/// holds 128 << n bytes). The reader compares each with a stored byte read
+/// as 0..255, so a value outside 0..255 matches nothing.
+struct SectorId {
+  int32_t c = 0;
+  int32_t h = 0;
+  int32_t r = 0;
+  int32_t n = 0;
+
+  bool operator==(const SectorId& other) const {
+    return c == other.c && h == other.h && r == other.r && n == other.n;
+  }
+  bool operator!=(const SectorId& other) const { return !(*this == other); }
+};
+
+/// One sector record's 16-byte header as the file stores it, where it lies,
+/// and how much of its data the file holds.
+struct SectorRecordHeader {
+  int64_t offset = 0;      ///< file offset of the header
+  uint8_t bytes[16] = {};  ///< the header as stored
+  int32_t dataInFile = 0;  ///< the data size, or fewer where the file ends
+
+  SectorId Id() const { return {bytes[0], bytes[1], bytes[2], bytes[3]}; }
+  int32_t SectorCount() const { return bytes[4] | bytes[5] << 8; }
+  int32_t DataSize() const { return bytes[14] | bytes[15] << 8; }
+  /// Byte 6: 0x00 double density, 0x40 single density.
+  uint8_t Density() const { return bytes[6]; }
+  /// Byte 7: 0x10 when the sector carries a deleted-data mark.
+  uint8_t DeletedMark() const { return bytes[7]; }
+  /// Byte 8: the controller's status when the disk was read, 0x00 when it
+  /// read cleanly.
+  uint8_t Status() const { return bytes[8]; }
+};
+
 /// Reads the disk images of one D88 file by sector ID.
 ///
 /// A D88 file holds up to 64 images back to back. `Open` finds them, `Select`
@@ -66,14 +101,19 @@ class D88Image {
 
   /// Reads `totalBytes` bytes into `dest` from consecutive sectors of size
   /// code `n`, in steps of 128 << n bytes, starting at (c, h, r, n) on
-  /// `track`. After the last sector of the range, the run moves to R = first
-  /// of the next track index, flipping the head (and stepping the cylinder
-  /// after head 1). Returns the bytes of the whole steps that succeeded; a
+  /// `track` and stepping from sector to sector as `NextSector` does.
+  /// Returns the bytes of the whole steps that succeeded; a
   /// step stops the run when its sector is missing or holds fewer bytes than
   /// the step (those bytes are still copied). `n` outside 0..23 or
   /// `totalBytes` of 0 or less gives 0.
   int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r,
                       int32_t n, uint8_t* dest, int32_t totalBytes);
+
+  /// Moves `*track` and `*id` on to the sector that follows in a run: R + 1;
+  /// after the last R of the sector range, the first R of the next track
+  /// index, with the head flipped and, after head 1, the cylinder stepped.
+  /// N is kept. Values at the end of the 32-bit range wrap around.
+  void NextSector(int32_t* track, SectorId* id) const;
 
   /// Lists the IDs of the records on track `track` of the current image, in
   /// disk order, as 4-byte entries C, H, R, N. Stores as many whole entries
@@ -84,6 +124,21 @@ class D88Image {
   /// record would start past offset 2^31 - 1. An absent track, a bad index or
   /// no open file gives 0 and leaves `dest` untouched.
   int32_t ReadTrackIds(int32_t track, uint8_t* dest, int32_t maxBytes);
+
+  /// Lists the records of track `track` as `ReadTrackIds` does, each with its
+  /// whole header, its offset and how much of its data the file holds.
+  /// Stores at most `maxRecords` and returns how many it stored; an absent
+  /// track, a bad index or no open file gives 0.
+  int32_t ReadTrackRecords(int32_t track, SectorRecordHeader* dest, int32_t maxRecords);
+
+  /// The file offset of the first record of track `track` of the current
+  /// image, or -1 when the reads take the track for absent: no file, an
+  /// index outside 0..163, an entry of 0, one with its top bit set, one past
+  /// the image size, or one that leads past offset 2^31 - 1.
+  int64_t TrackOffset(int32_t track) const { return TrackStart(track); }
+
+  /// The length in bytes of the open file when it was opened; 0 with none.
+  int64_t FileSize() const { return file == platform::kNoFile ? 0 : fileSize; }
 
   /// Images found by the last successful `Open` with a path (0..64); 0 after
   /// `Open` with no path.
@@ -144,6 +199,16 @@ class D88Image {
   /// Finds the images of the open file from its start.
   void ScanImages();
 
+  /// Where a listing of a track has got to.
+  struct ListingCursor {
+    int64_t offset = -1;  // the next record's header, -1 when done
+    int32_t position = 0;
+  };
+
+  /// Reads the record at the cursor into `record` and moves the cursor on;
+  /// false when the listing has ended.
+  bool NextListed(ListingCursor* cursor, SectorRecordHeader* record);
+
   void CloseFile();
 
   platform::File file = platform::kNoFile;
@@ -160,6 +225,7 @@ class D88Image {
   platform::Error openError = 0;
   platform::Error readError = 0;
   platform::FileIdentity identity;
+  int64_t fileSize = 0;
 
   // Every read walks its track again from the first record; reading the
   // file a window at a time keeps those walks off the system.

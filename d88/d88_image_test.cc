@@ -338,8 +338,7 @@ TEST_F(D88ImageTest, ReadSectorFindsTheSectorById) {
 
 TEST_F(D88ImageTest, ReadSectorMatchesAllFourIdBytes) {
   OpenAndSelect(ImageBuilder().StandardTracks(0, 3).Build());
-  struct Id { int32_t c, h, r, n; };
-  for (const Id& id : std::vector<Id>{{0, 0, 17, 1}, {1, 0, 1, 1}, {0, 1, 1, 1},
+  for (const SectorId& id : std::vector<SectorId>{{0, 0, 17, 1}, {1, 0, 1, 1}, {0, 1, 1, 1},
                                       {0, 0, 1, 2}, {0, 0, 1, 0}, {256, 0, 1, 1},
                                       {0, 0, 257, 1}, {0, 0, 1, -255}, {-256, 0, 1, 1}}) {
     EXPECT_TRUE(Sector(0, id.c, id.h, id.r, id.n).empty())
@@ -617,6 +616,8 @@ SectorRecord Record(uint8_t r, uint16_t sectorCount, int size = 256) {
 
 class ListingTest : public D88ImageTest, public ::testing::WithParamInterface<ListingCase> {};
 
+std::vector<ListingCase> ListingCases();
+
 TEST_P(ListingTest, ListsIdsInDiskOrder) {
   Bytes file = ImageBuilder().Track(0, GetParam().track).Build();
   file.resize(file.size() - GetParam().cutFromEnd);
@@ -629,30 +630,32 @@ TEST_P(ListingTest, ListsIdsInDiskOrder) {
   EXPECT_EQ(buffer, want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tracks, ListingTest,
-    ::testing::Values(
-        ListingCase{"whole track", StandardTrack(0), 0, 64,
-                    Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
-        ListingCase{"buffer for ten", StandardTrack(0), 0, 40,
-                    Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
-        ListingCase{"whole entries only", StandardTrack(0), 0, 43,
-                    Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
-        ListingCase{"buffer below one entry", StandardTrack(0), 0, 3, {}},
-        ListingCase{"no buffer", StandardTrack(0), 0, 0, {}},
-        ListingCase{"negative buffer", StandardTrack(0), 0, -4, {}},
-        ListingCase{"records in disk order", {Record(9, 3), Record(2, 3), Record(9, 3)}, 0, 80,
-                    Ids({9, 2, 9})},
-        ListingCase{"count 0 is listed and ends nothing",
-                    {Record(1, 0), Record(2, 0), Record(3, 3), Record(4, 3)}, 0, 80,
-                    Ids({1, 2, 3})},
-        ListingCase{"count of the record just read ends it",
-                    {Record(1, 9), Record(2, 2), Record(3, 9)}, 0, 80, Ids({1, 2})},
-        ListingCase{"short header at the end of the file",
-                    {Record(1, 5), Record(2, 5), Record(3, 5)}, 256 + 8, 80, Ids({1, 2})},
-        ListingCase{"data cut off at the end of the file",
-                    {Record(1, 5), Record(2, 5), Record(3, 5)}, 100, 80, Ids({1, 2, 3})}),
-    CaseName());
+std::vector<ListingCase> ListingCases() {
+  return {
+      ListingCase{"whole track", StandardTrack(0), 0, 64,
+                  Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
+      ListingCase{"buffer for ten", StandardTrack(0), 0, 40,
+                  Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+      ListingCase{"whole entries only", StandardTrack(0), 0, 43,
+                  Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+      ListingCase{"buffer below one entry", StandardTrack(0), 0, 3, {}},
+      ListingCase{"no buffer", StandardTrack(0), 0, 0, {}},
+      ListingCase{"negative buffer", StandardTrack(0), 0, -4, {}},
+      ListingCase{"records in disk order", {Record(9, 3), Record(2, 3), Record(9, 3)}, 0, 80,
+                  Ids({9, 2, 9})},
+      ListingCase{"count 0 is listed and ends nothing",
+                  {Record(1, 0), Record(2, 0), Record(3, 3), Record(4, 3)}, 0, 80,
+                  Ids({1, 2, 3})},
+      ListingCase{"count of the record just read ends it",
+                  {Record(1, 9), Record(2, 2), Record(3, 9)}, 0, 80, Ids({1, 2})},
+      ListingCase{"short header at the end of the file",
+                  {Record(1, 5), Record(2, 5), Record(3, 5)}, 256 + 8, 80, Ids({1, 2})},
+      ListingCase{"data cut off at the end of the file",
+                  {Record(1, 5), Record(2, 5), Record(3, 5)}, 100, 80, Ids({1, 2, 3})},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, ListingTest, ::testing::ValuesIn(ListingCases()), CaseName());
 
 TEST_F(D88ImageTest, ListingGivesTheStoredIdBytes) {
   OpenAndSelect(ImageBuilder().Track(7, {{200, 255, 0, 7, 2, Bytes(3, 0)},
@@ -661,6 +664,79 @@ TEST_F(D88ImageTest, ListingGivesTheStoredIdBytes) {
   Bytes buffer(8, kUntouched);
   EXPECT_EQ(image_.ReadTrackIds(7, buffer.data(), 8), 8);
   EXPECT_EQ(buffer, (Bytes{200, 255, 0, 7, 3, 1, 4, 0}));
+}
+
+TEST_F(D88ImageTest, RecordListingGivesWholeHeadersWhereTheyLie) {
+  const Bytes file = ImageBuilder()
+                         .Track(7, {{200, 255, 0, 7, 3, Bytes(3, 0), 0x40, 0x10, 0xB0},
+                                    {3, 1, 4, 0, 3, Bytes(128, 0)},
+                                    {3, 1, 5, 1, 3, Bytes(256, 0)}})
+                         .Build();
+  // The file ends 56 bytes into the last record's data.
+  OpenAndSelect(Bytes(file.begin(), file.end() - 200));
+  EXPECT_EQ(image_.FileSize(), static_cast<int64_t>(file.size() - 200));
+  EXPECT_EQ(image_.TrackOffset(7), 0x2B0);
+  EXPECT_EQ(image_.TrackOffset(6), -1);
+  SectorRecordHeader records[4];
+  ASSERT_EQ(image_.ReadTrackRecords(7, records, 4), 3);
+  EXPECT_EQ(records[0].offset, 0x2B0);
+  EXPECT_EQ(records[0].Id(), (SectorId{200, 255, 0, 7}));
+  EXPECT_EQ(records[0].SectorCount(), 3);
+  EXPECT_EQ(records[0].DataSize(), 3);
+  EXPECT_EQ(records[0].dataInFile, 3);
+  EXPECT_EQ(records[0].Density(), 0x40);
+  EXPECT_EQ(records[0].DeletedMark(), 0x10);
+  EXPECT_EQ(records[0].Status(), 0xB0);
+  EXPECT_EQ(records[1].offset, 0x2B0 + 16 + 3);
+  EXPECT_EQ(records[1].Status(), 0);
+  EXPECT_EQ(records[2].offset, 0x2B0 + 2 * 16 + 3 + 128);
+  EXPECT_EQ(records[2].DataSize(), 256);
+  EXPECT_EQ(records[2].dataInFile, 56);
+  EXPECT_EQ(image_.ReadTrackRecords(7, records, 2), 2);
+  EXPECT_EQ(image_.ReadTrackRecords(6, records, 4), 0);
+}
+
+TEST_F(D88ImageTest, RecordListingEndsWhereTheIdListingEnds) {
+  for (const ListingCase& c : ListingCases()) {
+    SCOPED_TRACE(c.what);
+    Bytes file = ImageBuilder().Track(0, c.track).Build();
+    file.resize(file.size() - c.cutFromEnd);
+    OpenAndSelect(file);
+    SectorRecordHeader records[20];
+    const int32_t listed = image_.ReadTrackRecords(0, records, c.maxBytes / 4);
+    Bytes ids;
+    for (int32_t i = 0; i < listed; ++i) ids.insert(ids.end(), records[i].bytes, records[i].bytes + 4);
+    EXPECT_EQ(ids, c.ids);
+  }
+}
+
+struct NextSectorCase {
+  int32_t first, last;
+  int32_t track;
+  SectorId id;
+  int32_t nextTrack;
+  SectorId next;
+};
+
+TEST_F(D88ImageTest, NextSectorStepsAsRunsDo) {
+  for (const NextSectorCase& c : {
+           NextSectorCase{1, 16, 14, {7, 0, 5, 1}, 14, {7, 0, 6, 1}},
+           NextSectorCase{1, 16, 14, {7, 0, 16, 1}, 15, {7, 1, 1, 1}},
+           NextSectorCase{1, 16, 15, {7, 1, 16, 1}, 16, {8, 0, 1, 1}},
+           NextSectorCase{1, 16, 3, {1, 1, 17, 3}, 3, {1, 1, 18, 3}},
+           NextSectorCase{5, 9, 0, {0, 0, 9, 2}, 1, {0, 1, 5, 2}},
+           // The ends of the 32-bit range wrap instead of overflowing.
+           NextSectorCase{1, 16, 0, {0, 0, INT32_MAX, 1}, 0, {0, 0, INT32_MIN, 1}},
+           NextSectorCase{1, INT32_MAX, INT32_MAX, {INT32_MAX, 5, INT32_MAX, 1}, INT32_MIN,
+                          {INT32_MIN, 0, 1, 1}},
+       }) {
+    image_.SetSectorRange(c.first, c.last);
+    int32_t track = c.track;
+    SectorId id = c.id;
+    image_.NextSector(&track, &id);
+    EXPECT_EQ(track, c.nextTrack) << c.id.r;
+    EXPECT_EQ(id, c.next) << c.id.r;
+  }
 }
 
 // --- Properties -------------------------------------------------------------

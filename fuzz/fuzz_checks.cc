@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -97,8 +98,9 @@ std::string ExerciseReader(const std::string& path) {
 
 namespace {
 
-// What quorlin must write for each cut of the plan: the bytes the reader
-// finds, zeros for the rest, and how many it found.
+// What quorlin must write for each cut of the plan: for every sector of the
+// run, what the reader finds of it in its own slot and zeros for the rest;
+// and how many bytes it found in all.
 struct CutExpectation {
   Bytes bytes;
   int32_t found;
@@ -113,8 +115,15 @@ bool ExpectPlan(const std::string& path, std::vector<CutExpectation>& cuts) {
   reference.SetSectorRange(kPlanFirstSector, kPlanLastSector);
   for (const PlannedCut& cut : ExtractionPlan) {
     Bytes bytes(cut.length, 0);
-    const int32_t found = reference.ReadSectors(cut.track, cut.c, cut.h, cut.firstR, cut.n,
-                                                bytes.data(), cut.length);
+    const int32_t sectorSize = 128 << cut.n;
+    int32_t track = cut.track;
+    SectorId id{cut.c, cut.h, cut.firstR, cut.n};
+    int32_t found = 0;
+    for (int32_t at = 0; at < cut.length; at += sectorSize) {
+      const int32_t step = std::min(sectorSize, cut.length - at);
+      found += reference.ReadSector(track, id.c, id.h, id.r, id.n, bytes.data() + at, step);
+      reference.NextSector(&track, &id);
+    }
     cuts.push_back({bytes, found});
   }
   return true;

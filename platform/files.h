@@ -34,12 +34,13 @@ struct FileIdentity {
 
 // --- Reading ---------------------------------------------------------------
 
-/// Opens `path` for reading at any offset and gives its identity. Only a
+/// Opens `path` for reading at any offset and gives its identity and its
+/// length in bytes. Only a
 /// regular file or a block device is kept; a directory, pipe, FIFO, socket,
 /// terminal or character device is closed again and refused. Never blocks,
 /// not even on a FIFO without a writer. Returns kNoFile and sets `*error`
 /// on failure.
-File OpenForReading(const char* path, FileIdentity* identity, Error* error);
+File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error);
 
 /// Copies up to `size` bytes at `offset` of `file` to `dest` and returns how
 /// many arrived: fewer than `size` only where the file ends. Returns -1 and

@@ -58,7 +58,7 @@ const char* ErrorText(Error error) { return std::strerror(error != 0 ? error : E
 
 bool IsPermissionDenied(Error error) { return error == EACCES; }
 
-File OpenForReading(const char* path, FileIdentity* identity, Error* error) {
+File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error) {
   // O_NONBLOCK: opening a FIFO without a writer, or a line waiting for a
   // carrier, must not wait.
   const int file = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -80,6 +80,10 @@ File OpenForReading(const char* path, FileIdentity* identity, Error* error) {
     return kNoFile;
   }
   *identity = IdentityOf(status);
+  // A block device tells its length only by where its end lies.
+  *size = S_ISREG(status.st_mode) ? static_cast<int64_t>(status.st_size)
+                                  : static_cast<int64_t>(lseek(file, 0, SEEK_END));
+  if (*size < 0) *size = 0;
   return file;
 }
 

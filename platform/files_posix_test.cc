@@ -79,8 +79,10 @@ TEST_F(PlatformFilesTest, IdentityIsTheSameByEveryName) {
   platform::FileIdentity opened, file, hard, other;
   platform::EntryKind kind;
   platform::Error error = 0;
-  const platform::File open = platform::OpenForReading("file", &opened, &error);
+  int64_t size = 0;
+  const platform::File open = platform::OpenForReading("file", &opened, &size, &error);
   ASSERT_NE(open, platform::kNoFile);
+  EXPECT_EQ(size, static_cast<int64_t>(kOld.size()));
   platform::Close(open);
   ASSERT_EQ(platform::Inspect("file", &kind, &file), 0);
   ASSERT_EQ(platform::Inspect("hard", &kind, &hard), 0);

@@ -109,6 +109,9 @@ Bytes ImageBuilder::Build() const {
       out[at + 2] = record.r;
       out[at + 3] = record.n;
       PutLE16(out, at + 4, record.sectorCount);
+      out[at + 6] = record.density;
+      out[at + 7] = record.deletedMark;
+      out[at + 8] = record.status;
       PutLE16(out, at + 14, static_cast<uint16_t>(record.data.size()));
       std::copy(record.data.begin(), record.data.end(), out.begin() + at + 16);
     }

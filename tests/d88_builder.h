@@ -11,7 +11,8 @@ namespace d88test {
 
 using Bytes = std::vector<uint8_t>;
 
-/// One sector record: its ID, the sector count its header claims, and data.
+/// One sector record: its ID, the sector count its header claims, its data,
+/// and the header bytes a dump sets to say how the sector read.
 struct SectorRecord {
   uint8_t c = 0;
   uint8_t h = 0;
@@ -19,6 +20,9 @@ struct SectorRecord {
   uint8_t n = 1;
   uint16_t sectorCount = 0;
   Bytes data;
+  uint8_t density = 0;      ///< byte 6: 0x40 for single density
+  uint8_t deletedMark = 0;  ///< byte 7: 0x10 for deleted data
+  uint8_t status = 0;       ///< byte 8: 0xB0 for a data CRC error, say
 };
 
 /// A data byte that tells where it came from: which track index, which R,

@@ -189,21 +189,92 @@ TEST_F(QuorlinTest, AbsentTrackLeavesZerosNotTheLastOutput) {
   }
 }
 
-TEST_F(QuorlinTest, MissingAndShortSectorsKeepWhatArrived) {
-  // VOICE's track holds R 1..8 only; MUS20's R 7 holds 100 bytes.
-  auto track3 = d88test::StandardTrack(3);
-  track3[6].data.resize(100);
-  const auto result = RunOn(
-      d88test::SampleImage().Track(0, d88test::StandardTrack(0, 8)).Track(3, track3).Build());
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out, AllProgressLines());
-  EXPECT_EQ(result.err, d88test::ShortfallLine("VOICE", 512, 1280) + d88test::ShortfallLine("MUS20", 512, 2304));
-  auto expected = CompleteOutputs();
-  expected["VOICE"] = d88test::StandardRunData(0, 7, 512);
-  expected["VOICE"].resize(1280, 0);
-  expected["MUS20"] = d88test::Concat(d88test::StandardRunData(3, 5, 512), PatternData(3, 7, 100));
-  expected["MUS20"].resize(2304, 0);
-  EXPECT_EQ(Outputs(), expected);
+// A damaged sector costs only its own slot of the output: the run goes on
+// with the next sector.
+struct DamageCase {
+  const char* what;
+  ImageBuilder image;
+  std::map<std::string, Bytes> changed;  // outputs that differ from a complete image
+  std::string err;
+};
+
+// The first `bytes` bytes of a run from (track, r), with the 256-byte slot of
+// sector `damagedR` replaced by `slot` (zero-filled to 256 bytes).
+Bytes RunWithSlot(int track, int r, int bytes, int damagedTrack, int damagedR, Bytes slot) {
+  Bytes run = d88test::StandardRunData(track, r, bytes);
+  slot.resize(256, 0);
+  int slotTrack = track;
+  int slotR = r;
+  for (int at = 0; at < bytes; at += 256) {
+    if (slotTrack == damagedTrack && slotR == damagedR) {
+      std::copy(slot.begin(), slot.end(), run.begin() + at);
+    }
+    if (slotR == 16) {
+      ++slotTrack;
+      slotR = 1;
+    } else {
+      ++slotR;
+    }
+  }
+  return run;
+}
+
+std::vector<DamageCase> DamageCases() {
+  std::vector<DamageCase> cases;
+  {
+    auto track14 = d88test::StandardTrack(14);
+    track14[4].c = 0x47;  // R 5 carries a wrong C
+    cases.push_back({"wrong C in DEMO", d88test::SampleImage().Track(14, track14),
+                     {{"DEMO", RunWithSlot(14, 1, 8192, 14, 5, {})}},
+                     d88test::ShortfallLine("DEMO", 8192 - 256, 8192)});
+  }
+  {
+    auto track0 = d88test::StandardTrack(0);
+    track0[6].n = 2;  // R 7 has another size code
+    cases.push_back({"other N at the start of VOICE", d88test::SampleImage().Track(0, track0),
+                     {{"VOICE", RunWithSlot(0, 7, 1280, 0, 7, {})}},
+                     d88test::ShortfallLine("VOICE", 1024, 1280)});
+  }
+  {
+    auto track48 = d88test::StandardTrack(48);
+    track48[0].data.resize(255);  // R 1 is one byte short
+    cases.push_back({"short sector at the start of MUS00",
+                     d88test::SampleImage().Track(48, track48),
+                     {{"MUS00", RunWithSlot(48, 1, 768, 48, 1, PatternData(48, 1, 255))}},
+                     d88test::ShortfallLine("MUS00", 767, 768)});
+  }
+  {
+    auto track3 = d88test::StandardTrack(3);
+    track3[6].data.resize(100);  // MUS20's R 7 holds 100 bytes
+    auto expected = d88test::StandardRunData(0, 7, 512);
+    expected.resize(1280, 0);
+    cases.push_back({"missing and short sectors",
+                     d88test::SampleImage().Track(0, d88test::StandardTrack(0, 8)).Track(3, track3),
+                     {{"VOICE", expected},
+                      {"MUS20", RunWithSlot(3, 5, 2304, 3, 7, PatternData(3, 7, 100))}},
+                     d88test::ShortfallLine("VOICE", 512, 1280) +
+                         d88test::ShortfallLine("MUS20", 2304 - 156, 2304)});
+  }
+  {
+    // DEMO's first track is missing; its second is read whole.
+    Bytes demo(4096, 0);
+    const Bytes second = d88test::StandardRunData(15, 1, 4096);
+    demo.insert(demo.end(), second.begin(), second.end());
+    cases.push_back({"absent first track of DEMO", d88test::SampleImage().RemoveTrack(14),
+                     {{"DEMO", demo}}, d88test::ShortfallLine("DEMO", 4096, 8192)});
+  }
+  return cases;
+}
+
+TEST_F(QuorlinTest, DamagedSectorsCostOnlyTheirOwnSlots) {
+  for (const DamageCase& c : DamageCases()) {
+    SCOPED_TRACE(c.what);
+    const auto result = RunOn(c.image.Build());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, AllProgressLines());
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(Outputs(), CompleteExcept(c.changed));
+  }
 }
 
 TEST_F(QuorlinTest, OutputsReplaceExistingFiles) {

@@ -33,9 +33,9 @@ long RecordStart(int track, int r) {
 }
 
 // What quorlin must print and write for the first `length` bytes of the
-// image at `path`: nothing without a whole image header, and otherwise a
-// run stops at the first sector that did not arrive whole, keeping the
-// bytes that did.
+// image at `path`: nothing without a whole image header, and otherwise each
+// sector's slot holds what arrived of it: all of it, the part before the
+// end of the file, or nothing when its header did not arrive whole.
 struct Expectation {
   std::map<std::string, Bytes> outputs;
   std::string out;
@@ -56,14 +56,14 @@ Expectation Expect(const std::string& path, long length) {
     int found = 0;
     int track = output.track;
     int r = output.firstR;
-    while (found < output.bytes) {
+    for (int at = 0; at < output.bytes; at += 256) {
       const long dataStart = RecordStart(track, r) + 16;
-      const long arrived = std::clamp(length - dataStart, 0L, 256L);
-      if (length < dataStart) break;
-      const Bytes sector = PatternData(track, r, static_cast<int>(arrived));
-      std::copy(sector.begin(), sector.end(), data.begin() + found);
-      if (arrived < 256) break;
-      found += 256;
+      if (length >= dataStart) {
+        const long arrived = std::min(length - dataStart, 256L);
+        const Bytes sector = PatternData(track, r, static_cast<int>(arrived));
+        std::copy(sector.begin(), sector.end(), data.begin() + at);
+        found += static_cast<int>(arrived);
+      }
       if (r == 16) {
         ++track;
         r = 1;

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "tool/error_line.h"
+#include "tool/salvage.h"
 
 D88Image Reader;
 uint8_t TransferBuffer[kTransferBufferSize];
@@ -68,7 +69,7 @@ bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, i
   // A run that stops early must not leave an earlier cut's bytes behind.
   std::memset(TransferBuffer, 0, static_cast<size_t>(skip) + static_cast<size_t>(length));
   Reader.ClearReadError();
-  const int32_t found = Reader.ReadSectors(track, c, h, r, n, TransferBuffer, length);
+  const int32_t found = SalvageRun(Reader, track, SectorId{c, h, r, n}, TransferBuffer, length);
   std::printf("cutting ... %s\n", name);
   if (const platform::Error error = Reader.ReadError()) {
     // What the image holds is unknown here: an existing output keeps its bytes.

@@ -18,7 +18,9 @@ extern uint8_t TransferBuffer[kTransferBufferSize];
 /// Reads `length` bytes of sectors from `Reader`, starting at sector
 /// (c, h, r, n) on `track`, into `TransferBuffer`, prints the progress line
 /// and writes `length` bytes of the buffer from `skip` to the file `name` in
-/// the current directory. Bytes the image does not hold are 0.
+/// the current directory. A sector the image lacks does not end the run:
+/// every 256-byte slot holds what the image has of its own sector, and the
+/// bytes it lacks are 0.
 ///
 /// An existing regular file `name` is replaced only once the new one is
 /// complete; a link, a directory, any other kind of file and the image being
