@@ -173,7 +173,15 @@ std::string CheckInfo(const std::string& path) {
   if (!ExpectPlan(path, expected)) return "a regular file did not open";
   int status = expected.empty() ? 2 : 0;
   for (size_t i = 0; i < expected.size(); ++i) {
-    if (expected[i].found < ExtractionPlan[i].length) status = 2;
+    const PlannedCut& cut = ExtractionPlan[i];
+    if (expected[i].found < cut.length) status = 2;
+    // The dry run counts exactly the bytes quorlin's shortfall line counts.
+    char line[64];
+    std::snprintf(line, sizeof line, "\n%-6.5s %7d %6d  ", cut.name, static_cast<int>(cut.length),
+                  static_cast<int>(expected[i].found));
+    if (run.out.find(line) == std::string::npos) {
+      return std::string("d88info's dry run differs from quorlin for ") + cut.name;
+    }
   }
   for (const char ch : run.out) {
     if (ch != '\n' && (ch < 0x20 || ch > 0x7E)) return "d88info wrote a byte that is not printable";

@@ -24,8 +24,9 @@ std::string ExerciseReader(const std::string& path);
 std::string CheckPlan(const std::string& path);
 
 /// Runs d88info in process on `path` and checks that it reports on
-/// standard output only, in printable ASCII, and that its exit status says
-/// what quorlin would find. Returns an empty string, or what was wrong.
+/// standard output only, in printable ASCII, that its dry run counts for
+/// every output exactly the bytes quorlin would find, and that its exit
+/// status says so. Returns an empty string, or what was wrong.
 std::string CheckInfo(const std::string& path);
 
 /// Small valid images of several shapes, by name: the fuzzers' seeds.

@@ -100,6 +100,9 @@ Error RewriteInPlace(const char* name, const FileIdentity& expected, const uint8
 
 // --- The process -----------------------------------------------------------
 
+/// Whether standard output is a terminal.
+bool StandardOutputIsTerminal();
+
 /// Prepares a program that writes outputs: opens a placeholder on any closed
 /// standard descriptor, so no file it opens takes a standard stream's place;
 /// makes interrupting signals remove the pending output's temporary file and

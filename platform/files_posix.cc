@@ -206,6 +206,8 @@ Error RewriteInPlace(const char* name, const FileIdentity& expected, const uint8
   return error;
 }
 
+bool StandardOutputIsTerminal() { return isatty(1) == 1; }
+
 bool PrepareProcess() {
   bool outputOpen = true;
   for (int fd = 0; fd <= 2; ++fd) {

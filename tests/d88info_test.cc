@@ -38,21 +38,29 @@ std::string TrackLines(std::vector<int> absent = {}) {
   return lines;
 }
 
-// The dry run, with `lacking` bytes missing from the outputs named there.
-std::string PlanLines(const std::map<std::string, int>& lacking = {}) {
+// The dry run, with `lacking` bytes missing from the outputs named there and
+// `notes` under the outputs they name.
+std::string PlanLines(const std::map<std::string, int>& lacking = {},
+                      const std::map<std::string, std::string>& notes = {}) {
   std::string lines = "\nquorlin outputs from image 0:\noutput   bytes  found\n";
   char line[80];
   for (const auto& output : kExpectedOutputs) {
     const auto missing = lacking.find(output.name);
-    std::snprintf(line, sizeof line, "%-6s %7d  ", output.name, output.bytes);
+    const int found = output.bytes - (missing == lacking.end() ? 0 : missing->second);
+    std::snprintf(line, sizeof line, "%-6s %7d %6d  ", output.name, output.bytes, found);
     lines += line;
     lines += missing == lacking.end() ? "complete\n"
                                       : "lacks " + std::to_string(missing->second) + " bytes\n";
+    const auto note = notes.find(output.name);
+    if (note != notes.end()) lines += note->second;
   }
   lines += lacking.empty() ? "all 24 outputs complete\n"
                            : std::to_string(lacking.size()) + " of 24 outputs incomplete\n";
   return lines;
 }
+
+// A note line as d88info prints it under what it is about.
+std::string NoteLine(const std::string& text) { return std::string(24, ' ') + "! " + text + "\n"; }
 
 class D88InfoTest : public ::testing::Test {
  protected:
@@ -85,9 +93,16 @@ TEST_F(D88InfoTest, CompleteImage) {
 TEST_F(D88InfoTest, AbsentTrackIsReportedInTheDryRun) {
   const auto result = RunOn(PlanImage().RemoveTrack(49).Build());
   EXPECT_EQ(result.status, 2);
-  const std::string tail = "tracks of image 0:\n" + TrackLines({49}) +
-                           PlanLines({{"MUS05", 768}, {"MUS06", 768}, {"MUS07", 768},
-                                      {"MUS08", 768}, {"MUS09", 768}});
+  std::map<std::string, int> lacking;
+  std::map<std::string, std::string> notes;
+  for (int i = 5; i <= 9; ++i) {
+    const std::string name = "MUS0" + std::to_string(i);
+    const int r = (i - 5) * 3 + 1;
+    lacking[name] = 768;
+    notes[name] = NoteLine("C 24 H 1 R " + std::to_string(r) + "-" + std::to_string(r + 2) +
+                           " N 1, track 49: track absent");
+  }
+  const std::string tail = "tracks of image 0:\n" + TrackLines({49}) + PlanLines(lacking, notes);
   ASSERT_GE(result.out.size(), tail.size());
   EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
 }
@@ -107,7 +122,10 @@ TEST_F(D88InfoTest, SeveralImagesAreListedAndTheFirstIsUsed) {
                 "    2 %10zu        688  0x77      \"\"\n",
                 first.size(), first.size(), first.size() + 688);
   EXPECT_NE(result.out.find(table), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find(PlanLines({{"VOICE", 1280}})), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(PlanLines(
+                {{"VOICE", 1280}}, {{"VOICE", NoteLine("C 0 H 0 R 7-11 N 1, track 0: track absent")}})),
+            std::string::npos)
+      << result.out;
 }
 
 TEST_F(D88InfoTest, EmptyFile) {
@@ -140,15 +158,168 @@ TEST_F(D88InfoTest, FlagsWhatReadersDisagreeOn) {
       "                        ! duplicate IDs, only the first is read: 7/0/1/1\n"
       "                        ! R outside 1..16, never read by quorlin: 7/0/17/1\n"
       "                        ! N other than 1 on a track quorlin reads: 7/0/5/2\n"
+      "                        ! data size other than 128 << N: 7/0/5/2\n"
       "   15   7   1       16  R 1-16, N 1\n";
   EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
+  // DEMO lacks those five sectors, and says so in one line.
+  EXPECT_NE(result.out.find("DEMO      8192   6912  lacks 1280 bytes\n" +
+                            NoteLine("C 7 H 0 R 2-6 N 1, track 14: ID not on the track")),
+            std::string::npos)
+      << result.out;
+}
+
+// A damaged image and the lines of d88info's report that must say so.
+struct ReportCase {
+  const char* what;
+  Bytes file;
+  int status;
+  std::vector<std::string> lines;  // each must appear, in this order
+};
+
+std::vector<ReportCase> ReportCases() {
+  std::vector<ReportCase> cases;
+  {
+    auto track48 = d88test::StandardTrack(48);
+    track48[0].data.resize(255);
+    cases.push_back({"short sector", PlanImage().Track(48, track48).Build(), 2,
+                     {NoteLine("data size other than 128 << N: 24/0/1/1"),
+                      "MUS00      768    767  lacks 1 bytes\n" +
+                          NoteLine("C 24 H 0 R 1 N 1, track 48: data size 255 below 256")}});
+  }
+  {
+    // The file ends 100 bytes into the data of track 52, R 5.
+    const Bytes whole = PlanImage().Build();
+    const size_t cut = whole.size() - 12 * (16 + 256) + 16 + 100;
+    cases.push_back(
+        {"file cut short", Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), 2,
+         {NoteLine("image 0: size field " + std::to_string(whole.size()) +
+                   " runs past the end of the file: cut short by " +
+                   std::to_string(whole.size() - cut) + " bytes"),
+          "   52  26   0        5  R 1 2 3 4 5, N 1\n" +
+              NoteLine("data cut off by the end of the file: 26/0/5/1"),
+          "MUS21     2816   1124  lacks 1692 bytes\n" +
+              NoteLine("C 26 H 0 R 5 N 1, track 52: cut off by the end of the file (100 of 256 "
+                       "bytes)") +
+              NoteLine("C 26 H 0 R 6-11 N 1, track 52: cut off by the end of the file (0 of 256 "
+                       "bytes)")}});
+  }
+  {
+    auto track14 = d88test::StandardTrack(14);
+    track14[4].status = 0xB0;
+    auto track0 = d88test::StandardTrack(0);
+    track0[7].deletedMark = 0x10;
+    auto track48 = d88test::StandardTrack(48);
+    track48[1].density = 0x40;
+    track48[2].density = 0x40;
+    cases.push_back(
+        {"sectors the dump flagged", PlanImage().Track(14, track14).Track(0, track0).Track(48, track48).Build(), 0,
+         {"    0   0   0       16  R 1-16, N 1\n" + NoteLine("deleted-data mark: 0/0/8/1"),
+          NoteLine("status other than 0x00, the dump met a read error: 7/0/5/1"),
+          NoteLine("single density on a double-density disk: 24/0/2/1 24/0/3/1"),
+          "DEMO      8192   8192  complete\n" +
+              NoteLine("C 7 H 0 R 5 N 1, track 14: data CRC error (status 0xB0); its bytes may be "
+                       "wrong"),
+          "VOICE     1280   1280  complete\n" +
+              NoteLine("C 0 H 0 R 8 N 1, track 0: deleted data; its bytes may be wrong"),
+          "MUS00      768    768  complete\n" +
+              NoteLine("C 24 H 0 R 2-3 N 1, track 48: single density; its bytes may be wrong")}});
+  }
+  {
+    auto track3 = d88test::StandardTrack(3);
+    for (auto& record : track3) record.data.assign(256, 0xE5);
+    cases.push_back({"filler", PlanImage().Track(3, track3).Build(), 0,
+                     {"MUS20     2304   2304  complete\n" +
+                      NoteLine("all 2304 bytes are 0xE5: filler, perhaps the wrong disk or an "
+                               "unformatted area")}});
+  }
+  {
+    const Bytes image = PlanImage().ImageSize(0x100000).TrackEntry(60, 0x80000).Build();
+    cases.push_back({"track entry past the end of the file", image, 0,
+                     {"   60  30   0        0  starts past the end of the file (offset 524288 of " +
+                      std::to_string(image.size()) + ")\n"}});
+  }
+  {
+    const Bytes first = PlanImage().Build();
+    cases.push_back({"image size below the header",
+                     d88test::Concat(first, ImageBuilder().ImageSize(100).Build()), 0,
+                     {NoteLine("image 1: size field 100 is below the 688-byte header; no image "
+                               "after it is looked for")}});
+  }
+  {
+    // The size field ends 500 bytes before the last track does, so the next
+    // image is looked for inside it.
+    const Bytes whole = PlanImage().Build();
+    const uint32_t size = static_cast<uint32_t>(whole.size() - 500);
+    cases.push_back({"size field pointing into the next image",
+                     d88test::Concat(PlanImage().ImageSize(size).Build(), Bytes(688, 0)), 0,
+                     {NoteLine("track 52 runs on to offset " + std::to_string(whole.size()) +
+                               ", past the image's size field (" + std::to_string(size) +
+                               "): it points into the next image")}});
+  }
+  return cases;
+}
+
+TEST_F(D88InfoTest, DamageIsNamedWithItsReason) {
+  for (const ReportCase& c : ReportCases()) {
+    SCOPED_TRACE(c.what);
+    const auto result = RunOn(c.file);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, "");
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = result.out.find(line, at);
+      ASSERT_NE(found, std::string::npos) << "missing:\n" << line << "in:\n" << result.out;
+      at = found + line.size();
+    }
+  }
+}
+
+// A plan image with one sector of each kind of damage on DEMO's tracks.
+Bytes DamagedForMap() {
+  auto track14 = d88test::StandardTrack(14);
+  track14[1].c = 9;            // R 2 not on the track
+  track14[2].data.resize(10);  // R 3 short
+  track14[3].status = 0xB0;    // R 4 flagged
+  track14.push_back({7, 0, 20, 1, 17, d88test::PatternData(14, 20, 256)});
+  for (auto& record : track14) record.sectorCount = 17;
+  return PlanImage().Track(14, track14).RemoveTrack(15).Build();
+}
+
+TEST_F(D88InfoTest, MapShowsWhatEachSectorFeeds) {
+  ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), DamagedForMap()));
+  const auto map = d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path());
+  EXPECT_EQ(map.status, 2);
+  EXPECT_EQ(map.err, "");
+  const std::string expected =
+      "track   C   H  R  1   2   3   4   5   6   7   8   9  10  11  12  13  14  15  16\n"
+      "    0   0   0    --  --  --  --  --  --  VO  VO  VO  VO  VO  --  --  --  --  --\n"
+      "    3   1   1    --  --  --  --  20  20  20  20  20  20  20  20  20  --  --  --\n"
+      "   14   7   0    DE  DE? DE< DE! DE  DE  DE  DE  DE  DE  DE  DE  DE  DE  DE  DE "
+      "  +1 outside R 1-16\n"
+      "   15   7   1    DE? DE? DE? DE? DE? DE? DE? DE? DE? DE? DE? DE? DE? DE? DE? DE?\n";
+  EXPECT_NE(map.out.find(expected), std::string::npos) << map.out;
+  EXPECT_NE(map.out.find("?  missing"), std::string::npos);
+  EXPECT_EQ(map.out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(D88InfoTest, MapColoursOnlyWhenAskedAndNotForbidden) {
+  ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), DamagedForMap()));
+  d88test::RunOptions forced;
+  forced.environment = {"CLICOLOR_FORCE=1", "NO_COLOR="};
+  const auto coloured = d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path(), forced);
+  EXPECT_NE(coloured.out.find("\x1b[1;31mDE?\x1b[0m"), std::string::npos) << coloured.out;
+  EXPECT_NE(coloured.out.find("\x1b[32mDE \x1b[0m"), std::string::npos);
+  d88test::RunOptions forbidden;
+  forbidden.environment = {"CLICOLOR_FORCE=1", "NO_COLOR=1"};
+  const auto plain = d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path(), forbidden);
+  EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
 }
 
 TEST_F(D88InfoTest, HelpAndVersion) {
   for (const char* option : {"--help", "-h"}) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, {option}, input_.path());
     EXPECT_EQ(result.status, 0) << option;
-    EXPECT_EQ(result.out.rfind("Usage: d88info IMAGE.d88\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: d88info [--map] IMAGE.d88\n", 0), 0u) << result.out;
     EXPECT_EQ(result.err, "");
   }
   const auto version = d88test::RunProgram(D88INFO_BINARY, {"--version"}, input_.path());
@@ -161,7 +332,7 @@ TEST_F(D88InfoTest, UsageAndOpenFailure) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, args, input_.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "usage: d88info IMAGE.d88\n");
+    EXPECT_EQ(result.err, "usage: d88info [--map] IMAGE.d88\n");
   }
   struct Case {
     std::string path;

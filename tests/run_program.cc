@@ -63,6 +63,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
       if (fd > 2) close(fd);
     }
     if (options.standardOutput == RunOptions::Output::kClosed) close(1);
+    for (const std::string& variable : options.environment) {
+      const size_t equals = variable.find('=');
+      setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+    }
     if (options.fileSizeLimit >= 0) {
       const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                          static_cast<rlim_t>(options.fileSizeLimit)};

@@ -3,24 +3,32 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "d88/d88_image.h"
 #include "platform/files.h"
+#include "tool/disk_map.h"
 #include "tool/error_line.h"
 #include "tool/plan.h"
+#include "tool/survey.h"
 
 namespace {
 
-constexpr char kUsageText[] = "usage: d88info IMAGE.d88";
+constexpr char kUsageText[] = "usage: d88info [--map] IMAGE.d88";
 
 constexpr char kHelpText[] =
-    "Usage: d88info IMAGE.d88\n"
+    "Usage: d88info [--map] IMAGE.d88\n"
     "\n"
     "Shows what the D88 file IMAGE.d88 holds, and writes no file: its images\n"
     "(offset, size, media type, name), the sector IDs of every track of the\n"
     "first image with notes on anything odd, and a dry run of what quorlin\n"
-    "would find for each of its 24 outputs.\n"
+    "would find for each of its 24 outputs: for an incomplete one, which\n"
+    "sectors it lacks and why.\n"
+    "\n"
+    "With --map it draws the tracks quorlin reads instead: one row per track,\n"
+    "one column per R, each cell naming the output the sector feeds and\n"
+    "marking what is missing, short or flagged by the dump.\n"
     "\n"
     "Exit status:\n"
     "  0  quorlin would write every output complete\n"
@@ -29,8 +37,19 @@ constexpr char kHelpText[] =
     "  2  some output would be short\n"
     "\n"
     "Options:\n"
+    "  --map       draw the map of the disk\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n";
+
+constexpr int32_t kOutputCount =
+    static_cast<int32_t>(sizeof ExtractionPlan / sizeof ExtractionPlan[0]);
+
+// Records listed per track; real tracks hold a few dozen at most.
+constexpr int32_t kMaxListed = 1024;
+// Offending IDs shown in one note before the rest are only counted.
+constexpr int kIdsPerNote = 6;
+// Where notes start, under the columns they are about.
+constexpr int kNoteIndent = 24;
 
 // Writes `text` to standard output; returns the exit status.
 int PrintAndExit(const char* text) {
@@ -40,11 +59,6 @@ int PrintAndExit(const char* text) {
   ErrorLine().Text("d88info: cannot write standard output: ").Text(platform::ErrorText(errno)).Write();
   return kInfoFailure;
 }
-
-// Records listed per track; real tracks hold a few dozen at most.
-constexpr int32_t kMaxListed = 1024;
-// Offending IDs shown in one note before the rest are only counted.
-constexpr int kIdsPerNote = 6;
 
 const char* MediaName(int32_t type) {
   switch (type) {
@@ -74,45 +88,23 @@ void PrintQuoted(const char* text) {
   std::putchar('"');
 }
 
-// Whether quorlin reads any sector of track index `track`.
-bool PlanReadsTrack(int32_t track) {
-  for (const PlannedCut& cut : ExtractionPlan) {
-    const int32_t sectorSize = 128 << cut.n;
-    int32_t runTrack = cut.track;
-    int32_t r = cut.firstR;
-    for (int32_t done = 0; done < cut.length; done += sectorSize) {
-      if (runTrack == track) return true;
-      if (r == kPlanLastSector) {
-        ++runTrack;
-        r = kPlanFirstSector;
-      } else {
-        ++r;
-      }
-    }
-  }
-  return false;
-}
-
-struct Id {
-  uint8_t c, h, r, n;
-  bool operator==(const Id& other) const {
-    return c == other.c && h == other.h && r == other.r && n == other.n;
-  }
-};
+void PrintNoteStart() { std::printf("%*s! ", kNoteIndent, ""); }
 
 // Collects the IDs of one kind of problem and prints them as one note.
 class Note {
  public:
   explicit Note(const char* what) : what_(what) {}
-  void Add(const Id& id) {
+  void Add(const SectorId& id) {
     if (count_ < kIdsPerNote) shown_[count_] = id;
     ++count_;
   }
   void Print() const {
     if (count_ == 0) return;
-    std::printf("%24s! %s:", "", what_);
+    PrintNoteStart();
+    std::printf("%s:", what_);
     for (int i = 0; i < count_ && i < kIdsPerNote; ++i) {
-      std::printf(" %u/%u/%u/%u", shown_[i].c, shown_[i].h, shown_[i].r, shown_[i].n);
+      std::printf(" %d/%d/%d/%d", static_cast<int>(shown_[i].c), static_cast<int>(shown_[i].h),
+                  static_cast<int>(shown_[i].r), static_cast<int>(shown_[i].n));
     }
     if (count_ > kIdsPerNote) std::printf(" and %d more", count_ - kIdsPerNote);
     std::putchar('\n');
@@ -121,63 +113,112 @@ class Note {
  private:
   const char* what_;
   int count_ = 0;
-  Id shown_[kIdsPerNote] = {};
+  SectorId shown_[kIdsPerNote];
 };
 
 // Prints the R numbers of the records in disk order with their N: compactly
 // when they run 1 to 16 with one N.
-void PrintRecords(const Id* ids, int32_t count) {
+void PrintRecords(const SectorRecordHeader* records, int32_t count) {
   bool oneN = true;
   bool standard = count == 16;
   for (int32_t i = 0; i < count; ++i) {
-    oneN &= ids[i].n == ids[0].n;
-    standard &= ids[i].r == i + 1;
+    oneN &= records[i].Id().n == records[0].Id().n;
+    standard &= records[i].Id().r == i + 1;
   }
   if (oneN && standard) {
-    std::printf("R 1-16, N %u", ids[0].n);
+    std::printf("R 1-16, N %d", static_cast<int>(records[0].Id().n));
   } else if (oneN) {
     std::printf("R");
-    for (int32_t i = 0; i < count; ++i) std::printf(" %u", ids[i].r);
-    std::printf(", N %u", ids[0].n);
+    for (int32_t i = 0; i < count; ++i) std::printf(" %d", static_cast<int>(records[i].Id().r));
+    std::printf(", N %d", static_cast<int>(records[0].Id().n));
   } else {
     std::printf("R/N");
-    for (int32_t i = 0; i < count; ++i) std::printf(" %u/%u", ids[i].r, ids[i].n);
+    for (int32_t i = 0; i < count; ++i) {
+      std::printf(" %d/%d", static_cast<int>(records[i].Id().r),
+                  static_cast<int>(records[i].Id().n));
+    }
   }
   std::putchar('\n');
 }
 
-void PrintTrack(D88Image& image, int32_t track) {
-  static Id ids[kMaxListed];
-  const int32_t count =
-      image.ReadTrackIds(track, reinterpret_cast<uint8_t*>(ids), sizeof ids) / 4;
-  if (count == 0) return;
+// Where the records of the current image end, at the furthest.
+struct TrackExtent {
+  int64_t end = 0;
+  int32_t track = -1;
+};
+
+void PrintTrack(D88Image& image, int32_t track, bool planTrack, TrackExtent* extent) {
+  static SectorRecordHeader records[kMaxListed];
   const int32_t c = track / 2;
   const int32_t h = track % 2;
+  const int64_t start = image.TrackOffset(track);
+  if (start >= 0 && start + D88Image::kSectorHeaderSize > image.FileSize()) {
+    std::printf("%5d %3d %3d %8d  starts past the end of the file (offset %lld of %lld)\n",
+                static_cast<int>(track), static_cast<int>(c), static_cast<int>(h), 0,
+                static_cast<long long>(start), static_cast<long long>(image.FileSize()));
+    return;
+  }
+  const int32_t count = image.ReadTrackRecords(track, records, kMaxListed);
+  if (count == 0) return;
   std::printf("%5d %3d %3d %8d  ", static_cast<int>(track), static_cast<int>(c),
               static_cast<int>(h), static_cast<int>(count));
-  PrintRecords(ids, count);
+  PrintRecords(records, count);
 
   Note wrongPlace("C/H not those of the track");
   Note duplicates("duplicate IDs, only the first is read");
   Note outsideRange("R outside 1..16, never read by quorlin");
   Note otherSize("N other than 1 on a track quorlin reads");
-  const bool planTrack = PlanReadsTrack(track);
+  Note otherDataSize("data size other than 128 << N");
+  Note cutOff("data cut off by the end of the file");
+  Note status("status other than 0x00, the dump met a read error");
+  Note deleted("deleted-data mark");
+  Note singleDensity("single density on a double-density disk");
   for (int32_t i = 0; i < count; ++i) {
-    const Id& id = ids[i];
+    const SectorRecordHeader& record = records[i];
+    const SectorId id = record.Id();
     if (id.c != c || id.h != h) wrongPlace.Add(id);
     // Each duplicated ID is noted once, at its second record.
     int32_t earlier = 0;
-    for (int32_t j = 0; j < i; ++j) earlier += ids[j] == id;
+    for (int32_t j = 0; j < i; ++j) earlier += records[j].Id() == id;
     if (earlier == 1) duplicates.Add(id);
     if (id.r < kPlanFirstSector || id.r > kPlanLastSector) outsideRange.Add(id);
     if (planTrack && id.n != 1) otherSize.Add(id);
+    if (id.n > 7 || record.DataSize() != 128 << id.n) otherDataSize.Add(id);
+    if (record.dataInFile < record.DataSize()) cutOff.Add(id);
+    if (planTrack) {
+      const uint8_t flags = FlagsOf(record, image.MediaType());
+      if (flags & kFlagStatus) status.Add(id);
+      if (flags & kFlagDeleted) deleted.Add(id);
+      if (flags & kFlagSingleDensity) singleDensity.Add(id);
+    }
+    const int64_t end = record.offset + D88Image::kSectorHeaderSize + record.DataSize();
+    if (end > extent->end) *extent = TrackExtent{end, track};
   }
-  wrongPlace.Print();
-  duplicates.Print();
-  outsideRange.Print();
-  otherSize.Print();
+  const Note* notes[] = {&wrongPlace, &duplicates, &outsideRange, &otherSize,    &otherDataSize,
+                         &cutOff,     &status,     &deleted,      &singleDensity};
+  for (const Note* note : notes) note->Print();
   if (count == kMaxListed) {
-    std::printf("%24s! listing stopped at %d records\n", "", static_cast<int>(kMaxListed));
+    PrintNoteStart();
+    std::printf("listing stopped at %d records\n", static_cast<int>(kMaxListed));
+  }
+}
+
+// Notes on the size field of image `index`, which is current.
+void PrintImageNotes(D88Image& image, int32_t index) {
+  const int64_t start = image.ImageOffset(index);
+  const int64_t size = image.ImageSize();
+  if (size < D88Image::kHeaderSize) {
+    PrintNoteStart();
+    std::printf("image %d: size field %lld is below the %d-byte header; no image after it is "
+                "looked for\n",
+                static_cast<int>(index), static_cast<long long>(size),
+                static_cast<int>(D88Image::kHeaderSize));
+  } else if (start + size > image.FileSize()) {
+    PrintNoteStart();
+    std::printf("image %d: size field %lld runs past the end of the file: cut short by %lld "
+                "bytes\n",
+                static_cast<int>(index), static_cast<long long>(size),
+                static_cast<long long>(start + size - image.FileSize()));
   }
 }
 
@@ -195,74 +236,185 @@ void PrintImages(D88Image& image) {
                 media);
     PrintQuoted(image.DiskName());
     std::putchar('\n');
+    PrintImageNotes(image, index);
+  }
+}
+
+void PrintTracks(D88Image& image, const OutputSurvey* surveys) {
+  bool planTracks[D88Image::kTrackCount] = {};
+  for (int32_t output = 0; output < kOutputCount; ++output) {
+    for (int32_t i = 0; i < surveys[output].slotCount; ++i) {
+      const int32_t track = surveys[output].slots[i].track;
+      if (track >= 0 && track < D88Image::kTrackCount) planTracks[track] = true;
+    }
+  }
+  std::printf("\ntracks of image %d:\ntrack   C   H  records  IDs in disk order\n",
+              static_cast<int>(kPlanImage));
+  TrackExtent extent;
+  for (int32_t track = 0; track < D88Image::kTrackCount; ++track) {
+    PrintTrack(image, track, planTracks[track], &extent);
+  }
+  const int64_t imageEnd = image.ImageOffset(kPlanImage) + image.ImageSize();
+  if (extent.end > imageEnd) {
+    PrintNoteStart();
+    std::printf("track %d runs on to offset %lld, past the image's size field (%lld)%s\n",
+                static_cast<int>(extent.track), static_cast<long long>(extent.end),
+                static_cast<long long>(image.ImageSize()),
+                image.ImageCount() > kPlanImage + 1 ? ": it points into the next image" : "");
+  }
+}
+
+// Whether slots `a` and `b` (b following a) belong in one note line.
+bool SameNote(const SlotSurvey& a, const SlotSurvey& b, bool flagsOnly) {
+  if (a.track != b.track || a.id.c != b.id.c || a.id.h != b.id.h || a.id.n != b.id.n ||
+      b.id.r != a.id.r + 1) {
+    return false;
+  }
+  if (flagsOnly) return a.flags == b.flags && a.record.Status() == b.record.Status();
+  char first[80];
+  char second[80];
+  DescribeProblem(a, first, sizeof first);
+  DescribeProblem(b, second, sizeof second);
+  return a.problem == b.problem && std::strcmp(first, second) == 0;
+}
+
+// One note line about slots [first, last] of a survey.
+void PrintSlotNote(const SlotSurvey& first, const SlotSurvey& last, const char* what,
+                   const char* suffix) {
+  PrintNoteStart();
+  std::printf("C %d H %d R %d", static_cast<int>(first.id.c), static_cast<int>(first.id.h),
+              static_cast<int>(first.id.r));
+  if (last.id.r != first.id.r) std::printf("-%d", static_cast<int>(last.id.r));
+  std::printf(" N %d, track %d: %s%s\n", static_cast<int>(first.id.n),
+              static_cast<int>(first.track), what, suffix);
+}
+
+void PrintOutputNotes(const OutputSurvey& survey) {
+  for (int32_t i = 0; i < survey.slotCount;) {
+    const SlotSurvey& first = survey.slots[i];
+    int32_t last = i;
+    if (first.problem != SlotProblem::kNone) {
+      while (last + 1 < survey.slotCount && SameNote(survey.slots[last], survey.slots[last + 1], false)) {
+        ++last;
+      }
+      char what[80];
+      DescribeProblem(first, what, sizeof what);
+      PrintSlotNote(first, survey.slots[last], what, "");
+    }
+    i = last + 1;
+  }
+  for (int32_t i = 0; i < survey.slotCount;) {
+    const SlotSurvey& first = survey.slots[i];
+    int32_t last = i;
+    if (first.flags != 0) {
+      while (last + 1 < survey.slotCount && survey.slots[last + 1].flags != 0 &&
+             SameNote(survey.slots[last], survey.slots[last + 1], true)) {
+        ++last;
+      }
+      char what[96];
+      DescribeFlags(first.record, first.flags, what, sizeof what);
+      PrintSlotNote(first, survey.slots[last], what, "; its bytes may be wrong");
+    }
+    i = last + 1;
+  }
+  if (survey.filler) {
+    PrintNoteStart();
+    std::printf("all %d bytes are 0x%02X: filler, perhaps the wrong disk or an unformatted "
+                "area\n",
+                static_cast<int>(survey.cut->length), survey.fillerByte);
   }
 }
 
 // The dry run: what quorlin would find for each output. Returns the number
 // of outputs that would be short.
-int PrintPlan(D88Image& image) {
-  static uint8_t buffer[65536];
-  image.Select(kPlanImage);
-  image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
+int PrintPlan(const OutputSurvey* surveys) {
   std::printf("\nquorlin outputs from image %d:\noutput   bytes  found\n",
               static_cast<int>(kPlanImage));
   int incomplete = 0;
-  for (const PlannedCut& cut : ExtractionPlan) {
-    const int32_t found =
-        image.ReadSectors(cut.track, cut.c, cut.h, cut.firstR, cut.n, buffer, cut.length);
-    std::printf("%-6s %7d  ", cut.name, static_cast<int>(cut.length));
-    if (found >= cut.length) {
+  for (int32_t output = 0; output < kOutputCount; ++output) {
+    const OutputSurvey& survey = surveys[output];
+    const PlannedCut& cut = *survey.cut;
+    std::printf("%-6s %7d %6d  ", cut.name, static_cast<int>(cut.length),
+                static_cast<int>(survey.found));
+    if (survey.found >= cut.length) {
       std::printf("complete\n");
     } else {
-      std::printf("lacks %d bytes\n", static_cast<int>(cut.length - found));
+      std::printf("lacks %d bytes\n", static_cast<int>(cut.length - survey.found));
       ++incomplete;
     }
+    PrintOutputNotes(survey);
   }
-  const int outputs = static_cast<int>(sizeof ExtractionPlan / sizeof ExtractionPlan[0]);
   if (incomplete == 0) {
-    std::printf("all %d outputs complete\n", outputs);
+    std::printf("all %d outputs complete\n", static_cast<int>(kOutputCount));
   } else {
-    std::printf("%d of %d outputs incomplete\n", incomplete, outputs);
+    std::printf("%d of %d outputs incomplete\n", incomplete, static_cast<int>(kOutputCount));
   }
   return incomplete;
 }
 
-static_assert(sizeof(Id) == 4, "IDs are listed as 4-byte entries");
-
 // At namespace scope, so that no guard of the C++ runtime is needed.
 D88Image infoImage;
+OutputSurvey surveys[kOutputCount];
+
+// Surveys every output of the plan; with no image every output is empty.
+void SurveyPlan(D88Image& image) {
+  const bool selected = image.Select(kPlanImage);
+  image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
+  for (int32_t output = 0; output < kOutputCount; ++output) {
+    SurveyOutput(image, ExtractionPlan[output], &surveys[output]);
+    if (!selected) surveys[output].slotCount = 0;
+  }
+}
+
+// Whether the map may use colour: on a terminal, unless NO_COLOR is set;
+// CLICOLOR_FORCE asks for it anywhere.
+bool MapInColour() {
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor != nullptr && *noColor != '\0') return false;
+  const char* force = std::getenv("CLICOLOR_FORCE");
+  if (force != nullptr && *force != '\0' && std::strcmp(force, "0") != 0) return true;
+  return platform::StandardOutputIsTerminal();
+}
 
 }  // namespace
 
 int RunD88Info(int argc, char** argv) {
-  if (argc != 2) {
+  const bool map = argc == 3 && std::strcmp(argv[1], "--map") == 0;
+  if (argc != 2 && !map) {
     ErrorLine().Text(kUsageText).Write();
     return kInfoFailure;
   }
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+  const char* path = argv[argc - 1];
+  if (!map && (std::strcmp(path, "--help") == 0 || std::strcmp(path, "-h") == 0)) {
     return PrintAndExit(kHelpText);
   }
-  if (std::strcmp(argv[1], "--version") == 0) return PrintAndExit("d88info " QUORLIN_VERSION "\n");
+  if (!map && std::strcmp(path, "--version") == 0) {
+    return PrintAndExit("d88info " QUORLIN_VERSION "\n");
+  }
   D88Image& image = infoImage;
-  if (!image.Open(argv[1])) {
+  if (!image.Open(path)) {
     ErrorLine()
         .Text("d88info: cannot open ")
-        .Path(argv[1])
+        .Path(path)
         .Text(" as a D88 file: ")
         .Text(platform::ErrorText(image.OpenError()))
         .Write();
     return kInfoFailure;
   }
   std::printf("file: ");
-  PrintQuoted(argv[1]);
+  PrintQuoted(path);
   std::putchar('\n');
-  PrintImages(image);
-  if (image.Select(kPlanImage)) {
-    std::printf("\ntracks of image %d:\ntrack   C   H  records  IDs in disk order\n",
-                static_cast<int>(kPlanImage));
-    for (int32_t track = 0; track < D88Image::kTrackCount; ++track) PrintTrack(image, track);
+  int incomplete = 0;
+  if (map) {
+    SurveyPlan(image);
+    for (const OutputSurvey& survey : surveys) incomplete += survey.found < survey.cut->length;
+    PrintDiskMap(image, surveys, kOutputCount, MapInColour());
+  } else {
+    PrintImages(image);
+    SurveyPlan(image);
+    if (image.Select(kPlanImage)) PrintTracks(image, surveys);
+    incomplete = PrintPlan(surveys);
   }
-  const int incomplete = PrintPlan(image);
 
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -276,7 +428,7 @@ int RunD88Info(int argc, char** argv) {
   if (const platform::Error error = image.ReadError()) {
     ErrorLine()
         .Text("d88info: ")
-        .Path(argv[1])
+        .Path(path)
         .Text(": cannot read the image: ")
         .Text(platform::ErrorText(error))
         .Write();

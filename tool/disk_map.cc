@@ -1,0 +1,152 @@
+#include "tool/disk_map.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "tool/plan.h"
+
+namespace {
+
+constexpr int32_t kColumns = kPlanLastSector - kPlanFirstSector + 1;
+constexpr int32_t kMaxRecords = 1024;
+
+// What one cell shows.
+enum class Mark { kNone, kUnused, kGood, kMissing, kShort, kCutOff, kFlagged };
+
+struct Cell {
+  char code[3] = {' ', ' ', '\0'};
+  Mark mark = Mark::kNone;
+};
+
+char MarkChar(Mark mark) {
+  switch (mark) {
+    case Mark::kMissing: return '?';
+    case Mark::kShort: return '<';
+    case Mark::kCutOff: return '~';
+    case Mark::kFlagged: return '!';
+    default: return ' ';
+  }
+}
+
+const char* MarkColour(Mark mark) {
+  switch (mark) {
+    case Mark::kGood: return "\x1b[32m";     // green
+    case Mark::kMissing: return "\x1b[1;31m";  // bold red
+    case Mark::kShort:
+    case Mark::kCutOff: return "\x1b[33m";   // yellow
+    case Mark::kFlagged: return "\x1b[35m";  // magenta
+    case Mark::kUnused: return "\x1b[2m";    // dim
+    case Mark::kNone: break;
+  }
+  return "";
+}
+
+// Two characters that name an output: DE, VO, or the number of MUSnn.
+void OutputCode(const char* name, char* code) {
+  const size_t length = std::strlen(name);
+  if (length == 5 && std::strncmp(name, "MUS", 3) == 0) {
+    code[0] = name[3];
+    code[1] = name[4];
+  } else {
+    code[0] = name[0];
+    code[1] = length > 1 ? name[1] : ' ';
+  }
+}
+
+// One line of the map, printed without the spaces it ends in.
+class Line {
+ public:
+  template <typename... Args>
+  void Add(const char* format, Args... args) {
+    const int written = std::snprintf(text_ + used_, sizeof text_ - used_, format, args...);
+    if (written > 0) used_ += static_cast<size_t>(written);
+    if (used_ >= sizeof text_) used_ = sizeof text_ - 1;
+  }
+  void Add(const char* text) { Add("%s", text); }
+  void Print() {
+    while (used_ > 0 && text_[used_ - 1] == ' ') --used_;
+    text_[used_] = '\0';
+    std::puts(text_);
+  }
+
+ private:
+  char text_[1024] = {};
+  size_t used_ = 0;
+};
+
+Mark MarkOf(const SlotSurvey& slot) {
+  switch (slot.problem) {
+    case SlotProblem::kNone: return slot.flags != 0 ? Mark::kFlagged : Mark::kGood;
+    case SlotProblem::kShortData: return Mark::kShort;
+    case SlotProblem::kCutOff: return Mark::kCutOff;
+    default: return Mark::kMissing;
+  }
+}
+
+}  // namespace
+
+void PrintDiskMap(D88Image& image, const OutputSurvey* surveys, int32_t outputCount,
+                  bool colour) {
+  bool rows[D88Image::kTrackCount] = {};
+  for (int32_t output = 0; output < outputCount; ++output) {
+    for (int32_t i = 0; i < surveys[output].slotCount; ++i) {
+      const int32_t track = surveys[output].slots[i].track;
+      if (track >= 0 && track < D88Image::kTrackCount) rows[track] = true;
+    }
+  }
+  std::printf("\nmap of image %d: the tracks quorlin reads\n", static_cast<int>(kPlanImage));
+  Line header;
+  header.Add("track   C   H  R");
+  for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r) header.Add("%3d ", static_cast<int>(r));
+  header.Print();
+
+  static SectorRecordHeader records[kMaxRecords];
+  for (int32_t track = 0; track < D88Image::kTrackCount; ++track) {
+    if (!rows[track]) continue;
+    Cell cells[kColumns];
+    const int32_t count = image.ReadTrackRecords(track, records, kMaxRecords);
+    int32_t outside = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t r = records[i].Id().r;
+      if (r < kPlanFirstSector || r > kPlanLastSector) {
+        ++outside;
+      } else {
+        cells[r - kPlanFirstSector].mark = Mark::kUnused;
+        std::memcpy(cells[r - kPlanFirstSector].code, "--", 2);
+      }
+    }
+    for (int32_t output = 0; output < outputCount; ++output) {
+      for (int32_t i = 0; i < surveys[output].slotCount; ++i) {
+        const SlotSurvey& slot = surveys[output].slots[i];
+        if (slot.track != track || slot.id.r < kPlanFirstSector || slot.id.r > kPlanLastSector) {
+          continue;
+        }
+        Cell& cell = cells[slot.id.r - kPlanFirstSector];
+        OutputCode(surveys[output].cut->name, cell.code);
+        cell.mark = MarkOf(slot);
+      }
+    }
+    Line row;
+    row.Add("%5d %3d %3d   ", static_cast<int>(track), static_cast<int>(track / 2),
+            static_cast<int>(track % 2));
+    for (const Cell& cell : cells) {
+      if (colour && cell.mark != Mark::kNone) {
+        row.Add(" %s%s%c\x1b[0m", MarkColour(cell.mark), cell.code, MarkChar(cell.mark));
+      } else {
+        row.Add(" %s%c", cell.code, MarkChar(cell.mark));
+      }
+    }
+    if (outside > 0) {
+      row.Add("  +%d outside R %d-%d", static_cast<int>(outside),
+              static_cast<int>(kPlanFirstSector), static_cast<int>(kPlanLastSector));
+    }
+    row.Print();
+  }
+
+  std::printf("\nDE DEMO, VO VOICE, 00-21 MUS00-MUS21: the output a sector feeds\n");
+  std::printf("-- a sector present on the disk that no output uses\n");
+  std::printf("?  missing: track absent or past the end of the file, or ID not on the track\n");
+  std::printf("<  shorter than 256 bytes\n");
+  std::printf("~  cut off by the end of the file\n");
+  std::printf("!  flagged by the dump: read error status, deleted data or single density\n");
+}
