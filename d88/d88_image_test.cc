@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/d88_builder.h"
+#include "tests/read_faults.h"
 #include "tests/temp_dir.h"
 
 using d88test::Bytes;
@@ -209,28 +210,10 @@ TEST_F(D88ImageTest, OpenRefusesWhatCannotBeReadAtAnyOffset) {
   close(pipeEnds[1]);
 }
 
-// Fails every read that touches file offsets [failFrom, failTo).
-int64_t failFrom = 0;
-int64_t failTo = 0;
-platform::ReadFunction realRead = nullptr;
-
-int64_t FailingRead(platform::File file, int64_t offset, uint8_t* dest, int64_t size,
-                    platform::Error* error) {
-  if (offset < failTo && offset + size > failFrom) {
-    *error = EIO;
-    return -1;
-  }
-  return realRead(file, offset, dest, size, error);
-}
-
 class ReadErrorTest : public D88ImageTest {
  protected:
-  void SetUp() override { realRead = platform::SetReadFunction(FailingRead); }
-  void TearDown() override { platform::SetReadFunction(realRead); }
-  void FailReads(int64_t from, int64_t to) {
-    failFrom = from;
-    failTo = to;
-  }
+  void FailReads(int64_t from, int64_t to) { faults_.Fail(from, to); }
+  d88test::ReadFaults faults_;
 };
 
 TEST_F(ReadErrorTest, FailedReadIsNotTheEndOfTheFile) {

@@ -10,6 +10,7 @@
 #include "tests/d88_builder.h"
 #include "tests/expected_outputs.h"
 #include "tests/in_process.h"
+#include "tests/read_faults.h"
 #include "tests/temp_dir.h"
 #include "tool/d88info.h"
 
@@ -19,34 +20,16 @@ namespace {
 constexpr int64_t kHeaderSize = 0x2B0;
 constexpr int64_t kTrackBytes = 16 * (16 + 256);
 
-// Reads touching [failFrom, failTo) fail with EIO.
-int64_t failFrom = 0;
-int64_t failTo = 0;
-platform::ReadFunction realRead = nullptr;
-
-int64_t FailingRead(platform::File file, int64_t offset, uint8_t* dest, int64_t size,
-                    platform::Error* error) {
-  if (offset < failTo && offset + size > failFrom) {
-    *error = EIO;
-    return -1;
-  }
-  return realRead(file, offset, dest, size, error);
-}
-
 class ReadErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
     ASSERT_EQ(chdir(work_.path().c_str()), 0);
     ASSERT_TRUE(WriteFile(image_, SampleImage().Build()));
-    realRead = platform::SetReadFunction(FailingRead);
   }
-  void TearDown() override {
-    platform::SetReadFunction(realRead);
-    failFrom = failTo = 0;
-    ASSERT_EQ(chdir(previous_), 0);
-  }
+  void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
 
+  ReadFaults faults_;
   TempDir input_;
   TempDir work_;
   const std::string image_ = input_.File("image.d88");
@@ -56,8 +39,7 @@ class ReadErrorTest : public ::testing::Test {
 TEST_F(ReadErrorTest, CutThatMeetsAReadErrorIsNotWritten) {
   // An earlier MUS07 keeps its bytes; the sample's track 49 cannot be read.
   ASSERT_TRUE(WriteFile("MUS07", Bytes(768, 0x55)));
-  failFrom = kHeaderSize + 49 * kTrackBytes + 100;
-  failTo = failFrom + 1;
+  faults_.Fail(kHeaderSize + 49 * kTrackBytes + 100, kHeaderSize + 49 * kTrackBytes + 101);
   const ProgramResult result = RunQuorlinInProcess(image_);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, AllProgressLines());
@@ -68,8 +50,7 @@ TEST_F(ReadErrorTest, CutThatMeetsAReadErrorIsNotWritten) {
   EXPECT_EQ(DirectoryContents("."), expected);
 
   // Every sector of track 49 bad: five cuts are not written, MUS07 is kept.
-  failFrom = kHeaderSize + 49 * kTrackBytes;
-  failTo = failFrom + kTrackBytes;
+  faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes);
   for (const char* name : {"MUS05", "MUS06", "MUS08", "MUS09"}) unlink(name);
   const ProgramResult bad = RunQuorlinInProcess(image_);
   std::string err;
@@ -84,8 +65,7 @@ TEST_F(ReadErrorTest, CutThatMeetsAReadErrorIsNotWritten) {
 }
 
 TEST_F(ReadErrorTest, UnreadableHeaderWritesNothing) {
-  failFrom = 0;
-  failTo = kHeaderSize;
+  faults_.Fail(0, kHeaderSize);
   const ProgramResult result = RunQuorlinInProcess(image_);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
@@ -94,8 +74,7 @@ TEST_F(ReadErrorTest, UnreadableHeaderWritesNothing) {
 }
 
 TEST_F(ReadErrorTest, D88InfoSaysItsReportIsNotTheWholeTruth) {
-  failFrom = kHeaderSize + 49 * kTrackBytes;
-  failTo = failFrom + kTrackBytes;
+  faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes);
   const ProgramResult result = RunInProcess(RunD88Info, image_);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "d88info: " + image_ + ": cannot read the image: Input/output error\n");

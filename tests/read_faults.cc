@@ -1,0 +1,38 @@
+#include "tests/read_faults.h"
+
+#include <cerrno>
+
+namespace d88test {
+
+namespace {
+
+int64_t failFrom = 0;
+int64_t failTo = 0;
+platform::ReadFunction realRead = nullptr;
+
+int64_t FailingRead(platform::File file, int64_t offset, uint8_t* dest, int64_t size,
+                    platform::Error* error) {
+  if (offset < failTo && offset + size > failFrom) {
+    *error = ReadFaults::kError;
+    return -1;
+  }
+  return realRead(file, offset, dest, size, error);
+}
+
+}  // namespace
+
+const platform::Error ReadFaults::kError = EIO;
+
+ReadFaults::ReadFaults() { realRead = platform::SetReadFunction(FailingRead); }
+
+ReadFaults::~ReadFaults() {
+  platform::SetReadFunction(realRead);
+  failFrom = failTo = 0;
+}
+
+void ReadFaults::Fail(int64_t from, int64_t to) {
+  failFrom = from;
+  failTo = to;
+}
+
+}  // namespace d88test

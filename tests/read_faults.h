@@ -1,0 +1,29 @@
+// Reads of an image that fail on purpose, through the platform's read
+// function.
+#ifndef QUORLIN_TESTS_READ_FAULTS_H_
+#define QUORLIN_TESTS_READ_FAULTS_H_
+
+#include <cstdint>
+
+#include "platform/files.h"
+
+namespace d88test {
+
+/// While it lives, every read that touches the chosen file offsets fails
+/// with `kError`, and every other read goes to the file. One at a time.
+class ReadFaults {
+ public:
+  static const platform::Error kError;  ///< EIO
+
+  ReadFaults();
+  ~ReadFaults();
+  ReadFaults(const ReadFaults&) = delete;
+  ReadFaults& operator=(const ReadFaults&) = delete;
+
+  /// Reads touching [from, to) fail from now on; an empty range, none.
+  void Fail(int64_t from, int64_t to);
+};
+
+}  // namespace d88test
+
+#endif  // QUORLIN_TESTS_READ_FAULTS_H_
