@@ -5,6 +5,19 @@
 
 include(CMakePackageConfigHelpers)
 
+# On Windows: cpack -G ZIP packs the two programs with the README and the
+# licence, nothing else.
+if(WIN32)
+  install(TARGETS quorlin d88info RUNTIME DESTINATION . COMPONENT programs)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT programs)
+  set(CPACK_PACKAGE_NAME quorlin)
+  set(CPACK_PACKAGE_FILE_NAME quorlin-${PROJECT_VERSION}-windows-x86_64)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 set(QUORLIN_DEBIAN_RELEASE 1)
 set(QUORLIN_PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
 

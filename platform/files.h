@@ -103,6 +103,12 @@ Error RewriteInPlace(const char* name, const FileIdentity& expected, const uint8
 /// Whether standard output is a terminal.
 bool StandardOutputIsTerminal();
 
+/// Calls `entry` with the command line as UTF-8 and returns what it returns.
+/// Here `argc` and `argv` are passed on as they are; where the system keeps
+/// the command line in UTF-16, it is converted, so that names in any
+/// language arrive whatever the console's code page.
+int RunWithUtf8Arguments(int (*entry)(int, char**), int argc, char** argv);
+
 /// Prepares a program that writes outputs: opens a placeholder on any closed
 /// standard descriptor, so no file it opens takes a standard stream's place;
 /// makes interrupting signals remove the pending output's temporary file and

@@ -208,6 +208,10 @@ Error RewriteInPlace(const char* name, const FileIdentity& expected, const uint8
 
 bool StandardOutputIsTerminal() { return isatty(1) == 1; }
 
+int RunWithUtf8Arguments(int (*entry)(int, char**), int argc, char** argv) {
+  return entry(argc, argv);
+}
+
 bool PrepareProcess() {
   bool outputOpen = true;
   for (int fd = 0; fd <= 2; ++fd) {

@@ -17,6 +17,11 @@ using d88test::SectorRecord;
 
 namespace {
 
+// The program under test: the one built here, or the Windows one under its
+// launcher.
+[[maybe_unused]] const bool kTargetSet =
+    d88test::SetTarget({QUORLIN_LAUNCHER, QUORLIN_TARGET_WINDOWS != 0});
+
 // An image with every track quorlin reads and nothing else.
 ImageBuilder PlanImage() {
   ImageBuilder image;
@@ -337,17 +342,21 @@ TEST_F(D88InfoTest, UsageAndOpenFailure) {
   struct Case {
     std::string path;
     std::string shown;
-    const char* reason;
+    std::string reason;
   };
-  for (const Case& c : {Case{"missing.d88", "missing.d88", "No such file or directory"},
-                        Case{".", ".", "Is a directory"},
-                        Case{"/dev/zero", "/dev/zero", "Illegal seek"},
-                        Case{"\x1B]0;x\x07.d88", "\\x1B]0;x\\x07.d88", "No such file or directory"}}) {
+  using d88test::SystemReason;
+  std::vector<Case> cases = {
+      Case{"missing.d88", "missing.d88", SystemReason("No such file or directory")},
+      Case{".", ".", SystemReason("Is a directory")},
+      Case{"\x1B]0;x\x07.d88", "\\x1B]0;x\\x07.d88", SystemReason("No such file or directory")}};
+  if (!d88test::CurrentTarget().windows) cases.push_back({"/dev/zero", "/dev/zero", "Illegal seek"});
+  for (const Case& c : cases) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, {c.path}, input_.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "d88info: cannot open " + c.shown + " as a D88 file: " + c.reason + "\n");
+    EXPECT_TRUE(d88test::MessagesMatch(
+        result.err, "d88info: cannot open " + c.shown + " as a D88 file: " + c.reason + "\n"))
+        << result.err;
   }
 }
 

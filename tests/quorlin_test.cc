@@ -24,6 +24,13 @@ using d88test::PatternData;
 
 namespace {
 
+// The programs under test: the ones built here, or the Windows ones under
+// their launcher.
+[[maybe_unused]] const bool kTargetSet =
+    d88test::SetTarget({QUORLIN_LAUNCHER, QUORLIN_TARGET_WINDOWS != 0});
+
+using d88test::SystemReason;
+
 const char kUsage[] = "Usage: quorlin [d88file]\n";
 const char kOpenFailure[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
@@ -102,36 +109,68 @@ TEST_F(QuorlinTest, HelpAndVersionWriteNothingButTheText) {
 }
 
 TEST_F(QuorlinTest, ImageThatCannotBeOpenedWritesNothingAndSaysWhy) {
-  ASSERT_EQ(mkfifo(input_.File("fifo").c_str(), 0600), 0);
   struct Case {
     std::string path;
     std::string shown;  // the path as the message shows it
-    const char* reason;
+    std::string reason;
   };
   const std::string dir = input_.path();
-  for (const Case& c : {
-           Case{dir + "/missing.d88", dir + "/missing.d88", "No such file or directory"},
-           Case{dir, dir, "Is a directory"},
-           // Nothing that cannot be read at any offset, and no waiting for a
-           // FIFO's writer.
-           Case{dir + "/fifo", dir + "/fifo", "Illegal seek"},
-           Case{"/dev/null", "/dev/null", "Illegal seek"},
-           Case{"/dev/urandom", "/dev/urandom", "Illegal seek"},
-           // Control bytes are escaped; Shift_JIS bytes are kept.
-           Case{dir + "/\x1B[2J\n\x7F\x83\x74.d88", dir + "/\\x1B[2J\\x0A\\x7F\x83\x74.d88",
-                "No such file or directory"},
-       }) {
+  std::vector<Case> cases = {
+      Case{dir + "/missing.d88", dir + "/missing.d88", SystemReason("No such file or directory")},
+      Case{dir, dir, SystemReason("Is a directory")},
+      // Control bytes are escaped.
+      Case{dir + "/\x1B[2J\n\x7F.d88", dir + "/\\x1B[2J\\x0A\\x7F.d88",
+           SystemReason("No such file or directory")},
+  };
+  if (!d88test::CurrentTarget().windows) {
+    // Shift_JIS bytes are kept. (Windows names are UTF-16: no such bytes.)
+    cases.push_back({dir + "/\x83\x74.d88", dir + "/\x83\x74.d88", "No such file or directory"});
+    // Nothing that cannot be read at any offset, and no waiting for a
+    // FIFO's writer.
+    ASSERT_EQ(mkfifo(input_.File("fifo").c_str(), 0600), 0);
+    cases.push_back({dir + "/fifo", dir + "/fifo", "Illegal seek"});
+    cases.push_back({"/dev/null", "/dev/null", "Illegal seek"});
+    cases.push_back({"/dev/urandom", "/dev/urandom", "Illegal seek"});
+  } else {
+    cases.push_back({"NUL", "NUL", SystemReason("")});
+  }
+  for (const Case& c : cases) {
     const auto result = Run({c.path});
     EXPECT_FALSE(result.timedOut) << c.shown;
     EXPECT_EQ(result.status, 1) << c.shown;
     EXPECT_EQ(result.out, "") << c.shown;
-    EXPECT_EQ(result.err, std::string(kOpenFailure) + "quorlin: cannot open " + c.shown + ": " +
-                              c.reason + "\n");
+    EXPECT_TRUE(d88test::MessagesMatch(
+        result.err, std::string(kOpenFailure) + "quorlin: cannot open " + c.shown + ": " +
+                        c.reason + "\n"))
+        << result.err;
   }
   EXPECT_TRUE(Outputs().empty());
 }
 
+TEST_F(QuorlinTest, NamesInAnyLanguageAndWithSpaces) {
+  // "日本語 の ディスク.d88" in UTF-8, in a directory with a space.
+  const std::string dir = input_.File("disk images");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string image =
+      dir + "/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x81\xAE "
+            "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88";
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  const auto result = Run({image});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(Outputs(), CompleteOutputs());
+  const auto missing = Run({image + ".missing"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(d88test::MessagesMatch(missing.err, std::string(kOpenFailure) +
+                                                      "quorlin: cannot open " + image +
+                                                      ".missing: " +
+                                                      SystemReason("No such file or directory") +
+                                                      "\n"))
+      << missing.err;
+}
+
 TEST_F(QuorlinTest, PipedImageIsRefusedAndWritesNothing) {
+  QUORLIN_SKIP_ON_WINDOWS("there is no /dev/stdin");
   const Bytes sample = d88test::SampleImage().Build();
   const Bytes start(sample.begin(), sample.begin() + 60000);
   d88test::RunOptions options;
@@ -280,7 +319,11 @@ TEST_F(QuorlinTest, DamagedSectorsCostOnlyTheirOwnSlots) {
 TEST_F(QuorlinTest, OutputsReplaceExistingFiles) {
   ASSERT_TRUE(d88test::WriteFile(work_.File("DEMO"), Bytes(10000, 0x55)));
   ASSERT_TRUE(d88test::WriteFile(work_.File("MUS21"), Bytes(3, 0x55)));
-  ASSERT_EQ(chmod(work_.File("MUS21").c_str(), 0444), 0);
+  // A read-only file is replaced too, on POSIX; Windows refuses to replace one.
+  const bool posix = !d88test::CurrentTarget().windows;
+  if (posix) {
+    ASSERT_EQ(chmod(work_.File("MUS21").c_str(), 0444), 0);
+  }
   const mode_t mask = umask(022);
   const auto result = RunOn(d88test::SampleImage().Build());
   umask(mask);
@@ -289,7 +332,9 @@ TEST_F(QuorlinTest, OutputsReplaceExistingFiles) {
   // Each output is a new file, with the permissions of one.
   struct stat status;
   ASSERT_EQ(stat(work_.File("MUS21").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0644u);
+  if (posix) {
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+  }
 }
 
 TEST_F(QuorlinTest, MessagesFollowTheirProgressLinesInOneLog) {
@@ -314,6 +359,7 @@ namespace {
 // --- Faults of the file system -------------------------------------------------
 
 TEST_F(QuorlinTest, UnwritableDirectoryReportsEveryOutput) {
+  QUORLIN_SKIP_ON_WINDOWS("the test runs the program as another user");
   const std::string image = input_.File("image.d88");
   ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
   const std::string program = UnprivilegedCopy(image);
@@ -332,6 +378,7 @@ TEST_F(QuorlinTest, UnwritableDirectoryReportsEveryOutput) {
 }
 
 TEST_F(QuorlinTest, ReadOnlyDirectoryOfWritableOutputsIsRewrittenInPlace) {
+  QUORLIN_SKIP_ON_WINDOWS("the test runs the program as another user");
   const std::string image = input_.File("image.d88");
   ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
   const std::string program = UnprivilegedCopy(image);
@@ -349,6 +396,9 @@ TEST_F(QuorlinTest, ReadOnlyDirectoryOfWritableOutputsIsRewrittenInPlace) {
 }
 
 TEST_F(QuorlinTest, LinksAreNeverWrittenThrough) {
+  // Windows links are reparse points, refused as links; Wine shows a POSIX
+  // link as the file it leads to, so this can only be tried on Windows.
+  QUORLIN_SKIP_ON_WINDOWS("Wine does not show POSIX symbolic links as links");
   const std::string notes = input_.File("notes");
   ASSERT_TRUE(d88test::WriteFile(notes, Bytes(50, 'n')));
   ASSERT_EQ(symlink(notes.c_str(), work_.File("DEMO").c_str()), 0);
@@ -366,6 +416,7 @@ TEST_F(QuorlinTest, LinksAreNeverWrittenThrough) {
 }
 
 TEST_F(QuorlinTest, OnlyRegularFilesAreReplaced) {
+  QUORLIN_SKIP_ON_WINDOWS("there are no FIFOs");
   ASSERT_EQ(mkdir(work_.File("VOICE").c_str(), 0700), 0);
   // Opening a FIFO for writing would wait for a reader for ever.
   ASSERT_EQ(mkfifo(work_.File("MUS07").c_str(), 0600), 0);
@@ -379,6 +430,15 @@ TEST_F(QuorlinTest, OnlyRegularFilesAreReplaced) {
   ASSERT_EQ(lstat(work_.File("MUS07").c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
   EXPECT_EQ(Outputs(), CompleteExcept({{"VOICE", kDirectory}, {"MUS07", kOther}}));
+}
+
+TEST_F(QuorlinTest, DirectoryIsLeftAlone) {
+  ASSERT_EQ(mkdir(work_.File("VOICE").c_str(), 0700), 0);
+  const auto result = RunOn(d88test::SampleImage().Build());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, CannotWrite("VOICE", "Is a directory"));
+  EXPECT_EQ(Outputs(), CompleteExcept({{"VOICE", kDirectory}}));
 }
 
 TEST_F(QuorlinTest, TheImageIsNeverAnOutput) {
@@ -395,6 +455,7 @@ TEST_F(QuorlinTest, TheImageIsNeverAnOutput) {
 }
 
 TEST_F(QuorlinTest, FileSizeLimitFailsTheLargeOutputsOnly) {
+  QUORLIN_SKIP_ON_WINDOWS("there is no file size limit (ulimit -f)");
   const std::string image = input_.File("image.d88");
   ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
   ASSERT_TRUE(d88test::WriteFile(work_.File("DEMO"), Bytes(100, 0x55)));
@@ -449,7 +510,9 @@ TEST_F(FullFileSystemTest, OldOutputSurvivesAFullDisk) {
   const auto result = d88test::RunProgram(QUORLIN_BINARY, {image}, work_.path());
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, AllProgressLines());
-  EXPECT_NE(result.err.find(CannotWrite("DEMO", "No space left on device")), std::string::npos)
+  const std::string demoLine = result.err.substr(0, result.err.find('\n') + 1);
+  EXPECT_TRUE(d88test::MessagesMatch(
+      demoLine, CannotWrite("DEMO", SystemReason("No space left on device"))))
       << result.err;
   const auto outputs = Outputs();
   EXPECT_EQ(outputs.at("DEMO"), Bytes(8192, 0x55));
@@ -476,7 +539,9 @@ TEST_F(QuorlinTest, StandardOutputThatCannotBeWrittenIsReported) {
     options.standardOutput = c.output;
     const auto result = d88test::RunProgram(QUORLIN_BINARY, {image}, work_.path(), options);
     EXPECT_EQ(result.status, 2) << c.err;
-    EXPECT_EQ(result.err, std::string("quorlin: cannot write standard output: ") + c.err + "\n");
+    EXPECT_TRUE(d88test::MessagesMatch(result.err, "quorlin: cannot write standard output: " +
+                                                       SystemReason(c.err) + "\n"))
+        << result.err;
     EXPECT_EQ(Outputs(), CompleteOutputs()) << c.err;
   }
 }

@@ -2,6 +2,10 @@
 
 #include <cerrno>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace d88test {
 
 namespace {
@@ -21,7 +25,11 @@ int64_t FailingRead(platform::File file, int64_t offset, uint8_t* dest, int64_t 
 
 }  // namespace
 
+#ifdef _WIN32
+const platform::Error ReadFaults::kError = ERROR_CRC;
+#else
 const platform::Error ReadFaults::kError = EIO;
+#endif
 
 ReadFaults::ReadFaults() { realRead = platform::SetReadFunction(FailingRead); }
 

@@ -20,7 +20,57 @@ namespace {
 
 Bytes Text(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
 
+// Built on first use: tests set it from their own static initializers.
+Target& TheTarget() {
+  static Target target;
+  return target;
+}
+
+constexpr char kAnyReason[] = "\x01any reason\x01";
+
+// Splits `text` into its lines, each with its line feed.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const size_t next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, next - start));
+    start = next;
+  }
+  return lines;
+}
+
 }  // namespace
+
+bool SetTarget(const Target& target) {
+  TheTarget() = target;
+  return true;
+}
+
+const Target& CurrentTarget() { return TheTarget(); }
+
+std::string SystemReason(const char* posix) { return TheTarget().windows ? kAnyReason : posix; }
+
+bool MessagesMatch(const std::string& actual, const std::string& expected) {
+  const std::vector<std::string> got = Lines(actual);
+  const std::vector<std::string> want = Lines(expected);
+  if (got.size() != want.size()) return false;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const size_t marker = want[i].find(kAnyReason);
+    if (marker == std::string::npos) {
+      if (got[i] != want[i]) return false;
+      continue;
+    }
+    const std::string prefix = want[i].substr(0, marker);
+    const std::string suffix = want[i].substr(marker + sizeof kAnyReason - 1);
+    if (got[i].size() <= prefix.size() + suffix.size() || got[i].compare(0, prefix.size(), prefix) != 0 ||
+        got[i].compare(got[i].size() - suffix.size(), suffix.size(), suffix) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
 
 Bytes ReadFile(const std::string& path) {
   Bytes bytes;
@@ -39,6 +89,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   const std::string outPath = streams.File("stdout");
   const std::string errPath = streams.File("stderr");
   std::vector<char*> argv;
+  const Target& target = TheTarget();
+  if (!target.launcher.empty()) argv.push_back(const_cast<char*>(target.launcher.c_str()));
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -75,7 +127,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     if (options.unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(127);
     }
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   if (options.pipedInput != nullptr) {

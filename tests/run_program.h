@@ -40,8 +40,36 @@ struct RunOptions {
   int timeoutSeconds = 60;
 };
 
+/// How the programs under test run: directly, or through a launcher such as
+/// wine64 for the Windows programs.
+struct Target {
+  std::string launcher;  ///< empty to run the program itself
+  bool windows = false;  ///< the programs are the Windows ones
+};
+
+/// Sets the target every later RunProgram runs; returns true.
+bool SetTarget(const Target& target);
+const Target& CurrentTarget();
+
+/// Skips the test when the programs under test are the Windows ones, where
+/// what it needs does not hold; `reason` says why.
+#define QUORLIN_SKIP_ON_WINDOWS(reason)                              \
+  if (d88test::CurrentTarget().windows) {                            \
+    GTEST_SKIP() << "not on Windows: " << (reason);                  \
+  }
+
+/// The text a message gives for a failure the system reports: `posix` on a
+/// POSIX system. The Windows texts differ, so there a marker stands for any
+/// reason, which MessagesMatch accepts.
+std::string SystemReason(const char* posix);
+
+/// Whether `actual` holds the lines of `expected`, where a SystemReason
+/// marker in a line of `expected` matches any text that is not empty.
+bool MessagesMatch(const std::string& actual, const std::string& expected);
+
 /// Runs `program` with `args` (argv[1..]) in the directory `cwd`, with
-/// standard input from /dev/null unless piped, and waits for it.
+/// standard input from /dev/null unless piped, and waits for it; through the
+/// target's launcher when it has one.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd, const RunOptions& options = {});
 

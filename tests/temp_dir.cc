@@ -1,12 +1,42 @@
 #include "tests/temp_dir.h"
 
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <filesystem>
+
+namespace d88test {
+
+TempDir::TempDir(Where) {
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (unsigned attempt = 0;; ++attempt) {
+    const std::filesystem::path candidate =
+        base / ("quorlin-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate.generic_u8string();
+      return;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::u8path(path_), ignored);
+}
+
+}  // namespace d88test
+
+#else
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace d88test {
 
@@ -45,3 +75,5 @@ TempDir::~TempDir() {
 }
 
 }  // namespace d88test
+
+#endif  // _WIN32

@@ -51,12 +51,29 @@ constexpr int kIdsPerNote = 6;
 // Where notes start, under the columns they are about.
 constexpr int kNoteIndent = 24;
 
+// The C library's streams report through errno, not the platform's errors.
+void ReportStandardOutputFailure() {
+  const int error = errno;
+  ErrorLine()
+      .Text("d88info: cannot write standard output: ")
+      .Text(std::strerror(error != 0 ? error : EIO))
+      .Write();
+}
+
+// Whether standard output was open when d88info started.
+bool standardOutputOpen = true;
+
+// Flushes standard output; false when it cannot take the report.
+bool FlushStandardOutput() {
+  errno = standardOutputOpen ? 0 : EBADF;
+  return standardOutputOpen && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
 // Writes `text` to standard output; returns the exit status.
 int PrintAndExit(const char* text) {
   std::fputs(text, stdout);
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kInfoComplete;
-  ErrorLine().Text("d88info: cannot write standard output: ").Text(platform::ErrorText(errno)).Write();
+  if (FlushStandardOutput()) return kInfoComplete;
+  ReportStandardOutputFailure();
   return kInfoFailure;
 }
 
@@ -379,6 +396,7 @@ bool MapInColour() {
 }  // namespace
 
 int RunD88Info(int argc, char** argv) {
+  standardOutputOpen = platform::PrepareProcess();
   const bool map = argc == 3 && std::strcmp(argv[1], "--map") == 0;
   if (argc != 2 && !map) {
     ErrorLine().Text(kUsageText).Write();
@@ -416,12 +434,8 @@ int RunD88Info(int argc, char** argv) {
     incomplete = PrintPlan(surveys);
   }
 
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    ErrorLine()
-        .Text("d88info: cannot write standard output: ")
-        .Text(platform::ErrorText(errno))
-        .Write();
+  if (!FlushStandardOutput()) {
+    ReportStandardOutputFailure();
     return kInfoFailure;
   }
   // A report made from reads the system failed would pass for the truth.

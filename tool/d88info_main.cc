@@ -1,3 +1,5 @@
 #include "tool/d88info.h"
 
-int main(int argc, char** argv) { return RunD88Info(argc, argv); }
+#include "platform/files.h"
+
+int main(int argc, char** argv) { return platform::RunWithUtf8Arguments(RunD88Info, argc, argv); }

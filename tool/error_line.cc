@@ -31,6 +31,8 @@ ErrorLine& ErrorLine::Number(int32_t number) {
 void ErrorLine::Write() {
   Append("\n", 1);
   Spill();
+  // Some C libraries buffer standard error when it is a file.
+  std::fflush(stderr);
 }
 
 void ErrorLine::Append(const char* bytes, size_t length) {

@@ -1,3 +1,5 @@
 #include "tool/quorlin.h"
 
-int main(int argc, char** argv) { return RunQuorlin(argc, argv); }
+#include "platform/files.h"
+
+int main(int argc, char** argv) { return platform::RunWithUtf8Arguments(RunQuorlin, argc, argv); }

@@ -58,10 +58,11 @@ static_assert(PlanFitsTransferBuffer(), "a cut does not fit the transfer buffer"
 bool FinishStandardOutput(bool wasOpen) {
   errno = 0;
   if (wasOpen && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  // The C library's streams report through errno, not the platform's errors.
   const int error = wasOpen ? errno : EBADF;
   ErrorLine()
       .Text("quorlin: cannot write standard output: ")
-      .Text(platform::ErrorText(error))
+      .Text(std::strerror(error != 0 ? error : EIO))
       .Write();
   return false;
 }

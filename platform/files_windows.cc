@@ -1,0 +1,335 @@
+// The platform layer on Windows: wide-character file APIs, with every name
+// taken and given as UTF-8.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW's headers lack.
+constexpr DWORD kDirectoryNotSupported = 336;
+
+// Longest name handled, in UTF-16 units; longer ones fail to convert.
+constexpr int kMaxWideName = 32768;
+
+// `name` in UTF-16, in `wide`; false when it is no UTF-8 or too long.
+bool Widen(const char* name, wchar_t* wide, int size) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, size) > 0;
+}
+
+// A wide name for one call, on the heap: names can be long.
+class WideName {
+ public:
+  explicit WideName(const char* name) : text_(new wchar_t[kMaxWideName]) {
+    valid_ = Widen(name, text_, kMaxWideName);
+  }
+  ~WideName() { delete[] text_; }
+  WideName(const WideName&) = delete;
+  WideName& operator=(const WideName&) = delete;
+  bool valid() const { return valid_; }
+  const wchar_t* get() const { return text_; }
+
+ private:
+  wchar_t* text_;
+  bool valid_ = false;
+};
+
+HANDLE AsHandle(File file) { return reinterpret_cast<HANDLE>(file); }
+File AsFile(HANDLE handle) { return reinterpret_cast<File>(handle); }
+
+Error LastError() {
+  const DWORD error = GetLastError();
+  return static_cast<Error>(error != 0 ? error : ERROR_GEN_FAILURE);
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity identity;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return identity;
+}
+
+int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error* error) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  const DWORD wanted = static_cast<DWORD>(size < (1 << 30) ? size : (1 << 30));
+  DWORD got = 0;
+  if (!ReadFile(AsHandle(file), dest, wanted, &got, &at)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    *error = LastError();
+    return -1;
+  }
+  return got;
+}
+
+ReadFunction readFunction = SystemRead;
+
+// The temporary file an interrupting console event removes. The name is
+// written only while `pendingSet` is 0, and read by the handler only while
+// it is 1.
+wchar_t pendingName[sizeof PendingOutput::temporaryName];
+volatile LONG pendingSet = 0;
+
+BOOL WINAPI RemovePendingAndEnd(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  if (InterlockedCompareExchange(&pendingSet, 0, 1) == 1) DeleteFileW(pendingName);
+  // What the process would have ended with without a handler.
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+}  // namespace
+
+const char* ErrorText(Error error) {
+  static char text[1024];
+  wchar_t wide[512];
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, static_cast<DWORD>(error), 0, wide,
+                                      sizeof wide / sizeof wide[0], nullptr);
+  if (length == 0 ||
+      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length) + 1, text, sizeof text,
+                          nullptr, nullptr) == 0) {
+    // Not every system has a text for every code this layer reports.
+    if (static_cast<DWORD>(error) == kDirectoryNotSupported) {
+      return "An operation is not supported on a directory";
+    }
+    std::snprintf(text, sizeof text, "error %lu", static_cast<unsigned long>(error));
+    return text;
+  }
+  // The system's texts end in a full stop and a line break; a message goes on.
+  size_t end = std::strlen(text);
+  while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n' || text[end - 1] == ' ' ||
+                     text[end - 1] == '.')) {
+    --end;
+  }
+  text[end] = '\0';
+  return text;
+}
+
+bool IsPermissionDenied(Error error) { return error == ERROR_ACCESS_DENIED; }
+
+File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error) {
+  const WideName name(path);
+  if (!name.valid()) {
+    *error = ERROR_INVALID_NAME;
+    return kNoFile;
+  }
+  // Backup semantics lets a directory open, so that it can be told apart.
+  const HANDLE file = CreateFileW(name.get(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = LastError();
+    return kNoFile;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    *error = ERROR_SEEK_ON_DEVICE;  // a pipe, the console or a device
+  } else if (!GetFileInformationByHandle(file, &info)) {
+    *error = LastError();
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    *error = kDirectoryNotSupported;
+  } else {
+    *identity = IdentityOf(info);
+    *size = static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 |
+                                 info.nFileSizeLow);
+    return AsFile(file);
+  }
+  CloseHandle(file);
+  return kNoFile;
+}
+
+int32_t ReadAt(File file, int64_t offset, uint8_t* dest, int32_t size, Error* error) {
+  int32_t done = 0;
+  while (done < size) {
+    Error readError = 0;
+    const int64_t got = readFunction(file, offset + done, dest + done, size - done, &readError);
+    if (got < 0) {
+      *error = readError != 0 ? readError : ERROR_READ_FAULT;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<int32_t>(got);
+  }
+  return done;
+}
+
+void Close(File file) {
+  if (file != kNoFile) CloseHandle(AsHandle(file));
+}
+
+ReadFunction SetReadFunction(ReadFunction read) {
+  const ReadFunction previous = readFunction;
+  readFunction = read;
+  return previous;
+}
+
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity) {
+  const WideName wide(name);
+  if (!wide.valid()) return ERROR_INVALID_NAME;
+  const DWORD attributes = GetFileAttributesW(wide.get());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return LastError();
+    *kind = EntryKind::kAbsent;
+    return 0;
+  }
+  // Symbolic links and junctions are reparse points: never followed.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    *kind = EntryKind::kLink;
+    return 0;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    *kind = EntryKind::kDirectory;
+    return 0;
+  }
+  if (attributes & FILE_ATTRIBUTE_DEVICE) {
+    *kind = EntryKind::kOther;
+    return 0;
+  }
+  const HANDLE file = CreateFileW(wide.get(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  const Error error = known ? 0 : LastError();
+  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+  CloseHandle(file);
+  if (!known) return error;
+  *kind = disk ? EntryKind::kRegularFile : EntryKind::kOther;
+  *identity = IdentityOf(info);
+  return 0;
+}
+
+Error BeginOutput(const char* name, PendingOutput* output) {
+  for (unsigned attempt = 0;; ++attempt) {
+    char temporary[sizeof output->temporaryName];
+    const int length =
+        std::snprintf(temporary, sizeof temporary, ".%s.quorlin-%lu-%u", name,
+                      static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof temporary) {
+      return ERROR_FILENAME_EXCED_RANGE;
+    }
+    wchar_t wide[sizeof temporary];
+    if (!Widen(temporary, wide, sizeof temporary)) return ERROR_INVALID_NAME;
+    pendingSet = 0;
+    std::memcpy(pendingName, wide, sizeof wide);
+    InterlockedExchange(&pendingSet, 1);
+    // CREATE_NEW fails on any name that exists, a link included.
+    const HANDLE file = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      output->file = AsFile(file);
+      std::memcpy(output->temporaryName, temporary, sizeof temporary);
+      return 0;
+    }
+    const Error error = LastError();
+    InterlockedExchange(&pendingSet, 0);
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
+      return error;
+    }
+  }
+}
+
+Error WriteAll(File file, const uint8_t* data, int32_t size) {
+  for (int32_t done = 0; done < size;) {
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(file), data + done, static_cast<DWORD>(size - done), &written,
+                   nullptr)) {
+      return LastError();
+    }
+    if (written == 0) return ERROR_WRITE_FAULT;
+    done += static_cast<int32_t>(written);
+  }
+  return 0;
+}
+
+Error CommitOutput(PendingOutput* output, const char* name) {
+  const HANDLE file = AsHandle(output->file);
+  output->file = kNoFile;
+  Error error = CloseHandle(file) ? 0 : LastError();
+  const WideName temporary(output->temporaryName);
+  const WideName target(name);
+  if (error == 0 && (!temporary.valid() || !target.valid())) error = ERROR_INVALID_NAME;
+  if (error == 0 && !MoveFileExW(temporary.get(), target.get(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = LastError();
+  }
+  if (error != 0 && temporary.valid()) DeleteFileW(temporary.get());
+  InterlockedExchange(&pendingSet, 0);
+  return error;
+}
+
+void AbandonOutput(PendingOutput* output) {
+  Close(output->file);
+  output->file = kNoFile;
+  const WideName temporary(output->temporaryName);
+  if (temporary.valid()) DeleteFileW(temporary.get());
+  InterlockedExchange(&pendingSet, 0);
+}
+
+Error RewriteInPlace(const char* name, const FileIdentity& expected, const uint8_t* data,
+                     int32_t size) {
+  const WideName wide(name);
+  if (!wide.valid()) return ERROR_INVALID_NAME;
+  // Not truncated on opening: only once it is known to be the file expected.
+  const HANDLE file = CreateFileW(wide.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  Error error = 0;
+  if (!GetFileInformationByHandle(file, &info)) {
+    error = LastError();
+  } else if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+             !(IdentityOf(info) == expected)) {
+    error = ERROR_FILE_INVALID;  // replaced since it was looked at
+  } else if (!SetEndOfFile(file)) {
+    error = LastError();
+  } else {
+    error = WriteAll(AsFile(file), data, size);
+  }
+  if (!CloseHandle(file) && error == 0) error = LastError();
+  return error;
+}
+
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+int RunWithUtf8Arguments(int (*entry)(int, char**), int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return entry(0, nullptr);
+  char** arguments = new char*[static_cast<size_t>(count) + 1];
+  for (int i = 0; i < count; ++i) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    arguments[i] = new char[size > 0 ? size : 1];
+    arguments[i][0] = '\0';
+    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arguments[i], size, nullptr, nullptr);
+  }
+  arguments[count] = nullptr;
+  LocalFree(wide);
+  const int status = entry(count, arguments);
+  for (int i = 0; i < count; ++i) delete[] arguments[i];
+  delete[] arguments;
+  return status;
+}
+
+bool PrepareProcess() {
+  // Bytes go out as they are: the Shift_JIS line ends in one line feed.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  SetConsoleCtrlHandler(RemovePendingAndEnd, TRUE);
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return output != nullptr && output != INVALID_HANDLE_VALUE;
+}
+
+}  // namespace platform
