@@ -8,8 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "tests/d88_builder.h"
 #include "tests/read_faults.h"
@@ -24,6 +29,26 @@ using d88test::StandardTrack;
 namespace {
 
 constexpr uint8_t kUntouched = 0xEE;
+
+// The errors Open gives, as each system numbers them.
+#ifdef _WIN32
+constexpr platform::Error kNoSuchFile = ERROR_FILE_NOT_FOUND;
+constexpr platform::Error kIsADirectory = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+constexpr platform::Error kNotSeekable = ERROR_SEEK_ON_DEVICE;
+#else
+constexpr platform::Error kNoSuchFile = ENOENT;
+constexpr platform::Error kIsADirectory = EISDIR;
+constexpr platform::Error kNotSeekable = ESPIPE;
+#endif
+
+// Moves `file` to `offset`, which may lie past 2 GiB.
+bool SeekTo(std::FILE* file, int64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(file, offset, SEEK_SET) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
 
 // Names a parameterised case after its `what`.
 struct CaseName {
@@ -162,13 +187,16 @@ TEST_F(D88ImageTest, SelectFailsOnAHeaderTheFileNoLongerHolds) {
   ASSERT_TRUE(image_.Open(path.c_str()));
   ASSERT_EQ(image_.ImageCount(), 2);
   ASSERT_TRUE(image_.Select(0));
-  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(first.size()) + 100), 0);
+  std::filesystem::resize_file(std::filesystem::u8path(path), first.size() + 100);
   EXPECT_FALSE(image_.Select(1));
   EXPECT_EQ(image_.MediaType(), -1);
   EXPECT_TRUE(Sector(0, 0, 0, 1).empty());
 }
 
 TEST_F(D88ImageTest, OpenClosesTheFileAlreadyOpen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: there is no /proc/self/fd to count open files in";
+#endif
   auto openFiles = [] {
     int count = 0;
     DIR* fds = opendir("/proc/self/fd");
@@ -185,19 +213,28 @@ TEST_F(D88ImageTest, OpenClosesTheFileAlreadyOpen) {
   EXPECT_EQ(openFiles(), before);
 }
 
-TEST_F(D88ImageTest, OpenRefusesWhatCannotBeReadAtAnyOffset) {
+struct RefusalCase {
+  std::string path;
+  platform::Error error;
+};
+
+TEST_F(D88ImageTest, OpenRefusesMissingFilesDirectoriesAndDevices) {
+  std::vector<RefusalCase> cases = {{dir_.File("missing"), kNoSuchFile},
+                                    {dir_.path(), kIsADirectory}};
+#ifdef _WIN32
+  cases.push_back({"NUL", kNotSeekable});
+#else
+  // Nothing that cannot be read at any offset; a FIFO without a writer is
+  // refused at once.
   ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0600), 0);
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  const std::string pipePath = "/proc/self/fd/" + std::to_string(pipeEnds[0]);
-  struct Case {
-    std::string path;
-    int error;
-  };
-  for (const Case& c : {Case{dir_.File("missing"), ENOENT}, Case{dir_.path(), EISDIR},
-                        // A FIFO without a writer is refused at once.
-                        Case{dir_.File("fifo"), ESPIPE}, Case{pipePath, ESPIPE},
-                        Case{"/dev/null", ESPIPE}, Case{"/dev/urandom", ESPIPE}}) {
+  cases.push_back({dir_.File("fifo"), kNotSeekable});
+  cases.push_back({"/proc/self/fd/" + std::to_string(pipeEnds[0]), kNotSeekable});
+  cases.push_back({"/dev/null", kNotSeekable});
+  cases.push_back({"/dev/urandom", kNotSeekable});
+#endif
+  for (const RefusalCase& c : cases) {
     OpenBytes(d88test::Concat(Header(0x2B0), Header(0x2B0)));
     EXPECT_EQ(image_.OpenError(), 0);
     EXPECT_FALSE(image_.Open(c.path.c_str())) << c.path;
@@ -206,8 +243,10 @@ TEST_F(D88ImageTest, OpenRefusesWhatCannotBeReadAtAnyOffset) {
     EXPECT_EQ(image_.ImageCount(), 2);
     EXPECT_FALSE(image_.Select(0));
   }
+#ifndef _WIN32
   close(pipeEnds[0]);
   close(pipeEnds[1]);
+#endif
 }
 
 class ReadErrorTest : public D88ImageTest {
@@ -228,7 +267,7 @@ TEST_F(ReadErrorTest, FailedReadIsNotTheEndOfTheFile) {
   FailReads(0, static_cast<int64_t>(file.size()));
   OpenBytes(file);
   EXPECT_EQ(image_.ImageCount(), 0);
-  EXPECT_EQ(image_.ReadError(), EIO);
+  EXPECT_EQ(image_.ReadError(), d88test::ReadFaults::kError);
   FailReads(0, 0);
   EXPECT_FALSE(image_.Select(0));
 
@@ -237,10 +276,10 @@ TEST_F(ReadErrorTest, FailedReadIsNotTheEndOfTheFile) {
   uint8_t ids[64];
   EXPECT_TRUE(Sector(70, 35, 0, 3).empty());
   EXPECT_EQ(image_.ReadTrackIds(70, ids, sizeof ids), 0);
-  EXPECT_EQ(image_.ReadError(), EIO);
+  EXPECT_EQ(image_.ReadError(), d88test::ReadFaults::kError);
   // Other tracks still read, and the error stays until cleared.
   EXPECT_EQ(Sector(2, 1, 0, 1), PatternData(2, 1, 256));
-  EXPECT_EQ(image_.ReadError(), EIO);
+  EXPECT_EQ(image_.ReadError(), d88test::ReadFaults::kError);
   image_.ClearReadError();
   EXPECT_EQ(image_.ReadError(), 0);
   // Nothing of the failed read was kept: the same sector reads once the
@@ -262,7 +301,7 @@ TEST_F(ReadErrorTest, BadSpotCostsOnlyTheBytesOnIt) {
   EXPECT_EQ(Sector(2, 1, 0, 6), PatternData(2, 6, 256));
   EXPECT_EQ(image_.ReadError(), 0);
   EXPECT_TRUE(Sector(2, 1, 0, 5).empty());
-  EXPECT_EQ(image_.ReadError(), EIO);
+  EXPECT_EQ(image_.ReadError(), d88test::ReadFaults::kError);
 }
 
 TEST_F(D88ImageTest, WalksEndAtTheLastOffsetOfTheRange) {
@@ -294,10 +333,10 @@ TEST_F(D88ImageTest, WalksEndAtTheLastOffsetOfTheRange) {
   ASSERT_EQ(std::fwrite(header.data(), 1, header.size(), file), header.size());
   for (int i = 0; i < 3; ++i) {
     const Bytes bytes = record(static_cast<uint8_t>(i + 1));
-    ASSERT_EQ(fseeko(file, trackStart + i * (16 + 65535), SEEK_SET), 0);
+    ASSERT_TRUE(SeekTo(file, trackStart + i * (16 + 65535)));
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
   }
-  ASSERT_EQ(fseeko(file, trackStart + 3 * (16 + 65535), SEEK_SET), 0);
+  ASSERT_TRUE(SeekTo(file, trackStart + 3 * (16 + 65535)));
   ASSERT_EQ(std::fputc(0, file), 0);
   ASSERT_EQ(std::fclose(file), 0);
 
