@@ -320,6 +320,25 @@ TEST_F(D88InfoTest, MapColoursOnlyWhenAskedAndNotForbidden) {
   EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
 }
 
+TEST_F(D88InfoTest, ReportThatCannotBeWrittenIsAFailure) {
+  using Output = d88test::RunOptions::Output;
+  ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), PlanImage().Build()));
+  struct Case {
+    Output output;
+    const char* err;
+  };
+  for (const Case& c : {Case{Output::kFull, "No space left on device"},
+                        Case{Output::kClosed, "Bad file descriptor"}}) {
+    d88test::RunOptions options;
+    options.standardOutput = c.output;
+    const auto result = d88test::RunProgram(D88INFO_BINARY, {"image.d88"}, input_.path(), options);
+    EXPECT_EQ(result.status, 1) << c.err;
+    EXPECT_TRUE(d88test::MessagesMatch(result.err, "d88info: cannot write standard output: " +
+                                                       d88test::SystemReason(c.err) + "\n"))
+        << result.err;
+  }
+}
+
 TEST_F(D88InfoTest, HelpAndVersion) {
   for (const char* option : {"--help", "-h"}) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, {option}, input_.path());
