@@ -188,7 +188,7 @@ std::vector<ReportCase> ReportCases() {
     track48[0].data.resize(255);
     cases.push_back({"short sector", PlanImage().Track(48, track48).Build(), 2,
                      {NoteLine("data size other than 128 << N: 24/0/1/1"),
-                      "MUS00      768    767  lacks 1 bytes\n" +
+                      "MUS00      768    767  lacks 1 byte\n" +
                           NoteLine("C 24 H 0 R 1 N 1, track 48: data size 255 below 256")}});
   }
   {

@@ -356,7 +356,8 @@ int PrintPlan(const OutputSurvey* surveys) {
     if (survey.found >= cut.length) {
       std::printf("complete\n");
     } else {
-      std::printf("lacks %d bytes\n", static_cast<int>(cut.length - survey.found));
+      const int lacking = static_cast<int>(cut.length - survey.found);
+      std::printf("lacks %d %s\n", lacking, lacking == 1 ? "byte" : "bytes");
       ++incomplete;
     }
     PrintOutputNotes(survey);
