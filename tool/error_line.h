@@ -32,7 +32,7 @@ class ErrorLine {
   void Append(const char* bytes, size_t length);
   void Spill();
 
-  char buffer_[512];
+  char buffer_[512] = {};
   size_t used_ = 0;
   bool spilled_ = false;  // part of the line has gone out already
 };
