@@ -17,6 +17,17 @@ bool IsDoubleDensityMedia(int32_t mediaType) {
   return mediaType == 0x00 || mediaType == 0x10 || mediaType == 0x20;
 }
 
+// Whether a listing of `count` records ended because the file did: it was
+// not the last record's sector count that ended it, and no whole header
+// fits after that record.
+bool EndedByTheFile(const SectorRecordHeader* records, int32_t count, int64_t fileSize) {
+  if (count == 0) return false;
+  const SectorRecordHeader& last = records[count - 1];
+  if (count - 1 == last.SectorCount() - 1) return false;
+  const int64_t next = last.offset + D88Image::kSectorHeaderSize + last.DataSize();
+  return next + D88Image::kSectorHeaderSize > fileSize;
+}
+
 // Follows the reader's walk along the records of the slot's track to the
 // record it would read, and says why the slot got less than its size.
 void Classify(D88Image& image, SlotSurvey* slot) {
@@ -47,13 +58,8 @@ void Classify(D88Image& image, SlotSurvey* slot) {
   } else if (image.ReadError() != 0) {
     slot->problem = SlotProblem::kUnreadable;
   } else if (!slot->found) {
-    // The walk may also have run into the end of the file before the ID.
-    const bool cutOff = count > 0 && records[count - 1].offset + D88Image::kSectorHeaderSize +
-                                             records[count - 1].DataSize() +
-                                             D88Image::kSectorHeaderSize >
-                                         image.FileSize() &&
-                        count - 1 != records[count - 1].SectorCount() - 1;
-    slot->problem = cutOff ? SlotProblem::kCutOff : SlotProblem::kIdNotOnTrack;
+    slot->problem = EndedByTheFile(records, count, image.FileSize()) ? SlotProblem::kCutOff
+                                                                     : SlotProblem::kIdNotOnTrack;
   } else if (slot->record.DataSize() < slot->size) {
     slot->problem = SlotProblem::kShortData;
   } else {
