@@ -69,6 +69,11 @@ enum class EntryKind { kAbsent, kRegularFile, kDirectory, kLink, kOther };
 /// regular file. Returns 0, or the error that kept it from looking.
 Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity);
 
+/// Whether this process may write the existing regular file `name`; 0 when
+/// it may, or the error that says why not (permission denied for a
+/// read-only file).
+Error CheckWritable(const char* name);
+
 /// An output being written under a temporary name beside its own.
 struct PendingOutput {
   File file = kNoFile;

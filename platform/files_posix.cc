@@ -133,6 +133,12 @@ Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity) {
   return 0;
 }
 
+Error CheckWritable(const char* name) {
+  // The effective user's rights, as open would judge them; root may write
+  // any file.
+  return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 Error BeginOutput(const char* name, PendingOutput* output) {
   // A leading dot keeps the name apart from every output and out of plain
   // listings; the process ID keeps two runs in one directory apart.

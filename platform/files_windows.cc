@@ -211,6 +211,14 @@ Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity) {
   return 0;
 }
 
+Error CheckWritable(const char* name) {
+  const WideName wide(name);
+  if (!wide.valid()) return ERROR_INVALID_NAME;
+  const DWORD attributes = GetFileAttributesW(wide.get());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  return attributes & FILE_ATTRIBUTE_READONLY ? ERROR_ACCESS_DENIED : 0;
+}
+
 Error BeginOutput(const char* name, PendingOutput* output) {
   for (unsigned attempt = 0;; ++attempt) {
     char temporary[sizeof output->temporaryName];

@@ -319,11 +319,7 @@ TEST_F(QuorlinTest, DamagedSectorsCostOnlyTheirOwnSlots) {
 TEST_F(QuorlinTest, OutputsReplaceExistingFiles) {
   ASSERT_TRUE(d88test::WriteFile(work_.File("DEMO"), Bytes(10000, 0x55)));
   ASSERT_TRUE(d88test::WriteFile(work_.File("MUS21"), Bytes(3, 0x55)));
-  // A read-only file is replaced too, on POSIX; Windows refuses to replace one.
   const bool posix = !d88test::CurrentTarget().windows;
-  if (posix) {
-    ASSERT_EQ(chmod(work_.File("MUS21").c_str(), 0444), 0);
-  }
   const mode_t mask = umask(022);
   const auto result = RunOn(d88test::SampleImage().Build());
   umask(mask);
@@ -393,6 +389,28 @@ TEST_F(QuorlinTest, ReadOnlyDirectoryOfWritableOutputsIsRewrittenInPlace) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Outputs(), CompleteOutputs());
+}
+
+TEST_F(QuorlinTest, ReadOnlyOutputIsLeftAlone) {
+  const std::string image = input_.File("image.d88");
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  ASSERT_TRUE(d88test::WriteFile(work_.File("DEMO"), Bytes(100, 0x55)));
+  ASSERT_EQ(chmod(work_.File("DEMO").c_str(), 0444), 0);
+  d88test::RunOptions options;
+  std::string program = QUORLIN_BINARY;
+  if (!d88test::CurrentTarget().windows) {
+    // Root may write any file: the owner's wish holds for everyone else.
+    program = UnprivilegedCopy(image);
+    ASSERT_EQ(chmod(work_.path().c_str(), 0777), 0);
+    options.unprivileged = true;
+  }
+  const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_TRUE(d88test::MessagesMatch(result.err,
+                                     CannotWrite("DEMO", SystemReason("Permission denied"))))
+      << result.err;
+  EXPECT_EQ(Outputs(), CompleteExcept({{"DEMO", Bytes(100, 0x55)}}));
 }
 
 TEST_F(QuorlinTest, LinksAreNeverWrittenThrough) {

@@ -43,6 +43,10 @@ bool WriteOutput(const char* name, const uint8_t* data, int32_t size) {
   if (const char* refusal = WhyNotReplaced(kind, identity)) {
     return ReportWriteFailure(name, refusal);
   }
+  // A file its owner made read-only stays as it is, as it would if it were
+  // written in place.
+  if (kind == platform::EntryKind::kRegularFile) error = platform::CheckWritable(name);
+  if (error != 0) return ReportWriteFailure(name, platform::ErrorText(error));
 
   platform::PendingOutput pending;
   error = platform::BeginOutput(name, &pending);

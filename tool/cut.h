@@ -23,8 +23,8 @@ extern uint8_t TransferBuffer[kTransferBufferSize];
 /// bytes it lacks are 0.
 ///
 /// An existing regular file `name` is replaced only once the new one is
-/// complete; a link, a directory, any other kind of file and the image being
-/// read are left as they are. When the system fails a read of the image the
+/// complete, and only when this process may write it; a link, a directory,
+/// any other kind of file and the image being read are left as they are. When the system fails a read of the image the
 /// output is not written at all. Reports on standard error when the image
 /// cannot be read, lacks some of the bytes, or the file cannot be written,
 /// and then returns false; true when the output was written complete.
