@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/system_read.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,15 +14,6 @@
 namespace platform {
 
 namespace {
-
-int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error* error) {
-  const ssize_t got =
-      pread(static_cast<int>(file), dest, static_cast<size_t>(size), static_cast<off_t>(offset));
-  if (got < 0) *error = errno;
-  return got;
-}
-
-ReadFunction readFunction = SystemRead;
 
 FileIdentity IdentityOf(const struct stat& status) {
   FileIdentity identity;
@@ -53,6 +45,20 @@ void RemovePendingAndDie(int signal) {
 }
 
 }  // namespace
+
+const Error kReadFault = EIO;
+
+int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error* error) {
+  for (;;) {
+    const ssize_t got =
+        pread(static_cast<int>(file), dest, static_cast<size_t>(size), static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) {
+      *error = errno;
+      return -1;
+    }
+  }
+}
 
 const char* ErrorText(Error error) { return std::strerror(error != 0 ? error : EIO); }
 
@@ -87,30 +93,8 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
   return file;
 }
 
-int32_t ReadAt(File file, int64_t offset, uint8_t* dest, int32_t size, Error* error) {
-  int32_t done = 0;
-  while (done < size) {
-    Error readError = 0;
-    const int64_t got = readFunction(file, offset + done, dest + done, size - done, &readError);
-    if (got < 0 && readError == EINTR) continue;
-    if (got < 0) {
-      *error = readError != 0 ? readError : EIO;
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<int32_t>(got);
-  }
-  return done;
-}
-
 void Close(File file) {
   if (file != kNoFile) close(static_cast<int>(file));
-}
-
-ReadFunction SetReadFunction(ReadFunction read) {
-  const ReadFunction previous = readFunction;
-  readFunction = read;
-  return previous;
 }
 
 Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity) {

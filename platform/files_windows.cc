@@ -1,6 +1,7 @@
 // The platform layer on Windows: wide-character file APIs, with every name
 // taken and given as UTF-8.
 #include "platform/files.h"
+#include "platform/system_read.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -56,21 +57,6 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return identity;
 }
 
-int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error* error) {
-  OVERLAPPED at = {};
-  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
-  const DWORD wanted = static_cast<DWORD>(size < (1 << 30) ? size : (1 << 30));
-  DWORD got = 0;
-  if (!ReadFile(AsHandle(file), dest, wanted, &got, &at)) {
-    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
-    *error = LastError();
-    return -1;
-  }
-  return got;
-}
-
-ReadFunction readFunction = SystemRead;
 
 // The temporary file an interrupting console event removes. The name is
 // written only while `pendingSet` is 0, and read by the handler only while
@@ -88,6 +74,22 @@ BOOL WINAPI RemovePendingAndEnd(DWORD event) {
 }
 
 }  // namespace
+
+const Error kReadFault = ERROR_READ_FAULT;
+
+int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error* error) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  const DWORD wanted = static_cast<DWORD>(size < (1 << 30) ? size : (1 << 30));
+  DWORD got = 0;
+  if (!ReadFile(AsHandle(file), dest, wanted, &got, &at)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    *error = LastError();
+    return -1;
+  }
+  return got;
+}
 
 const char* ErrorText(Error error) {
   static char text[1024];
@@ -148,29 +150,8 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
   return kNoFile;
 }
 
-int32_t ReadAt(File file, int64_t offset, uint8_t* dest, int32_t size, Error* error) {
-  int32_t done = 0;
-  while (done < size) {
-    Error readError = 0;
-    const int64_t got = readFunction(file, offset + done, dest + done, size - done, &readError);
-    if (got < 0) {
-      *error = readError != 0 ? readError : ERROR_READ_FAULT;
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<int32_t>(got);
-  }
-  return done;
-}
-
 void Close(File file) {
   if (file != kNoFile) CloseHandle(AsHandle(file));
-}
-
-ReadFunction SetReadFunction(ReadFunction read) {
-  const ReadFunction previous = readFunction;
-  readFunction = read;
-  return previous;
 }
 
 Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity) {

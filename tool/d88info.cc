@@ -259,12 +259,7 @@ void PrintImages(D88Image& image) {
 
 void PrintTracks(D88Image& image, const OutputSurvey* surveys) {
   bool planTracks[D88Image::kTrackCount] = {};
-  for (int32_t output = 0; output < kOutputCount; ++output) {
-    for (int32_t i = 0; i < surveys[output].slotCount; ++i) {
-      const int32_t track = surveys[output].slots[i].track;
-      if (track >= 0 && track < D88Image::kTrackCount) planTracks[track] = true;
-    }
-  }
+  MarkSurveyedTracks(surveys, kOutputCount, planTracks);
   std::printf("\ntracks of image %d:\ntrack   C   H  records  IDs in disk order\n",
               static_cast<int>(kPlanImage));
   TrackExtent extent;

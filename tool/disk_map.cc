@@ -88,12 +88,7 @@ Mark MarkOf(const SlotSurvey& slot) {
 void PrintDiskMap(D88Image& image, const OutputSurvey* surveys, int32_t outputCount,
                   bool colour) {
   bool rows[D88Image::kTrackCount] = {};
-  for (int32_t output = 0; output < outputCount; ++output) {
-    for (int32_t i = 0; i < surveys[output].slotCount; ++i) {
-      const int32_t track = surveys[output].slots[i].track;
-      if (track >= 0 && track < D88Image::kTrackCount) rows[track] = true;
-    }
-  }
+  MarkSurveyedTracks(surveys, outputCount, rows);
   std::printf("\nmap of image %d: the tracks quorlin reads\n", static_cast<int>(kPlanImage));
   Line header;
   header.Add("track   C   H  R");

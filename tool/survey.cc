@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tool/salvage.h"
 
 namespace {
 
@@ -79,25 +78,36 @@ uint8_t FlagsOf(const SectorRecordHeader& record, int32_t mediaType) {
   return flags;
 }
 
+// Every output of the plan fits the survey's slots.
+constexpr bool PlanFitsSlots() {
+  for (const PlannedCut& cut : ExtractionPlan) {
+    if (cut.n < 0 || cut.n > 23 || cut.length < 0 || cut.length > kMaxSlots * 256) return false;
+    const int32_t sectorSize = 128 << cut.n;
+    if ((cut.length + sectorSize - 1) / sectorSize > kMaxSlots) return false;
+  }
+  return true;
+}
+static_assert(PlanFitsSlots(), "an output has more slots than a survey holds");
+
 void SurveyOutput(D88Image& image, const PlannedCut& cut, OutputSurvey* survey) {
+  // Slot by slot, as SalvageRun fills an output: each slot's sector read on
+  // its own into a zeroed buffer.
   static uint8_t bytes[kMaxSlots * 256];
   const int32_t sectorSize = 128 << cut.n;
   survey->cut = &cut;
   survey->slotCount = 0;
+  survey->found = 0;
   std::memset(bytes, 0, sizeof bytes);
-  survey->found = SalvageRun(image, cut.track, SectorId{cut.c, cut.h, cut.firstR, cut.n}, bytes,
-                             cut.length);
-
   int32_t track = cut.track;
   SectorId id{cut.c, cut.h, cut.firstR, cut.n};
-  static uint8_t scratch[kMaxSlots * 256];
-  for (int32_t at = 0; at < cut.length && survey->slotCount < kMaxSlots; at += sectorSize) {
+  for (int32_t at = 0; at < cut.length; at += sectorSize) {
     SlotSurvey& slot = survey->slots[survey->slotCount++];
     slot = SlotSurvey();
     slot.track = track;
     slot.id = id;
     slot.size = cut.length - at < sectorSize ? cut.length - at : sectorSize;
-    slot.delivered = image.ReadSector(track, id.c, id.h, id.r, id.n, scratch, slot.size);
+    slot.delivered = image.ReadSector(track, id.c, id.h, id.r, id.n, bytes + at, slot.size);
+    survey->found += slot.delivered;
     Classify(image, &slot);
     if (slot.found) slot.flags = FlagsOf(slot.record, image.MediaType());
     image.NextSector(&track, &id);
@@ -108,6 +118,15 @@ void SurveyOutput(D88Image& image, const PlannedCut& cut, OutputSurvey* survey) 
     survey->filler = bytes[i] == bytes[0];
   }
   survey->fillerByte = bytes[0];
+}
+
+void MarkSurveyedTracks(const OutputSurvey* surveys, int32_t count, bool* tracks) {
+  for (int32_t output = 0; output < count; ++output) {
+    for (int32_t i = 0; i < surveys[output].slotCount; ++i) {
+      const int32_t track = surveys[output].slots[i].track;
+      if (track >= 0 && track < D88Image::kTrackCount) tracks[track] = true;
+    }
+  }
 }
 
 void DescribeProblem(const SlotSurvey& slot, char* text, int32_t size) {

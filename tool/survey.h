@@ -53,8 +53,13 @@ struct OutputSurvey {
 };
 
 /// Surveys `cut` on the current image of `image`, whose sector range must
-/// be the plan's, reading it exactly as quorlin does.
+/// be the plan's, reading it exactly as quorlin does (SalvageRun): each
+/// slot's sector on its own.
 void SurveyOutput(D88Image& image, const PlannedCut& cut, OutputSurvey* survey);
+
+/// Sets `tracks[t]` (164 entries) for every track index t that a slot of
+/// the first `count` surveys reads.
+void MarkSurveyedTracks(const OutputSurvey* surveys, int32_t count, bool* tracks);
 
 /// Text for a slot's problem, such as "ID not on the track"; `slot` gives
 /// the sizes the text names.

@@ -1,0 +1,33 @@
+// ReadAt and its seam for tests, the same on every system.
+#include "platform/system_read.h"
+
+namespace platform {
+
+namespace {
+
+ReadFunction readFunction = SystemRead;
+
+}  // namespace
+
+int32_t ReadAt(File file, int64_t offset, uint8_t* dest, int32_t size, Error* error) {
+  int32_t done = 0;
+  while (done < size) {
+    Error readError = 0;
+    const int64_t got = readFunction(file, offset + done, dest + done, size - done, &readError);
+    if (got < 0) {
+      *error = readError != 0 ? readError : kReadFault;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<int32_t>(got);
+  }
+  return done;
+}
+
+ReadFunction SetReadFunction(ReadFunction read) {
+  const ReadFunction previous = readFunction;
+  readFunction = read;
+  return previous;
+}
+
+}  // namespace platform
