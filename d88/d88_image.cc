@@ -12,10 +12,6 @@ constexpr int kImageSizeOffset = 0x1C;
 constexpr int kTrackTableOffset = 0x20;
 constexpr int kDiskNameLength = 16;
 
-// Sector header fields.
-constexpr int kSectorCountOffset = 4;
-constexpr int kDataSizeOffset = 14;
-
 // Walks and listings stop where a record would start beyond the offsets
 // the reader uses, so no file can make one run on for gigabytes.
 constexpr int64_t kLastOffset = INT32_MAX;
@@ -122,7 +118,7 @@ int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size) {
     const int32_t got = platform::ReadAt(file, offset, dest, size, &error);
     if (got >= 0) return got;
     if (readError == 0) readError = error;
-    return 0;
+    return -1;
   }
   return CopyFromWindow(offset, dest, size);
 }
@@ -147,24 +143,78 @@ int64_t D88Image::TrackStart(int32_t track) const {
 
 int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                              uint8_t* dest, int32_t maxBytes) {
+  if (maxBytes < 0) return 0;
+  SectorLookup lookup;
+  lookup.id = SectorId{c, h, r, n};
+  FindSectors(track, &lookup, 1);
+  if (lookup.result != SectorLookupResult::kFound) return 0;
+  return ReadRecordData(lookup.record, dest, maxBytes);
+}
+
+int32_t D88Image::ReadRecordHeader(int64_t offset, SectorRecordHeader* record) {
+  const int32_t got = ReadAt(offset, record->bytes, kSectorHeaderSize);
+  if (got != kSectorHeaderSize) return got;
+  record->offset = offset;
+  const int64_t dataStart = offset + kSectorHeaderSize;
+  const int64_t inFile = fileSize > dataStart ? fileSize - dataStart : 0;
+  record->dataInFile =
+      static_cast<int32_t>(inFile < record->DataSize() ? inFile : record->DataSize());
+  return got;
+}
+
+void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) {
   int64_t offset = TrackStart(track);
-  if (maxBytes < 0 || offset < 0) return 0;
-  uint8_t header[kSectorHeaderSize];
+  const SectorLookupResult absent =
+      offset < 0 ? SectorLookupResult::kTrackAbsent : SectorLookupResult::kNotOnTrack;
+  for (int32_t i = 0; i < count; ++i) lookups[i].result = absent;
+  if (offset < 0) return;
+  int32_t unresolved = count;
+  // How the walk ended, for every ID it did not meet.
+  SectorLookupResult ending = SectorLookupResult::kNotOnTrack;
+  SectorRecordHeader record;
   // Every record takes at least 16 bytes below kLastOffset, so the position
   // stays far inside 32 bits.
-  for (int32_t position = 0;; ++position) {
-    if (offset > kLastOffset) return 0;
-    if (ReadAt(offset, header, kSectorHeaderSize) != kSectorHeaderSize) return 0;
-    offset += kSectorHeaderSize;
-    const uint16_t sectorCount = d88::ReadLE16(header + kSectorCountOffset);
-    const uint16_t dataSize = d88::ReadLE16(header + kDataSizeOffset);
-    if (sectorCount == 0) return 0;
-    if (header[0] == c && header[1] == h && header[2] == r && header[3] == n) {
-      return ReadAt(offset, dest, dataSize < maxBytes ? dataSize : maxBytes);
+  for (int32_t position = 0; unresolved > 0; ++position) {
+    if (offset > kLastOffset) {
+      // Had the walk gone on, its next header would lie past the file's end.
+      if (offset + kSectorHeaderSize > fileSize) ending = SectorLookupResult::kEndedByTheFile;
+      break;
     }
-    offset += dataSize;
-    if (position == sectorCount - 1) return 0;
+    const int32_t got = ReadRecordHeader(offset, &record);
+    if (got != kSectorHeaderSize) {
+      if (got < 0) {
+        ending = SectorLookupResult::kReadFailed;
+      } else {
+        ending = position == 0 ? SectorLookupResult::kTrackPastEnd
+                               : SectorLookupResult::kEndedByTheFile;
+      }
+      break;
+    }
+    const int32_t sectorCount = record.SectorCount();
+    if (sectorCount == 0) break;
+    const SectorId id = record.Id();
+    for (int32_t i = 0; i < count; ++i) {
+      if (lookups[i].result == SectorLookupResult::kNotOnTrack && lookups[i].id == id) {
+        lookups[i].result = SectorLookupResult::kFound;
+        lookups[i].record = record;
+        --unresolved;
+      }
+    }
+    offset += kSectorHeaderSize + record.DataSize();
+    if (position == sectorCount - 1) break;
   }
+  for (int32_t i = 0; i < count; ++i) {
+    if (lookups[i].result == SectorLookupResult::kNotOnTrack) lookups[i].result = ending;
+  }
+}
+
+int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest,
+                                 int32_t maxBytes) {
+  if (maxBytes <= 0) return 0;
+  const int32_t dataSize = record.DataSize();
+  const int32_t got =
+      ReadAt(record.offset + kSectorHeaderSize, dest, dataSize < maxBytes ? dataSize : maxBytes);
+  return got > 0 ? got : 0;
 }
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
@@ -202,16 +252,11 @@ void D88Image::NextSector(int32_t* track, SectorId* id) const {
 
 bool D88Image::NextListed(ListingCursor* cursor, SectorRecordHeader* record) {
   if (cursor->offset < 0 || cursor->offset > kLastOffset) return false;
-  if (ReadAt(cursor->offset, record->bytes, kSectorHeaderSize) != kSectorHeaderSize) {
+  if (ReadRecordHeader(cursor->offset, record) != kSectorHeaderSize) {
     cursor->offset = -1;
     return false;
   }
-  record->offset = cursor->offset;
-  const int64_t dataStart = cursor->offset + kSectorHeaderSize;
-  const int64_t inFile = fileSize > dataStart ? fileSize - dataStart : 0;
-  record->dataInFile = static_cast<int32_t>(inFile < record->DataSize() ? inFile
-                                                                         : record->DataSize());
-  cursor->offset = dataStart + record->DataSize();
+  cursor->offset += kSectorHeaderSize + record->DataSize();
   // No test for a count of 0: such a record is listed and never ends the
   // listing itself.
   if (cursor->position == record->SectorCount() - 1) cursor->offset = -1;

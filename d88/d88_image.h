@@ -41,6 +41,23 @@ struct SectorRecordHeader {
   uint8_t Status() const { return bytes[8]; }
 };
 
+/// What a lookup of one sector ID found on a track.
+enum class SectorLookupResult : uint8_t {
+  kFound,           ///< the walk met the ID: the record is the one ReadSector reads
+  kTrackAbsent,     ///< the track table has no usable entry (TrackOffset is -1)
+  kTrackPastEnd,    ///< no whole record header fits where the track starts
+  kNotOnTrack,      ///< the walk ended by the sector counts without meeting the ID
+  kEndedByTheFile,  ///< the file ended before the walk did
+  kReadFailed,      ///< the system failed a read (ReadError tells which)
+};
+
+/// One sector to look for on a track, and what the walk found for it.
+struct SectorLookup {
+  SectorId id;  ///< in: the ID to look for
+  SectorLookupResult result = SectorLookupResult::kTrackAbsent;  ///< out
+  SectorRecordHeader record;  ///< out: the record found, when kFound
+};
+
 /// Reads the disk images of one D88 file by sector ID.
 ///
 /// A D88 file holds up to 64 images back to back. `Open` finds them, `Select`
@@ -98,6 +115,22 @@ class D88Image {
   /// Returns 0 when the sector is not found, or `maxBytes` is 0 or negative.
   int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                      uint8_t* dest, int32_t maxBytes);
+
+  /// Finds, in one walk along track `track` of the current image, the
+  /// record that `ReadSector` would read for the ID of each of the `count`
+  /// lookups, and sets each one's result: the same walk and the same rules
+  /// (the first match; the walk ends at a sector count of 0 before the ID is
+  /// compared, at the position equal to the sector count minus 1, at the end
+  /// of the file and past offset 2^31 - 1), ended early once every ID is
+  /// found. Keeps no record but the ones it returns, however long the track.
+  void FindSectors(int32_t track, SectorLookup* lookups, int32_t count);
+
+  /// Copies up to `maxBytes` bytes of the data of `record`, found by
+  /// `FindSectors` on the current image, to `dest`, as `ReadSector` does
+  /// once it has found the record: returns the data size or `maxBytes`,
+  /// whichever is smaller, or fewer when the file ends inside the data or
+  /// the system fails the read; 0 for `maxBytes` of 0 or less.
+  int32_t ReadRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes);
 
   /// Reads `totalBytes` bytes into `dest` from consecutive sectors of size
   /// code `n`, in steps of 128 << n bytes, starting at (c, h, r, n) on
@@ -188,8 +221,8 @@ class D88Image {
   int64_t TrackStart(int32_t track) const;
 
   /// Copies up to `size` bytes from file offset `offset` to `dest`; returns
-  /// how many there were, fewer at the end of the file or when the read
-  /// fails (the error is kept for `ReadError`).
+  /// how many there were, fewer at the end of the file, or -1 when the
+  /// system fails the read (the first error is kept for `ReadError`).
   int32_t ReadAt(int64_t offset, uint8_t* dest, int32_t size);
 
   /// Copies what the window holds of `size` bytes at `offset`, which starts
@@ -204,6 +237,10 @@ class D88Image {
     int64_t offset = -1;  // the next record's header, -1 when done
     int32_t position = 0;
   };
+
+  /// Reads the header and extent of the record at `offset` into `record`:
+  /// the number of header bytes the file gave, or -1 on a failed read.
+  int32_t ReadRecordHeader(int64_t offset, SectorRecordHeader* record);
 
   /// Reads the record at the cursor into `record` and moves the cursor on;
   /// false when the listing has ended.

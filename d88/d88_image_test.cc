@@ -494,6 +494,107 @@ TEST_F(D88ImageTest, NoOpenFileReadsNothing) {
   EXPECT_FALSE(image_.Select(0));
 }
 
+// --- Looking up many sectors in one walk ------------------------------------
+
+using Found = SectorLookupResult;
+
+struct LookupCase {
+  const char* what;
+  Bytes file;
+  int32_t track;
+  std::vector<std::pair<SectorId, Found>> lookups;  // each ID and what it finds
+};
+
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.what; }
+
+std::vector<LookupCase> LookupCases() {
+  Bytes cutOff = ImageBuilder().StandardTracks(0, 0, 4).Build();
+  cutOff.resize(cutOff.size() - 272 - 8);  // R 4 gone, R 3's data cut short
+  Bytes pastEnd = ImageBuilder().StandardTracks(0, 1, 2).Build();
+  pastEnd.resize(0x2B0 + 2 * 272 + 8);  // track 1 starts 8 bytes before the end
+  auto duplicates = StandardTrack(0, 4);
+  duplicates[3].r = 2;  // a second R 2, never read
+  return {
+      {"every ID of a track, out of order",
+       ImageBuilder().StandardTracks(0, 0).Build(), 0,
+       {{{0, 0, 16, 1}, Found::kFound}, {{0, 0, 1, 1}, Found::kFound},
+        {{0, 0, 9, 1}, Found::kFound}}},
+      {"IDs not on the track, or outside 0..255",
+       ImageBuilder().StandardTracks(0, 0, 4).Build(), 0,
+       {{{0, 0, 5, 1}, Found::kNotOnTrack}, {{0, 0, 2, 2}, Found::kNotOnTrack},
+        {{256, 0, 1, 1}, Found::kNotOnTrack}, {{0, 0, 3, 1}, Found::kFound}}},
+      {"the first of two equal IDs", ImageBuilder().Track(0, duplicates).Build(), 0,
+       {{{0, 0, 2, 1}, Found::kFound}, {{0, 0, 4, 1}, Found::kNotOnTrack}}},
+      {"a sector count of 0 ends the walk before its ID",
+       ImageBuilder().Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 256)},
+                                {0, 0, 2, 1, 0, PatternData(0, 2, 256)},
+                                {0, 0, 3, 1, 3, PatternData(0, 3, 256)}})
+           .Build(),
+       0, {{{0, 0, 1, 1}, Found::kFound}, {{0, 0, 2, 1}, Found::kNotOnTrack},
+           {{0, 0, 3, 1}, Found::kNotOnTrack}}},
+      {"the walk goes on into the next track while the count allows",
+       ImageBuilder().Track(0, {{0, 0, 1, 1, 9, PatternData(0, 1, 256)}})
+           .Track(1, {{0, 1, 1, 1, 1, PatternData(1, 1, 256)}})
+           .Build(),
+       0, {{{0, 1, 1, 1}, Found::kFound}, {{0, 0, 2, 1}, Found::kEndedByTheFile}}},
+      {"the file ends inside the track", cutOff, 0,
+       {{{0, 0, 3, 1}, Found::kFound}, {{0, 0, 4, 1}, Found::kEndedByTheFile}}},
+      {"the track starts past the end of the file", pastEnd, 1,
+       {{{0, 1, 1, 1}, Found::kTrackPastEnd}}},
+      {"an absent track", ImageBuilder().StandardTracks(0, 0).Build(), 1,
+       {{{0, 1, 1, 1}, Found::kTrackAbsent}, {{0, 1, 2, 1}, Found::kTrackAbsent}}},
+      {"a bad track index", ImageBuilder().StandardTracks(0, 0).Build(), 164,
+       {{{82, 0, 1, 1}, Found::kTrackAbsent}}},
+  };
+}
+
+class LookupTest : public D88ImageTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(LookupTest, OneWalkFindsWhatReadSectorReads) {
+  const LookupCase& c = GetParam();
+  OpenAndSelect(c.file);
+  std::vector<SectorLookup> lookups(c.lookups.size());
+  for (size_t i = 0; i < lookups.size(); ++i) lookups[i].id = c.lookups[i].first;
+  image_.FindSectors(c.track, lookups.data(), static_cast<int32_t>(lookups.size()));
+  for (size_t i = 0; i < lookups.size(); ++i) {
+    const SectorId id = lookups[i].id;
+    SCOPED_TRACE(testing::Message() << "R " << id.r);
+    EXPECT_EQ(lookups[i].result, c.lookups[i].second);
+    const Bytes read = Sector(c.track, id.c, id.h, id.r, id.n, 256);
+    Bytes data(256, kUntouched);
+    if (lookups[i].result == Found::kFound) {
+      data.resize(image_.ReadRecordData(lookups[i].record, data.data(), 256));
+      EXPECT_EQ(Bytes(lookups[i].record.bytes, lookups[i].record.bytes + 4),
+                (Bytes{static_cast<uint8_t>(id.c), static_cast<uint8_t>(id.h),
+                       static_cast<uint8_t>(id.r), static_cast<uint8_t>(id.n)}));
+      EXPECT_EQ(lookups[i].record.dataInFile, static_cast<int32_t>(data.size()));
+    } else {
+      data.clear();
+    }
+    EXPECT_EQ(data, read);
+  }
+  EXPECT_EQ(image_.ReadError(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, LookupTest, ::testing::ValuesIn(LookupCases()), CaseName());
+
+TEST_F(ReadErrorTest, LookupSaysWhenTheSystemFailedARead) {
+  const Bytes file = ImageBuilder().StandardTracks(0, 79).Build();
+  OpenAndSelect(file);
+  // Track 70's second record lies far past the first window.
+  FailReads(0x2B0 + (70 * 16 + 1) * 272, 0x2B0 + (70 * 16 + 1) * 272 + 1);
+  SectorLookup lookups[2];
+  lookups[0].id = SectorId{35, 0, 1, 1};
+  lookups[1].id = SectorId{35, 0, 2, 1};
+  image_.FindSectors(70, lookups, 2);
+  EXPECT_EQ(lookups[0].result, Found::kFound);
+  EXPECT_EQ(lookups[1].result, Found::kReadFailed);
+  EXPECT_EQ(image_.ReadError(), d88test::ReadFaults::kError);
+  uint8_t data[256];
+  FailReads(0x2B0 + 70 * 16 * 272 + 16, 0x2B0 + 70 * 16 * 272 + 17);
+  EXPECT_EQ(image_.ReadRecordData(lookups[0].record, data, 256), 0);
+}
+
 // --- Runs of sectors ----------------------------------------------------------
 
 TEST_F(D88ImageTest, RunsCrossTracksAndCylinders) {
