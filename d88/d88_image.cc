@@ -148,7 +148,8 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
   lookup.id = SectorId{c, h, r, n};
   FindSectors(track, &lookup, 1);
   if (lookup.result != SectorLookupResult::kFound) return 0;
-  return ReadRecordData(lookup.record, dest, maxBytes);
+  const int32_t got = ReadRecordData(lookup.record, dest, maxBytes);
+  return got > 0 ? got : 0;
 }
 
 int32_t D88Image::ReadRecordHeader(int64_t offset, SectorRecordHeader* record) {
@@ -212,9 +213,8 @@ int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest
                                  int32_t maxBytes) {
   if (maxBytes <= 0) return 0;
   const int32_t dataSize = record.DataSize();
-  const int32_t got =
-      ReadAt(record.offset + kSectorHeaderSize, dest, dataSize < maxBytes ? dataSize : maxBytes);
-  return got > 0 ? got : 0;
+  return ReadAt(record.offset + kSectorHeaderSize, dest,
+                dataSize < maxBytes ? dataSize : maxBytes);
 }
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,

@@ -128,8 +128,8 @@ class D88Image {
   /// Copies up to `maxBytes` bytes of the data of `record`, found by
   /// `FindSectors` on the current image, to `dest`, as `ReadSector` does
   /// once it has found the record: returns the data size or `maxBytes`,
-  /// whichever is smaller, or fewer when the file ends inside the data or
-  /// the system fails the read; 0 for `maxBytes` of 0 or less.
+  /// whichever is smaller, or fewer when the file ends inside the data; 0
+  /// for `maxBytes` of 0 or less; -1 when the system fails the read.
   int32_t ReadRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes);
 
   /// Reads `totalBytes` bytes into `dest` from consecutive sectors of size

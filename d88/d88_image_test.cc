@@ -592,7 +592,7 @@ TEST_F(ReadErrorTest, LookupSaysWhenTheSystemFailedARead) {
   EXPECT_EQ(image_.ReadError(), d88test::ReadFaults::kError);
   uint8_t data[256];
   FailReads(0x2B0 + 70 * 16 * 272 + 16, 0x2B0 + 70 * 16 * 272 + 17);
-  EXPECT_EQ(image_.ReadRecordData(lookups[0].record, data, 256), 0);
+  EXPECT_EQ(image_.ReadRecordData(lookups[0].record, data, 256), -1);
 }
 
 // --- Runs of sectors ----------------------------------------------------------

@@ -11,7 +11,7 @@
 #include "tests/in_process.h"
 #include "tests/run_program.h"
 #include "tool/d88info.h"
-#include "tool/plan.h"
+#include "extract/plan.h"
 
 namespace fuzzcheck {
 
@@ -147,6 +147,19 @@ std::string CheckPlan(const std::string& path) {
     }
     return run.status == 1 ? "" : "exit status " + std::to_string(run.status);
   }
+  bool anyFound = false;
+  for (const CutExpectation& cut : expected) anyFound |= cut.found > 0;
+  if (!anyFound) {
+    // The wrong file writes nothing.
+    for (const PlannedCut& cut : ExtractionPlan) {
+      if (access(cut.name, F_OK) == 0) return std::string(cut.name) + " written, but no byte found";
+    }
+    if (run.out != "") return "progress lines, but no byte found: " + run.out;
+    if (run.err != "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n") {
+      return "no byte found, but: " + run.err;
+    }
+    return run.status == 1 ? "" : "exit status " + std::to_string(run.status);
+  }
   std::string progress;
   std::string shortfalls;
   int status = 0;
@@ -161,8 +174,20 @@ std::string CheckPlan(const std::string& path) {
       status = 2;
     }
   }
+  // Lines about sectors the dump flagged change nothing else.
+  std::string err;
+  for (size_t start = 0; start < run.err.size();) {
+    const size_t end = run.err.find('\n', start);
+    if (end == std::string::npos) return "an unfinished line: " + run.err.substr(start);
+    const std::string line = run.err.substr(start, end + 1 - start);
+    const std::string flagged = "; its bytes may be wrong\n";
+    const bool isFlagLine = line.rfind("quorlin: ", 0) == 0 && line.size() > flagged.size() &&
+                            line.compare(line.size() - flagged.size(), flagged.size(), flagged) == 0;
+    if (!isFlagLine) err += line;
+    start = end + 1;
+  }
   if (run.out != progress) return "progress lines differ: " + run.out;
-  if (run.err != shortfalls) return "shortfall lines differ: " + run.err;
+  if (err != shortfalls) return "shortfall lines differ: " + run.err;
   if (run.status != status) return "exit status " + std::to_string(run.status);
   return "";
 }
@@ -171,8 +196,22 @@ std::string CheckInfo(const std::string& path) {
   const d88test::ProgramResult run = d88test::RunInProcess(RunD88Info, path);
   std::vector<CutExpectation> expected;
   if (!ExpectPlan(path, expected)) return "a regular file did not open";
-  int status = expected.empty() ? 2 : 0;
-  for (size_t i = 0; i < expected.size(); ++i) {
+  bool anyFound = false;
+  for (const CutExpectation& cut : expected) anyFound |= cut.found > 0;
+  int status = 0;
+  if (expected.empty() || !anyFound) {
+    // quorlin would write nothing, and d88info says so in place of the rows.
+    status = 1;
+    const std::string nothing = expected.empty()
+                                    ? "\nquorlin would write nothing: no disk image in the file\n"
+                                    : "\nquorlin would write nothing: no byte of the 24 outputs "
+                                      "is in the image\n";
+    const size_t at = run.out.find(nothing);
+    if (at == std::string::npos || at + nothing.size() != run.out.size()) {
+      return "d88info does not say that quorlin would write nothing";
+    }
+  }
+  for (size_t i = 0; anyFound && i < expected.size(); ++i) {
     const PlannedCut& cut = ExtractionPlan[i];
     if (expected[i].found < cut.length) status = 2;
     // The dry run counts exactly the bytes quorlin's shortfall line counts.

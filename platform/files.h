@@ -15,9 +15,6 @@ using Error = int32_t;
 /// The system's description of `error`, for messages.
 const char* ErrorText(Error error);
 
-/// Whether `error` says that permission was denied.
-bool IsPermissionDenied(Error error);
-
 /// An open file, or kNoFile.
 using File = intptr_t;
 inline constexpr File kNoFile = -1;
@@ -65,9 +62,18 @@ ReadFunction SetReadFunction(ReadFunction read);
 /// What a name in a directory is, seen without following a link.
 enum class EntryKind { kAbsent, kRegularFile, kDirectory, kLink, kOther };
 
-/// Looks at `name` without following it: sets `*kind`, and `*identity` for a
-/// regular file. Returns 0, or the error that kept it from looking.
-Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity);
+/// Who may do what with a regular file: what its replacement keeps.
+struct FileOwnership {
+  uint32_t permissions = 0;  ///< the permission bits (0777 of the mode)
+  uint32_t owner = 0;
+  uint32_t group = 0;
+};
+
+/// Looks at `name` without following it: sets `*kind`, and for a regular
+/// file `*identity` and, when given, `*ownership`. Returns 0, or the error
+/// that kept it from looking.
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity,
+              FileOwnership* ownership = nullptr);
 
 /// Whether this process may write the existing regular file `name`; 0 when
 /// it may, or the error that says why not (permission denied for a
@@ -81,11 +87,15 @@ struct PendingOutput {
 };
 
 /// Creates a new, empty temporary file in the current directory for the
-/// output `name`: created exclusively, never through a link, with the
-/// permissions any new file gets, under a hidden name that no output has.
-/// Until it is committed or abandoned, an interrupting signal removes it
-/// (see `PrepareProcess`). Only one output may be pending at a time.
-Error BeginOutput(const char* name, PendingOutput* output);
+/// output `name`: created exclusively, never through a link, under a hidden
+/// name that no output has. It gets the permissions any new file gets, or,
+/// to replace an existing file, `keep`'s permission bits and, where the
+/// system lets this process give them, its owner and group (a refused owner
+/// or group is no failure; a refused mode is, and leaves nothing behind).
+/// Windows keeps what it gives any new file. Until it is committed or
+/// abandoned, an interrupting signal removes it (see `PrepareProcess`); no
+/// other file is ever removed. Only one output may be pending at a time.
+Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* output);
 
 /// Writes all `size` bytes of `data` to `file`.
 Error WriteAll(File file, const uint8_t* data, int32_t size);
@@ -96,12 +106,6 @@ Error CommitOutput(PendingOutput* output, const char* name);
 
 /// Closes and removes the temporary file.
 void AbandonOutput(PendingOutput* output);
-
-/// Writes `data` over the contents of the existing regular file `name`, for a
-/// directory that takes no new file. Opens nothing but the file `expected`:
-/// a name that has become anything else is left alone. Never blocks.
-Error RewriteInPlace(const char* name, const FileIdentity& expected, const uint8_t* data,
-                     int32_t size);
 
 // --- The process -----------------------------------------------------------
 
@@ -116,11 +120,18 @@ int RunWithUtf8Arguments(int (*entry)(int, char**), int argc, char** argv);
 
 /// Prepares a program that writes outputs: opens a placeholder on any closed
 /// standard descriptor, so no file it opens takes a standard stream's place;
-/// makes interrupting signals remove the pending output's temporary file and
-/// then end the process as they would have; turns an exceeded file size
-/// limit into a write error instead of the end of the process. Returns false
-/// when standard output was closed.
+/// makes the signals that end a process (HUP, INT, QUIT, TERM, USR1, USR2,
+/// ALRM, VTALRM, PROF, XCPU; on Windows the console's Ctrl-C, Ctrl-Break and
+/// close) remove the pending output's temporary file and then end the
+/// process as they would have, except those the caller ignores, which stay
+/// ignored; turns an exceeded file size limit into a write error instead of
+/// the end of the process. Returns false when standard output was closed.
 bool PrepareProcess();
+
+/// Makes a write to a pipe that nobody reads any more fail with an error
+/// (EPIPE) instead of ending the process. Nothing on Windows, where that is
+/// how such a write fails anyway.
+void IgnoreBrokenPipe();
 
 }  // namespace platform
 

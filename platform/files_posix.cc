@@ -23,22 +23,54 @@ FileIdentity IdentityOf(const struct stat& status) {
 }
 
 // The temporary file an interrupting signal removes. The name is written
-// only while `pendingSet` is 0, and read by the handler only while it is 1.
+// only while `pendingSet` is 0 and the signals are blocked, and read by the
+// handler only while it is 1.
 char pendingName[sizeof PendingOutput::temporaryName];
 volatile sig_atomic_t pendingSet = 0;
 
+// The signals whose default action ends the process and that a user or a
+// system sends to ask for it; each removes the pending temporary file.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Holds the ending signals back while it lives, so that the pending name
+// and the file it names never disagree when one arrives.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = EndingSignals();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Called with the signals held.
 void SetPending(const char* name) {
-  pendingSet = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::strcpy(pendingName, name);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   pendingSet = 1;
 }
 
-void ClearPending() { pendingSet = 0; }
+void ClearPending() {
+  pendingSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
 
-// Installed with SA_RESETHAND: the signal raised again here is held until
-// the handler returns and then acts as it would have without quorlin.
+// Installed with SA_RESETHAND and every ending signal held while it runs:
+// the signal raised again here is held until the handler returns and then
+// acts as it would have without quorlin.
 void RemovePendingAndDie(int signal) {
   if (pendingSet) unlink(pendingName);
   raise(signal);
@@ -61,8 +93,6 @@ int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error
 }
 
 const char* ErrorText(Error error) { return std::strerror(error != 0 ? error : EIO); }
-
-bool IsPermissionDenied(Error error) { return error == EACCES; }
 
 File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error) {
   // O_NONBLOCK: opening a FIFO without a writer, or a line waiting for a
@@ -97,7 +127,8 @@ void Close(File file) {
   if (file != kNoFile) close(static_cast<int>(file));
 }
 
-Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity) {
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity,
+              FileOwnership* ownership) {
   struct stat status;
   if (lstat(name, &status) != 0) {
     if (errno != ENOENT) return errno;
@@ -107,6 +138,11 @@ Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity) {
   if (S_ISREG(status.st_mode)) {
     *kind = EntryKind::kRegularFile;
     *identity = IdentityOf(status);
+    if (ownership != nullptr) {
+      ownership->permissions = static_cast<uint32_t>(status.st_mode & 0777);
+      ownership->owner = static_cast<uint32_t>(status.st_uid);
+      ownership->group = static_cast<uint32_t>(status.st_gid);
+    }
   } else if (S_ISLNK(status.st_mode)) {
     *kind = EntryKind::kLink;
   } else if (S_ISDIR(status.st_mode)) {
@@ -123,7 +159,7 @@ Error CheckWritable(const char* name) {
   return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-Error BeginOutput(const char* name, PendingOutput* output) {
+Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* output) {
   // A leading dot keeps the name apart from every output and out of plain
   // listings; the process ID keeps two runs in one directory apart.
   for (unsigned attempt = 0;; ++attempt) {
@@ -131,19 +167,36 @@ Error BeginOutput(const char* name, PendingOutput* output) {
     const int length = std::snprintf(temporary, sizeof temporary, ".%s.quorlin-%ld-%u", name,
                                      static_cast<long>(getpid()), attempt);
     if (length < 0 || static_cast<size_t>(length) >= sizeof temporary) return ENAMETOOLONG;
-    SetPending(temporary);
-    // O_EXCL with O_CREAT never follows a link, not even a dangling one.
-    const int file =
-        open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int file = -1;
+    Error openError = 0;
+    {
+      const SignalsHeld held;
+      // O_EXCL with O_CREAT never follows a link, not even a dangling one. A
+      // replacement starts private and gets the old file's mode below.
+      file = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  keep != nullptr ? 0600 : 0666);
+      // Only a file this process created is ever removed.
+      if (file != -1) SetPending(temporary);
+      openError = errno;
+    }
     if (file != -1) {
       output->file = file;
       std::memcpy(output->temporaryName, temporary, sizeof temporary);
-      return 0;
+      if (keep == nullptr) return 0;
+      // The owner first, since giving a file away may clear mode bits. Only
+      // root may give a file to another user, and a user only a group of
+      // their own: a refusal leaves the file this user's.
+      const bool root = geteuid() == 0;
+      const int refused = fchown(file, root ? static_cast<uid_t>(keep->owner) : static_cast<uid_t>(-1),
+                                 static_cast<gid_t>(keep->group));
+      (void)refused;
+      if (fchmod(file, static_cast<mode_t>(keep->permissions & 0777)) == 0) return 0;
+      const Error error = errno;
+      AbandonOutput(output);
+      return error;
     }
-    const Error error = errno;
-    ClearPending();
     // A name left by an earlier run that had this process ID is skipped.
-    if (error != EEXIST || attempt == 100) return error;
+    if (openError != EEXIST || attempt == 100) return openError;
   }
 }
 
@@ -163,6 +216,7 @@ Error CommitOutput(PendingOutput* output, const char* name) {
   const int file = static_cast<int>(output->file);
   output->file = kNoFile;
   Error error = close(file) == 0 ? 0 : errno;
+  const SignalsHeld held;
   if (error == 0 && rename(output->temporaryName, name) != 0) error = errno;
   if (error != 0) unlink(output->temporaryName);
   ClearPending();
@@ -172,28 +226,9 @@ Error CommitOutput(PendingOutput* output, const char* name) {
 void AbandonOutput(PendingOutput* output) {
   Close(output->file);
   output->file = kNoFile;
+  const SignalsHeld held;
   unlink(output->temporaryName);
   ClearPending();
-}
-
-Error RewriteInPlace(const char* name, const FileIdentity& expected, const uint8_t* data,
-                     int32_t size) {
-  // Not truncated on opening: only once it is known to be the file expected.
-  const int file = open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (file == -1) return errno;
-  struct stat status;
-  Error error = 0;
-  if (fstat(file, &status) != 0) {
-    error = errno;
-  } else if (!S_ISREG(status.st_mode) || !(IdentityOf(status) == expected)) {
-    error = EAGAIN;  // replaced since it was looked at
-  } else if (ftruncate(file, 0) != 0) {
-    error = errno;
-  } else {
-    error = WriteAll(file, data, size);
-  }
-  if (close(file) != 0 && error == 0) error = errno;
-  return error;
 }
 
 bool StandardOutputIsTerminal() { return isatty(1) == 1; }
@@ -211,14 +246,13 @@ bool PrepareProcess() {
     if (placeholder != fd && placeholder != -1) close(placeholder);
   }
 
-  struct sigaction interrupt = {};
-  interrupt.sa_handler = RemovePendingAndDie;
-  interrupt.sa_flags = SA_RESETHAND;
-  sigemptyset(&interrupt.sa_mask);
-  static const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
-  for (int signal : kInterrupts) {
+  struct sigaction ending = {};
+  ending.sa_handler = RemovePendingAndDie;
+  ending.sa_flags = SA_RESETHAND;
+  ending.sa_mask = EndingSignals();
+  for (int signal : kEndingSignals) {
     struct sigaction previous;
-    if (sigaction(signal, &interrupt, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+    if (sigaction(signal, &ending, &previous) == 0 && previous.sa_handler == SIG_IGN) {
       sigaction(signal, &previous, nullptr);  // a signal the caller ignores stays ignored
     }
   }
@@ -228,6 +262,13 @@ bool PrepareProcess() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, nullptr);
   return outputOpen;
+}
+
+void IgnoreBrokenPipe() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 }  // namespace platform

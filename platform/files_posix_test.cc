@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "tests/d88_builder.h"
@@ -95,7 +96,7 @@ TEST_F(PlatformFilesTest, IdentityIsTheSameByEveryName) {
 TEST_F(PlatformFilesTest, CommittedOutputReplacesTheOldFileWhole) {
   ASSERT_TRUE(d88test::WriteFile("DEMO", kOld));
   platform::PendingOutput pending;
-  ASSERT_EQ(platform::BeginOutput("DEMO", &pending), 0);
+  ASSERT_EQ(platform::BeginOutput("DEMO", nullptr, &pending), 0);
   EXPECT_EQ(pending.temporaryName[0], '.');
   EXPECT_EQ(platform::WriteAll(pending.file, kNew.data(), 150), 0);
   // Until the commit, DEMO holds its old bytes.
@@ -108,7 +109,7 @@ TEST_F(PlatformFilesTest, CommittedOutputReplacesTheOldFileWhole) {
 TEST_F(PlatformFilesTest, AbandonedOutputLeavesNothing) {
   ASSERT_TRUE(d88test::WriteFile("DEMO", kOld));
   platform::PendingOutput pending;
-  ASSERT_EQ(platform::BeginOutput("DEMO", &pending), 0);
+  ASSERT_EQ(platform::BeginOutput("DEMO", nullptr, &pending), 0);
   EXPECT_EQ(platform::WriteAll(pending.file, kNew.data(), 300), 0);
   platform::AbandonOutput(&pending);
   EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"DEMO", kOld}}));
@@ -117,7 +118,7 @@ TEST_F(PlatformFilesTest, AbandonedOutputLeavesNothing) {
 TEST_F(PlatformFilesTest, FailedCommitRemovesTheTemporaryFile) {
   ASSERT_EQ(mkdir("DEMO", 0700), 0);
   platform::PendingOutput pending;
-  ASSERT_EQ(platform::BeginOutput("DEMO", &pending), 0);
+  ASSERT_EQ(platform::BeginOutput("DEMO", nullptr, &pending), 0);
   EXPECT_EQ(platform::CommitOutput(&pending, "DEMO"), EISDIR);
   EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"DEMO", {'<', 'd', 'i', 'r', '>'}}}));
 }
@@ -127,7 +128,7 @@ TEST_F(PlatformFilesTest, TemporaryFileIsNeverCreatedThroughALink) {
   const std::string first = ".DEMO.quorlin-" + std::to_string(getpid()) + "-0";
   ASSERT_EQ(symlink("target", first.c_str()), 0);
   platform::PendingOutput pending;
-  ASSERT_EQ(platform::BeginOutput("DEMO", &pending), 0);
+  ASSERT_EQ(platform::BeginOutput("DEMO", nullptr, &pending), 0);
   EXPECT_NE(first, pending.temporaryName);
   EXPECT_EQ(platform::CommitOutput(&pending, "DEMO"), 0);
   EXPECT_NE(access("target", F_OK), 0);
@@ -135,49 +136,138 @@ TEST_F(PlatformFilesTest, TemporaryFileIsNeverCreatedThroughALink) {
                                                       {first, {'<', 'l', 'i', 'n', 'k', '>'}}}));
 }
 
-TEST_F(PlatformFilesTest, RewriteInPlaceWritesOnlyTheFileExpected) {
-  ASSERT_TRUE(d88test::WriteFile("DEMO", Bytes(1000, 'o')));
-  ASSERT_TRUE(d88test::WriteFile("other", kOld));
-  ASSERT_EQ(symlink("other", "link"), 0);
-  platform::EntryKind kind;
-  platform::FileIdentity demo, other;
-  ASSERT_EQ(platform::Inspect("DEMO", &kind, &demo), 0);
-  ASSERT_EQ(platform::Inspect("other", &kind, &other), 0);
-
-  EXPECT_EQ(platform::RewriteInPlace("DEMO", other, kNew.data(), 300), EAGAIN);
-  EXPECT_EQ(d88test::ReadFile("DEMO"), Bytes(1000, 'o'));
-  EXPECT_EQ(platform::RewriteInPlace("link", other, kNew.data(), 300), ELOOP);
-  EXPECT_EQ(d88test::ReadFile("other"), kOld);
-  EXPECT_EQ(platform::RewriteInPlace("DEMO", demo, kNew.data(), 300), 0);
-  EXPECT_EQ(d88test::ReadFile("DEMO"), kNew);
+TEST_F(PlatformFilesTest, ReplacementKeepsTheOldFilesPermissionsAndOwner) {
+  // Root may give the file to another user; anyone else keeps it theirs.
+  const bool root = geteuid() == 0;
+  const mode_t mask = umask(022);
+  for (mode_t mode : {0600, 0640, 0604, 0666, 0700}) {
+    ASSERT_TRUE(d88test::WriteFile("DEMO", kOld));
+    ASSERT_EQ(chmod("DEMO", mode), 0);
+    if (root) {
+      ASSERT_EQ(chown("DEMO", 65534, 65534), 0);
+    }
+    platform::EntryKind kind;
+    platform::FileIdentity identity;
+    platform::FileOwnership ownership;
+    ASSERT_EQ(platform::Inspect("DEMO", &kind, &identity, &ownership), 0);
+    EXPECT_EQ(ownership.permissions, static_cast<uint32_t>(mode));
+    platform::PendingOutput pending;
+    ASSERT_EQ(platform::BeginOutput("DEMO", &ownership, &pending), 0);
+    ASSERT_EQ(platform::WriteAll(pending.file, kNew.data(), 300), 0);
+    ASSERT_EQ(platform::CommitOutput(&pending, "DEMO"), 0);
+    struct stat status;
+    ASSERT_EQ(stat("DEMO", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(status.st_uid, root ? 65534u : geteuid());
+    if (root) {
+      EXPECT_EQ(status.st_gid, 65534u);
+    }
+    EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"DEMO", kNew}}));
+  }
+  // A new file gets what any new file gets.
+  ASSERT_EQ(unlink("DEMO"), 0);
+  platform::PendingOutput pending;
+  ASSERT_EQ(platform::BeginOutput("DEMO", nullptr, &pending), 0);
+  ASSERT_EQ(platform::CommitOutput(&pending, "DEMO"), 0);
+  umask(mask);
+  struct stat status;
+  ASSERT_EQ(stat("DEMO", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
 
-TEST_F(PlatformFilesTest, InterruptingSignalRemovesThePendingFileAndEndsTheProcess) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+// The signals that end a process and remove the pending temporary file.
+const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
+TEST_F(PlatformFilesTest, EndingSignalRemovesThePendingFileAndEndsTheProcess) {
+  for (int signal : kEndingSignals) {
     ASSERT_TRUE(d88test::WriteFile("DEMO", kOld));
     const int status = InChild([signal] {
+      // No core file of the test's child: only how it ended matters.
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       platform::PrepareProcess();
       platform::PendingOutput pending;
-      if (platform::BeginOutput("DEMO", &pending) != 0) return 1;
+      if (platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
       if (platform::WriteAll(pending.file, kNew.data(), 300) != 0) return 1;
       raise(signal);
       return 0;
     });
-    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+    ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal);
     EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"DEMO", kOld}})) << signal;
+    EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"DEMO", kOld}})) << strsignal(signal);
+  }
+}
+
+TEST_F(PlatformFilesTest, SignalNeverRemovesAFileThisProcessDidNotCreate) {
+  // Another program's files hold every temporary name this process could
+  // take, so that every create fails, while a signal may arrive at any
+  // moment: none of those files may go.
+  for (int round = 0; round < 20; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(ready[0]);
+      for (unsigned attempt = 0; attempt <= 100; ++attempt) {
+        const std::string name =
+            ".DEMO.quorlin-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        if (!d88test::WriteFile(name, kOld)) _exit(3);
+      }
+      platform::PrepareProcess();
+      if (write(ready[1], "r", 1) != 1) _exit(3);
+      for (;;) {
+        platform::PendingOutput pending;
+        if (platform::BeginOutput("DEMO", nullptr, &pending) != EEXIST) _exit(4);
+      }
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    usleep(static_cast<useconds_t>(200 + round * 150));
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const auto contents = Contents();
+    EXPECT_EQ(contents.size(), 101u) << "round " << round;
+    for (const auto& [name, bytes] : contents) EXPECT_EQ(bytes, kOld) << name;
+    for (const auto& [name, bytes] : contents) unlink(name.c_str());
   }
 }
 
 TEST_F(PlatformFilesTest, SignalTheCallerIgnoresStaysIgnored) {
-  const int status = InChild([] {
-    signal(SIGHUP, SIG_IGN);
-    platform::PrepareProcess();
-    raise(SIGHUP);
-    return 7;
-  });
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
+  for (int ending : kEndingSignals) {
+    const int status = InChild([ending] {
+      signal(ending, SIG_IGN);
+      platform::PrepareProcess();
+      raise(ending);
+      return 7;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(ending);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+  }
+}
+
+TEST_F(PlatformFilesTest, BrokenPipeIsAWriteErrorOnlyWhenAskedFor) {
+  for (const bool ignore : {false, true}) {
+    const int status = InChild([ignore] {
+      int ends[2];
+      if (pipe(ends) != 0) return 1;
+      close(ends[0]);
+      platform::PrepareProcess();
+      if (ignore) platform::IgnoreBrokenPipe();
+      return write(ends[1], "x", 1) == -1 && errno == EPIPE ? 0 : 2;
+    });
+    if (ignore) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    }
+  }
 }
 
 TEST_F(PlatformFilesTest, FileSizeLimitIsAWriteError) {
@@ -186,7 +276,7 @@ TEST_F(PlatformFilesTest, FileSizeLimitIsAWriteError) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
     platform::PrepareProcess();
     platform::PendingOutput pending;
-    if (platform::BeginOutput("DEMO", &pending) != 0) return 1;
+    if (platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
     const platform::Error error = platform::WriteAll(pending.file, kNew.data(), 300);
     platform::AbandonOutput(&pending);
     return error == EFBIG ? 0 : 2;
@@ -201,7 +291,7 @@ TEST_F(PlatformFilesTest, ClosedStandardOutputIsTakenByAPlaceholder) {
     close(1);
     if (platform::PrepareProcess()) return 1;  // says that it was closed
     platform::PendingOutput pending;
-    if (platform::BeginOutput("DEMO", &pending) != 0) return 1;
+    if (platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
     return pending.file == 1 ? 2 : 0;
   });
   ASSERT_TRUE(WIFEXITED(status));

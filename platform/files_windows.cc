@@ -117,8 +117,6 @@ const char* ErrorText(Error error) {
   return text;
 }
 
-bool IsPermissionDenied(Error error) { return error == ERROR_ACCESS_DENIED; }
-
 File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error) {
   const WideName name(path);
   if (!name.valid()) {
@@ -154,7 +152,10 @@ void Close(File file) {
   if (file != kNoFile) CloseHandle(AsHandle(file));
 }
 
-Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity) {
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity,
+              FileOwnership* ownership) {
+  // A replacement keeps what Windows gives any new file: nothing to record.
+  (void)ownership;
   const WideName wide(name);
   if (!wide.valid()) return ERROR_INVALID_NAME;
   const DWORD attributes = GetFileAttributesW(wide.get());
@@ -200,7 +201,8 @@ Error CheckWritable(const char* name) {
   return attributes & FILE_ATTRIBUTE_READONLY ? ERROR_ACCESS_DENIED : 0;
 }
 
-Error BeginOutput(const char* name, PendingOutput* output) {
+Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* output) {
+  (void)keep;  // a new file inherits the folder's permissions, as any does
   for (unsigned attempt = 0;; ++attempt) {
     char temporary[sizeof output->temporaryName];
     const int length =
@@ -211,19 +213,18 @@ Error BeginOutput(const char* name, PendingOutput* output) {
     }
     wchar_t wide[sizeof temporary];
     if (!Widen(temporary, wide, sizeof temporary)) return ERROR_INVALID_NAME;
-    pendingSet = 0;
-    std::memcpy(pendingName, wide, sizeof wide);
-    InterlockedExchange(&pendingSet, 1);
     // CREATE_NEW fails on any name that exists, a link included.
     const HANDLE file = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
+      // Named for the handler only once it is this process's own file.
+      std::memcpy(pendingName, wide, sizeof wide);
+      InterlockedExchange(&pendingSet, 1);
       output->file = AsFile(file);
       std::memcpy(output->temporaryName, temporary, sizeof temporary);
       return 0;
     }
     const Error error = LastError();
-    InterlockedExchange(&pendingSet, 0);
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
       return error;
     }
@@ -267,30 +268,6 @@ void AbandonOutput(PendingOutput* output) {
   InterlockedExchange(&pendingSet, 0);
 }
 
-Error RewriteInPlace(const char* name, const FileIdentity& expected, const uint8_t* data,
-                     int32_t size) {
-  const WideName wide(name);
-  if (!wide.valid()) return ERROR_INVALID_NAME;
-  // Not truncated on opening: only once it is known to be the file expected.
-  const HANDLE file = CreateFileW(wide.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
-  BY_HANDLE_FILE_INFORMATION info;
-  Error error = 0;
-  if (!GetFileInformationByHandle(file, &info)) {
-    error = LastError();
-  } else if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-             !(IdentityOf(info) == expected)) {
-    error = ERROR_FILE_INVALID;  // replaced since it was looked at
-  } else if (!SetEndOfFile(file)) {
-    error = LastError();
-  } else {
-    error = WriteAll(AsFile(file), data, size);
-  }
-  if (!CloseHandle(file) && error == 0) error = LastError();
-  return error;
-}
-
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 int RunWithUtf8Arguments(int (*entry)(int, char**), int, char**) {
@@ -311,6 +288,8 @@ int RunWithUtf8Arguments(int (*entry)(int, char**), int, char**) {
   delete[] arguments;
   return status;
 }
+
+void IgnoreBrokenPipe() {}
 
 bool PrepareProcess() {
   // Bytes go out as they are: the Shift_JIS line ends in one line feed.

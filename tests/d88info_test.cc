@@ -69,9 +69,11 @@ std::string NoteLine(const std::string& text) { return std::string(24, ' ') + "!
 
 class D88InfoTest : public ::testing::Test {
  protected:
-  d88test::ProgramResult RunOn(const Bytes& bytes) {
+  // Runs d88info on a file holding `bytes`, with `options` before its name.
+  d88test::ProgramResult RunOn(const Bytes& bytes, std::vector<std::string> options = {}) {
     EXPECT_TRUE(d88test::WriteFile(input_.File("image.d88"), bytes));
-    return d88test::RunProgram(D88INFO_BINARY, {"image.d88"}, input_.path());
+    options.push_back("image.d88");
+    return d88test::RunProgram(D88INFO_BINARY, options, input_.path());
   }
 
   d88test::TempDir input_;
@@ -133,12 +135,30 @@ TEST_F(D88InfoTest, SeveralImagesAreListedAndTheFirstIsUsed) {
       << result.out;
 }
 
-TEST_F(D88InfoTest, EmptyFile) {
-  const auto result = RunOn({});
-  EXPECT_EQ(result.status, 2);
-  std::map<std::string, int> lacking;
-  for (const auto& output : kExpectedOutputs) lacking[output.name] = output.bytes;
-  EXPECT_EQ(result.out, "file: \"image.d88\"\nimages: 0\n" + PlanLines(lacking));
+TEST_F(D88InfoTest, FileOfWhichQuorlinWouldWriteNothing) {
+  for (const bool map : {false, true}) {
+    SCOPED_TRACE(map ? "--map" : "report");
+    auto run = [&](const Bytes& bytes) {
+      return map ? RunOn(bytes, {"--map"}) : RunOn(bytes);
+    };
+    auto result = run({});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, std::string("file: \"image.d88\"\n") + (map ? "" : "images: 0\n") +
+                              "\nquorlin would write nothing: no disk image in the file\n");
+    // An image whose header is all there is, as a download cut off early.
+    result = run(ImageBuilder().Name("HEADER").Build());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    const std::string nothing =
+        "\nquorlin would write nothing: no byte of the 24 outputs is in the image\n";
+    EXPECT_EQ(result.out.substr(result.out.size() - nothing.size()), nothing) << result.out;
+    EXPECT_EQ(result.out.find("lacks"), std::string::npos) << result.out;
+    if (!map) {
+      EXPECT_EQ(result.out.rfind("file: \"image.d88\"\nimages: 1\n\n", 0), 0u) << result.out;
+      EXPECT_NE(result.out.find("\ntracks of image 0:\n"), std::string::npos) << result.out;
+    }
+  }
 }
 
 TEST_F(D88InfoTest, NameIsShownEscaped) {

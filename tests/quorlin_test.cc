@@ -194,38 +194,92 @@ TEST_F(QuorlinTest, CompleteImageCutsEveryOutput) {
                                                 d88test::StandardRunData(15, 1, 4096)));
 }
 
-TEST_F(QuorlinTest, FileWithoutAnImageLeavesTheOutputsAlone) {
-  // Outputs of an earlier run that a file with no image must not replace.
+TEST_F(QuorlinTest, TheWrongFileLeavesTheOutputsAlone) {
+  // Outputs of an earlier run that the wrong file must not replace.
   const auto earlier = CompleteOutputs();
   for (const auto& [name, bytes] : earlier) {
     ASSERT_TRUE(d88test::WriteFile(work_.File(name), bytes));
   }
-  for (const Bytes& file : {Bytes{}, Bytes(100, 0x41), Bytes(0x2AF, 0)}) {
-    const auto result = RunOn(file);
-    EXPECT_EQ(result.status, 1) << file.size();
-    EXPECT_EQ(result.out, "") << file.size();
-    EXPECT_EQ(result.err, "quorlin: " + input_.File("image.d88") + ": no disk image in the file\n");
-    EXPECT_EQ(Outputs(), earlier) << file.size();
+  const std::string shown = input_.File("image.d88");
+  const std::string noImage = "quorlin: " + shown + ": no disk image in the file\n";
+  const std::string noByte =
+      "quorlin: " + shown + ": no byte of the 24 outputs is in the image; nothing written\n";
+  Bytes notD88(1 << 20);
+  for (size_t i = 0; i < notD88.size(); ++i) notD88[i] = static_cast<uint8_t>(i * 131 + i / 7);
+  const Bytes sample = d88test::SampleImage().Build();
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::string err;
+  };
+  for (const Case& c : {Case{"an empty file", {}, noImage}, Case{"100 bytes", Bytes(100, 0x41), noImage},
+                        Case{"687 bytes", Bytes(0x2AF, 0), noImage},
+                        Case{"1 MB that is no D88 file", notD88, noByte},
+                        Case{"an image's header alone", Bytes(sample.begin(), sample.begin() + 0x2B0),
+                             noByte},
+                        Case{"an image with no track quorlin reads",
+                             d88test::SampleImage().RemoveTrack(0).RemoveTrack(3).RemoveTrack(14)
+                                 .RemoveTrack(15).RemoveTrack(48).RemoveTrack(49).RemoveTrack(50)
+                                 .RemoveTrack(51).RemoveTrack(52).Build(),
+                             noByte}}) {
+    SCOPED_TRACE(c.what);
+    const auto result = RunOn(c.file);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(Outputs(), earlier);
   }
 }
 
-TEST_F(QuorlinTest, AbsentTrackLeavesZerosNotTheLastOutput) {
+TEST_F(QuorlinTest, OutputWithNoByteFoundReplacesNoFile) {
   const Bytes withoutTrack49 = d88test::SampleImage().RemoveTrack(49).Build();
+  const char* lost[] = {"MUS05", "MUS06", "MUS07", "MUS08", "MUS09"};
+  // Over no file: the zero-filled output, and what it lacks.
   std::string err;
   auto expected = CompleteOutputs();
-  for (const char* name : {"MUS05", "MUS06", "MUS07", "MUS08", "MUS09"}) {
+  for (const char* name : lost) {
     err += d88test::ShortfallLine(name, 0, 768);
     expected[name] = Bytes(768, 0);
   }
-  // Only the first image of the file counts.
-  for (const Bytes& file : {withoutTrack49,
-                            d88test::Concat(withoutTrack49, d88test::SampleImage().Build())}) {
-    const auto result = RunOn(file);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, AllProgressLines());
-    EXPECT_EQ(result.err, err);
-    EXPECT_EQ(Outputs(), expected);
+  auto result = RunOn(withoutTrack49);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, err);
+  EXPECT_EQ(Outputs(), expected);
+
+  // Over the outputs of a good run: they stay. Only the first image of the
+  // file counts.
+  for (const auto& [name, bytes] : CompleteOutputs()) {
+    ASSERT_TRUE(d88test::WriteFile(work_.File(name), bytes));
   }
+  err.clear();
+  for (const char* name : lost) {
+    err += std::string("quorlin: ") + name + ": no byte of it is in the image; the existing "
+                                            "file is kept\n";
+  }
+  result = RunOn(d88test::Concat(withoutTrack49, d88test::SampleImage().Build()));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, err);
+  EXPECT_EQ(Outputs(), CompleteOutputs());
+}
+
+TEST_F(QuorlinTest, SectorsTheDumpFlaggedAreSaid) {
+  auto track14 = d88test::StandardTrack(14);
+  track14[9].status = 0xB0;  // R 10 and 11: data CRC errors
+  track14[10].status = 0xB0;
+  track14[12].deletedMark = 0x10;
+  auto track15 = d88test::StandardTrack(15);
+  track15[0].density = 0x40;
+  const auto result = RunOn(d88test::SampleImage().Track(14, track14).Track(15, track15).Build());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err,
+            "quorlin: DEMO: C 7 H 0 R 10-11 N 1, track 14: data CRC error (status 0xB0); its "
+            "bytes may be wrong\n"
+            "quorlin: DEMO: C 7 H 0 R 13 N 1, track 14: deleted data; its bytes may be wrong\n"
+            "quorlin: DEMO: C 7 H 1 R 1 N 1, track 15: single density; its bytes may be wrong\n");
+  EXPECT_EQ(Outputs(), CompleteOutputs());
 }
 
 // A damaged sector costs only its own slot of the output: the run goes on
@@ -316,20 +370,37 @@ TEST_F(QuorlinTest, DamagedSectorsCostOnlyTheirOwnSlots) {
   }
 }
 
-TEST_F(QuorlinTest, OutputsReplaceExistingFiles) {
+TEST_F(QuorlinTest, OutputsReplaceExistingFilesAndKeepTheirPermissions) {
   ASSERT_TRUE(d88test::WriteFile(work_.File("DEMO"), Bytes(10000, 0x55)));
   ASSERT_TRUE(d88test::WriteFile(work_.File("MUS21"), Bytes(3, 0x55)));
   const bool posix = !d88test::CurrentTarget().windows;
-  const mode_t mask = umask(022);
+  const bool root = posix && geteuid() == 0;
+  if (posix) {
+    ASSERT_EQ(chmod(work_.File("DEMO").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(work_.File("MUS21").c_str(), 0664), 0);
+  }
+  // Another user's file, which only root may replace as theirs.
+  if (root) {
+    ASSERT_EQ(chown(work_.File("MUS21").c_str(), 65534, 65534), 0);
+  }
+  const mode_t mask = umask(027);
   const auto result = RunOn(d88test::SampleImage().Build());
   umask(mask);
   EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(Outputs(), CompleteOutputs());
-  // Each output is a new file, with the permissions of one.
-  struct stat status;
-  ASSERT_EQ(stat(work_.File("MUS21").c_str(), &status), 0);
-  if (posix) {
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
+  if (!posix) return;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+  };
+  for (const Case& c : {Case{"DEMO", 0600, geteuid()}, Case{"MUS21", 0664, root ? 65534 : geteuid()},
+                        Case{"VOICE", 0640, geteuid()}}) {
+    struct stat status;
+    ASSERT_EQ(stat(work_.File(c.name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(status.st_uid, c.owner) << c.name;
   }
 }
 
@@ -373,22 +444,47 @@ TEST_F(QuorlinTest, UnwritableDirectoryReportsEveryOutput) {
   EXPECT_TRUE(Outputs().empty());
 }
 
-TEST_F(QuorlinTest, ReadOnlyDirectoryOfWritableOutputsIsRewrittenInPlace) {
+TEST_F(QuorlinTest, ReadOnlyDirectoryLeavesEveryOutputAsItWas) {
   QUORLIN_SKIP_ON_WINDOWS("the test runs the program as another user");
   const std::string image = input_.File("image.d88");
   ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
   const std::string program = UnprivilegedCopy(image);
+  // Writable outputs, two of them one file, one a file outside the outputs.
+  const std::string thesis = input_.File("thesis");
+  ASSERT_TRUE(d88test::WriteFile(thesis, Bytes(5000, 't')));
+  ASSERT_EQ(chmod(thesis.c_str(), 0666), 0);
+  std::map<std::string, Bytes> before;
+  int size = 100;
   for (const d88test::ExpectedOutput& output : d88test::kExpectedOutputs) {
-    ASSERT_TRUE(d88test::WriteFile(work_.File(output.name), Bytes(10000, 0x55)));
-    ASSERT_EQ(chmod(work_.File(output.name).c_str(), 0666), 0);
+    const std::string name = output.name;
+    if (name == "MUS01" || name == "MUS05") continue;
+    size += 700;
+    before[name] = Bytes(static_cast<size_t>(size), static_cast<uint8_t>(size));
+    ASSERT_TRUE(d88test::WriteFile(work_.File(name), before[name]));
+    ASSERT_EQ(chmod(work_.File(name).c_str(), 0666), 0);
   }
+  ASSERT_EQ(link(work_.File("MUS00").c_str(), work_.File("MUS01").c_str()), 0);
+  before["MUS01"] = before["MUS00"];
+  ASSERT_EQ(link(thesis.c_str(), work_.File("MUS05").c_str()), 0);
+  before["MUS05"] = Bytes(5000, 't');
   ASSERT_EQ(chmod(work_.path().c_str(), 0555), 0);
-  d88test::RunOptions options;
-  options.unprivileged = true;
-  const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(Outputs(), CompleteOutputs());
+  std::string err;
+  for (const d88test::ExpectedOutput& output : d88test::kExpectedOutputs) {
+    err += CannotWrite(output.name, "Permission denied");
+  }
+  // Neither a file size limit nor anything else may cost an old byte.
+  for (long limit : {-1L, 4096L}) {
+    SCOPED_TRACE(limit);
+    d88test::RunOptions options;
+    options.unprivileged = true;
+    options.fileSizeLimit = limit;
+    const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, AllProgressLines());
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(Outputs(), before);
+    EXPECT_EQ(d88test::ReadFile(thesis), Bytes(5000, 't'));
+  }
 }
 
 TEST_F(QuorlinTest, ReadOnlyOutputIsLeftAlone) {
@@ -546,21 +642,32 @@ TEST_F(FullFileSystemTest, OldOutputSurvivesAFullDisk) {
 TEST_F(QuorlinTest, StandardOutputThatCannotBeWrittenIsReported) {
   using Output = d88test::RunOptions::Output;
   const std::string image = input_.File("image.d88");
-  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  // An image with a shortfall, whose lines go out between the progress lines.
+  ASSERT_TRUE(d88test::WriteFile(
+      image, d88test::SampleImage().Track(52, d88test::StandardTrack(52, 10)).Build()));
+  auto expected = CompleteOutputs();
+  expected["MUS21"] = d88test::StandardRunData(52, 1, 2560);
+  expected["MUS21"].resize(2816, 0);
   struct Case {
     Output output;
     const char* err;
+    bool windows;  // whether the case can be made for the Windows programs
   };
-  for (const Case& c : {Case{Output::kFull, "No space left on device"},
-                        Case{Output::kClosed, "Bad file descriptor"}}) {
+  for (const Case& c : {Case{Output::kFull, "No space left on device", true},
+                        Case{Output::kClosed, "Bad file descriptor", true},
+                        Case{Output::kBrokenPipe, "Broken pipe", false}}) {
+    if (d88test::CurrentTarget().windows && !c.windows) continue;
+    SCOPED_TRACE(c.err);
     d88test::RunOptions options;
     options.standardOutput = c.output;
     const auto result = d88test::RunProgram(QUORLIN_BINARY, {image}, work_.path(), options);
-    EXPECT_EQ(result.status, 2) << c.err;
-    EXPECT_TRUE(d88test::MessagesMatch(result.err, "quorlin: cannot write standard output: " +
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(d88test::MessagesMatch(result.err, d88test::ShortfallLine("MUS21", 2560, 2816) +
+                                                       "quorlin: cannot write standard output: " +
                                                        SystemReason(c.err) + "\n"))
         << result.err;
-    EXPECT_EQ(Outputs(), CompleteOutputs()) << c.err;
+    EXPECT_EQ(Outputs(), expected);
   }
 }
 

@@ -101,9 +101,21 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   const pid_t child = fork();
   if (child == 0) {
     const int in = options.pipedInput != nullptr ? inputPipe[0] : open("/dev/null", O_RDONLY);
-    const int out = options.standardOutput == RunOptions::Output::kFull
-                        ? open("/dev/full", O_WRONLY)
-                        : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = -1;
+    if (options.standardOutput == RunOptions::Output::kFull) {
+      out = open("/dev/full", O_WRONLY);
+    } else if (options.standardOutput == RunOptions::Output::kBrokenPipe) {
+      int ends[2];
+      if (pipe(ends) == 0) {
+        close(ends[0]);
+        out = ends[1];
+      }
+    } else {
+      out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    // As a shell starts a program: a write to a pipe nobody reads ends it,
+    // unless it says otherwise.
+    signal(SIGPIPE, SIG_DFL);
     const int err = options.mergeStreams
                         ? dup(out)
                         : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

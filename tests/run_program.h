@@ -21,8 +21,9 @@ struct ProgramResult {
 
 /// How the child is set up.
 struct RunOptions {
-  enum class Output { kCaptured, kFull, kClosed };
-  Output standardOutput = Output::kCaptured;  ///< kFull: /dev/full
+  enum class Output { kCaptured, kFull, kClosed, kBrokenPipe };
+  /// kFull: /dev/full; kBrokenPipe: a pipe whose reading end is closed.
+  Output standardOutput = Output::kCaptured;
   /// Run as user and group 65534 when started as root, so that file
   /// permissions apply.
   bool unprivileged = false;

@@ -33,9 +33,10 @@ long RecordStart(int track, int r) {
 }
 
 // What quorlin must print and write for the first `length` bytes of the
-// image at `path`: nothing without a whole image header, and otherwise each
-// sector's slot holds what arrived of it: all of it, the part before the
-// end of the file, or nothing when its header did not arrive whole.
+// image at `path`: nothing without a whole image header or without a byte
+// of any output, and otherwise each sector's slot holds what arrived of it:
+// all of it, the part before the end of the file, or nothing when its
+// header did not arrive whole.
 struct Expectation {
   std::map<std::string, Bytes> outputs;
   std::string out;
@@ -51,6 +52,7 @@ Expectation Expect(const std::string& path, long length) {
     return expected;
   }
   expected.out = AllProgressLines();
+  bool anyFound = false;
   for (const ExpectedOutput& output : kExpectedOutputs) {
     Bytes data(output.bytes, 0);
     int found = 0;
@@ -76,6 +78,12 @@ Expectation Expect(const std::string& path, long length) {
       expected.err += ShortfallLine(output.name, found, output.bytes);
       expected.status = 2;
     }
+    anyFound |= found > 0;
+  }
+  if (!anyFound) {
+    expected = Expectation();
+    expected.err = "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n";
+    expected.status = 1;
   }
   return expected;
 }
@@ -105,8 +113,9 @@ TEST(TruncationTest, EveryCutGivesFullOutputsZerosAndTheShortfall) {
     const long length = *point;
     SCOPED_TRACE(length);
     ASSERT_EQ(truncate(path.c_str(), length), 0);
-    // A file too short for an image writes nothing: clear out what the
-    // longer cuts wrote.
+    // A file too short for an image, or for a byte of an output, writes
+    // nothing, and an output of which no byte is found replaces no file:
+    // clear out what the longer cuts wrote.
     for (const ExpectedOutput& output : kExpectedOutputs) unlink(output.name);
     const ProgramResult result = RunQuorlinInProcess(path);
     const Expectation expected = Expect(path, length);

@@ -1,11 +1,10 @@
 #include "tool/cut.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "extract/sector_notes.h"
 #include "platform/files.h"
 #include "tool/error_line.h"
-#include "tool/salvage.h"
 
 D88Image Reader;
 uint8_t TransferBuffer[kTransferBufferSize];
@@ -32,68 +31,107 @@ const char* WhyNotReplaced(platform::EntryKind kind, const platform::FileIdentit
   return "Not a regular file";
 }
 
+enum class Written { kWritten, kKept, kFailed };
+
 // Puts `size` bytes of `data` in the file `name`: written to a temporary
 // file first and put in place only once complete, so that a failure leaves
-// an existing file as it was. Reports and returns false on failure.
-bool WriteOutput(const char* name, const uint8_t* data, int32_t size) {
+// an existing file as it was. An existing file is kept as it is when
+// `nothingFound`. Reports a failure.
+Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool nothingFound) {
   platform::EntryKind kind = platform::EntryKind::kAbsent;
   platform::FileIdentity identity;
-  platform::Error error = platform::Inspect(name, &kind, &identity);
-  if (error != 0) return ReportWriteFailure(name, platform::ErrorText(error));
-  if (const char* refusal = WhyNotReplaced(kind, identity)) {
-    return ReportWriteFailure(name, refusal);
+  platform::FileOwnership ownership;
+  platform::Error error = platform::Inspect(name, &kind, &identity, &ownership);
+  if (error != 0) {
+    ReportWriteFailure(name, platform::ErrorText(error));
+    return Written::kFailed;
   }
-  // A file its owner made read-only stays as it is, as it would if it were
-  // written in place.
-  if (kind == platform::EntryKind::kRegularFile) error = platform::CheckWritable(name);
-  if (error != 0) return ReportWriteFailure(name, platform::ErrorText(error));
+  if (const char* refusal = WhyNotReplaced(kind, identity)) {
+    ReportWriteFailure(name, refusal);
+    return Written::kFailed;
+  }
+  const bool replacing = kind == platform::EntryKind::kRegularFile;
+  // A file its owner made read-only stays as it is.
+  if (replacing) error = platform::CheckWritable(name);
+  if (error == 0 && replacing && nothingFound) return Written::kKept;
 
   platform::PendingOutput pending;
-  error = platform::BeginOutput(name, &pending);
-  if (error != 0 && platform::IsPermissionDenied(error) &&
-      kind == platform::EntryKind::kRegularFile) {
-    // A directory that takes no new file may still hold writable outputs.
-    error = platform::RewriteInPlace(name, identity, data, size);
-    return error == 0 || ReportWriteFailure(name, platform::ErrorText(error));
+  if (error == 0) error = platform::BeginOutput(name, replacing ? &ownership : nullptr, &pending);
+  if (error == 0) {
+    error = platform::WriteAll(pending.file, data, size);
+    if (error != 0) {
+      platform::AbandonOutput(&pending);
+    } else {
+      error = platform::CommitOutput(&pending, name);
+    }
   }
-  if (error != 0) return ReportWriteFailure(name, platform::ErrorText(error));
-  error = platform::WriteAll(pending.file, data, size);
-  if (error != 0) {
-    platform::AbandonOutput(&pending);
-    return ReportWriteFailure(name, platform::ErrorText(error));
+  if (error == 0) return Written::kWritten;
+  ReportWriteFailure(name, platform::ErrorText(error));
+  return Written::kFailed;
+}
+
+// One line per note of sectors the dump flagged, among those the output
+// holds bytes of, in d88info's words and runs.
+void ReportFlaggedSectors(const PlanSalvage& salvage, const SalvagedOutput& output) {
+  const SalvagedSlot* slots = salvage.SlotsOf(output);
+  for (int32_t i = 0; i < output.slotCount; ++i) {
+    if (slots[i].flags == 0) continue;
+    const int32_t last = LastOfNote(slots, output.slotCount, i, NoteKind::kFlags);
+    bool held = false;
+    for (int32_t k = i; k <= last; ++k) held |= slots[k].delivered > 0;
+    if (held) {
+      char where[96];
+      char what[96];
+      DescribeSlots(slots[i], slots[last], where, sizeof where);
+      DescribeFlags(slots[i].record, slots[i].flags, what, sizeof what);
+      ErrorLine()
+          .Text("quorlin: ")
+          .Text(output.cut->name)
+          .Text(": ")
+          .Text(where)
+          .Text(what)
+          .Text("; its bytes may be wrong")
+          .Write();
+    }
+    i = last;
   }
-  error = platform::CommitOutput(&pending, name);
-  return error == 0 || ReportWriteFailure(name, platform::ErrorText(error));
 }
 
 }  // namespace
 
-bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-             int32_t skip, int32_t length) {
-  // A run that stops early must not leave an earlier cut's bytes behind.
-  std::memset(TransferBuffer, 0, static_cast<size_t>(skip) + static_cast<size_t>(length));
-  Reader.ClearReadError();
-  const int32_t found = SalvageRun(Reader, track, SectorId{c, h, r, n}, TransferBuffer, length);
-  std::printf("cutting ... %s\n", name);
-  if (const platform::Error error = Reader.ReadError()) {
+bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output) {
+  const PlannedCut& cut = *output.cut;
+  std::printf("cutting ... %s\n", cut.name);
+  ReportFlaggedSectors(salvage, output);
+  if (output.readError != 0) {
     // What the image holds is unknown here: an existing output keeps its bytes.
     ErrorLine()
         .Text("quorlin: ")
-        .Text(name)
+        .Text(cut.name)
         .Text(": cannot read the image: ")
-        .Text(platform::ErrorText(error))
+        .Text(platform::ErrorText(output.readError))
         .Write();
     return false;
   }
-  if (!WriteOutput(name, TransferBuffer + skip, length)) return false;
-  if (found < length) {
+  switch (WriteOutput(cut.name, output.run + cut.skip, cut.length, output.found == 0)) {
+    case Written::kFailed: return false;
+    case Written::kKept:
+      ErrorLine()
+          .Text("quorlin: ")
+          .Text(cut.name)
+          .Text(": no byte of it is in the image; the existing file is kept")
+          .Write();
+      return false;
+    case Written::kWritten: break;
+  }
+  if (output.found < cut.length) {
     ErrorLine()
         .Text("quorlin: ")
-        .Text(name)
+        .Text(cut.name)
         .Text(": only ")
-        .Number(found)
+        .Number(output.found)
         .Text(" of ")
-        .Number(length)
+        .Number(cut.length)
         .Text(" bytes found in the image; the rest is zero-filled")
         .Write();
     return false;

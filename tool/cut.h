@@ -1,35 +1,35 @@
-// Cutting one run of sectors into one output file.
+// Writing one salvaged output into its file, and saying what it lacks.
 #ifndef QUORLIN_TOOL_CUT_H_
 #define QUORLIN_TOOL_CUT_H_
 
 #include <cstdint>
 
 #include "d88/d88_image.h"
+#include "extract/salvage.h"
 
-/// Size of `TransferBuffer`; every cut fits in it.
+/// Size of `TransferBuffer`; every output of the plan fits in it at once.
 inline constexpr int32_t kTransferBufferSize = 0x50000;
+static_assert(kPlanBytes <= kTransferBufferSize, "the plan does not fit the transfer buffer");
 
 /// The reader quorlin cuts from, for the life of the process.
 extern D88Image Reader;
 
-/// Where each cut's sectors land, from its first byte.
+/// Where every output's sectors land before any is written.
 extern uint8_t TransferBuffer[kTransferBufferSize];
 
-/// Reads `length` bytes of sectors from `Reader`, starting at sector
-/// (c, h, r, n) on `track`, into `TransferBuffer`, prints the progress line
-/// and writes `length` bytes of the buffer from `skip` to the file `name` in
-/// the current directory. A sector the image lacks does not end the run:
-/// every 256-byte slot holds what the image has of its own sector, and the
-/// bytes it lacks are 0.
+/// Prints the progress line of `output`, read by `SalvagePlan` into
+/// `salvage`, then a line for each run of its sectors that the dump flagged
+/// and whose bytes it holds, and writes its `cut->length` bytes to the file
+/// named after it in the current directory.
 ///
-/// An existing regular file `name` is replaced only once the new one is
-/// complete, and only when this process may write it; a link, a directory,
-/// any other kind of file and the image being read are left as they are. When the system fails a read of the image the
-/// output is not written at all. Reports on standard error when the image
-/// cannot be read, lacks some of the bytes, or the file cannot be written,
-/// and then returns false; true when the output was written complete.
-/// Requires 0 <= skip, 0 <= length and skip + length <= kTransferBufferSize.
-bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-             int32_t skip, int32_t length);
+/// An existing regular file of that name is replaced only once the new one
+/// is complete, keeps its permissions, and is never replaced by an output
+/// of which no byte was found; a link, a directory, any other kind of file,
+/// a read-only file and the image being read are left as they are. When
+/// the system failed a read of the output, it is not written at all.
+/// Reports each of these, and an output that lacks bytes, on standard
+/// error, and then returns false; true when the output was written
+/// complete.
+bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output);
 
 #endif  // QUORLIN_TOOL_CUT_H_

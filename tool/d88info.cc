@@ -10,8 +10,10 @@
 #include "platform/files.h"
 #include "tool/disk_map.h"
 #include "tool/error_line.h"
-#include "tool/plan.h"
-#include "tool/survey.h"
+#include "extract/plan.h"
+#include "extract/salvage.h"
+#include "extract/sector_notes.h"
+#include "d88/sector_marks.h"
 
 namespace {
 
@@ -32,8 +34,9 @@ constexpr char kHelpText[] =
     "\n"
     "Exit status:\n"
     "  0  quorlin would write every output complete\n"
-    "  1  wrong arguments, a file that cannot be opened or read, or a report\n"
-    "     that cannot be written\n"
+    "  1  wrong arguments, a file that cannot be opened or read, a file of\n"
+    "     which quorlin would write nothing, or a report that cannot be\n"
+    "     written\n"
     "  2  some output would be short\n"
     "\n"
     "Options:\n"
@@ -41,8 +44,7 @@ constexpr char kHelpText[] =
     "  -h, --help  show this text\n"
     "  --version   show the version\n";
 
-constexpr int32_t kOutputCount =
-    static_cast<int32_t>(sizeof ExtractionPlan / sizeof ExtractionPlan[0]);
+constexpr int32_t kOutputCount = kPlanOutputCount;
 
 // Records listed per track; real tracks hold a few dozen at most.
 constexpr int32_t kMaxListed = 1024;
@@ -51,42 +53,27 @@ constexpr int kIdsPerNote = 6;
 // Where notes start, under the columns they are about.
 constexpr int kNoteIndent = 24;
 
-// The C library's streams report through errno, not the platform's errors.
-void ReportStandardOutputFailure() {
-  const int error = errno;
-  ErrorLine()
-      .Text("d88info: cannot write standard output: ")
-      .Text(std::strerror(error != 0 ? error : EIO))
-      .Write();
-}
-
 // Whether standard output was open when d88info started.
 bool standardOutputOpen = true;
 
-// Flushes standard output; false when it cannot take the report.
-bool FlushStandardOutput() {
-  errno = standardOutputOpen ? 0 : EBADF;
-  return standardOutputOpen && std::fflush(stdout) == 0 && !std::ferror(stdout);
+// Whether the report so far has gone out.
+bool ReportWritten() { return standardOutputOpen && FlushStandardOutput(); }
+
+void ReportStandardOutputFailure() {
+  ErrorLine()
+      .Text("d88info: cannot write standard output: ")
+      .Text(std::strerror(standardOutputOpen ? StandardOutputError() : EBADF))
+      .Write();
 }
 
 // Writes `text` to standard output; returns the exit status.
 int PrintAndExit(const char* text) {
   std::fputs(text, stdout);
-  if (FlushStandardOutput()) return kInfoComplete;
+  if (ReportWritten()) return kInfoComplete;
   ReportStandardOutputFailure();
   return kInfoFailure;
 }
 
-const char* MediaName(int32_t type) {
-  switch (type) {
-    case 0x00: return "2D";
-    case 0x10: return "2DD";
-    case 0x20: return "2HD";
-    case 0x30: return "1D";
-    case 0x40: return "1DD";
-    default: return "";
-  }
-}
 
 // Writes `text` between quotes with every byte that is not printable ASCII,
 // and the quote and backslash, escaped: no file can send control bytes to
@@ -247,7 +234,7 @@ void PrintImages(D88Image& image) {
     image.Select(index);
     char media[16];
     std::snprintf(media, sizeof media, "0x%02X %s", static_cast<unsigned>(image.MediaType()),
-                  MediaName(image.MediaType()));
+                  d88::MediaName(image.MediaType()));
     std::printf("%5d %10d %10d  %-8s  ", static_cast<int>(index),
                 static_cast<int>(image.ImageOffset(index)), static_cast<int>(image.ImageSize()),
                 media);
@@ -257,9 +244,11 @@ void PrintImages(D88Image& image) {
   }
 }
 
-void PrintTracks(D88Image& image, const OutputSurvey* surveys) {
+void PrintTracks(D88Image& image, const PlanSalvage& salvage) {
   bool planTracks[D88Image::kTrackCount] = {};
-  MarkSurveyedTracks(surveys, kOutputCount, planTracks);
+  for (const SalvagedSlot& slot : salvage.slots) {
+    if (slot.track >= 0 && slot.track < D88Image::kTrackCount) planTracks[slot.track] = true;
+  }
   std::printf("\ntracks of image %d:\ntrack   C   H  records  IDs in disk order\n",
               static_cast<int>(kPlanImage));
   TrackExtent extent;
@@ -276,75 +265,49 @@ void PrintTracks(D88Image& image, const OutputSurvey* surveys) {
   }
 }
 
-// Whether slots `a` and `b` (b following a) belong in one note line.
-bool SameNote(const SlotSurvey& a, const SlotSurvey& b, bool flagsOnly) {
-  if (a.track != b.track || a.id.c != b.id.c || a.id.h != b.id.h || a.id.n != b.id.n ||
-      b.id.r != a.id.r + 1) {
-    return false;
-  }
-  if (flagsOnly) return a.flags == b.flags && a.record.Status() == b.record.Status();
-  char first[80];
-  char second[80];
-  DescribeProblem(a, first, sizeof first);
-  DescribeProblem(b, second, sizeof second);
-  return a.problem == b.problem && std::strcmp(first, second) == 0;
-}
-
-// One note line about slots [first, last] of a survey.
-void PrintSlotNote(const SlotSurvey& first, const SlotSurvey& last, const char* what,
+// One note line about slots [first, last] of an output.
+void PrintSlotNote(const SalvagedSlot& first, const SalvagedSlot& last, const char* what,
                    const char* suffix) {
+  char where[96];
+  DescribeSlots(first, last, where, sizeof where);
   PrintNoteStart();
-  std::printf("C %d H %d R %d", static_cast<int>(first.id.c), static_cast<int>(first.id.h),
-              static_cast<int>(first.id.r));
-  if (last.id.r != first.id.r) std::printf("-%d", static_cast<int>(last.id.r));
-  std::printf(" N %d, track %d: %s%s\n", static_cast<int>(first.id.n),
-              static_cast<int>(first.track), what, suffix);
+  std::printf("%s%s%s\n", where, what, suffix);
 }
 
-void PrintOutputNotes(const OutputSurvey& survey) {
-  for (int32_t i = 0; i < survey.slotCount;) {
-    const SlotSurvey& first = survey.slots[i];
-    int32_t last = i;
-    if (first.problem != SlotProblem::kNone) {
-      while (last + 1 < survey.slotCount && SameNote(survey.slots[last], survey.slots[last + 1], false)) {
-        ++last;
-      }
-      char what[80];
-      DescribeProblem(first, what, sizeof what);
-      PrintSlotNote(first, survey.slots[last], what, "");
-    }
-    i = last + 1;
+void PrintOutputNotes(const PlanSalvage& salvage, const SalvagedOutput& output) {
+  const SalvagedSlot* slots = salvage.SlotsOf(output);
+  for (int32_t i = 0; i < output.slotCount; ++i) {
+    if (slots[i].problem == SlotProblem::kNone) continue;
+    const int32_t last = LastOfNote(slots, output.slotCount, i, NoteKind::kProblem);
+    char what[80];
+    DescribeProblem(slots[i], what, sizeof what);
+    PrintSlotNote(slots[i], slots[last], what, "");
+    i = last;
   }
-  for (int32_t i = 0; i < survey.slotCount;) {
-    const SlotSurvey& first = survey.slots[i];
-    int32_t last = i;
-    if (first.flags != 0) {
-      while (last + 1 < survey.slotCount && survey.slots[last + 1].flags != 0 &&
-             SameNote(survey.slots[last], survey.slots[last + 1], true)) {
-        ++last;
-      }
-      char what[96];
-      DescribeFlags(first.record, first.flags, what, sizeof what);
-      PrintSlotNote(first, survey.slots[last], what, "; its bytes may be wrong");
-    }
-    i = last + 1;
+  for (int32_t i = 0; i < output.slotCount; ++i) {
+    if (slots[i].flags == 0) continue;
+    const int32_t last = LastOfNote(slots, output.slotCount, i, NoteKind::kFlags);
+    char what[96];
+    DescribeFlags(slots[i].record, slots[i].flags, what, sizeof what);
+    PrintSlotNote(slots[i], slots[last], what, "; its bytes may be wrong");
+    i = last;
   }
-  if (survey.filler) {
+  if (output.filler) {
     PrintNoteStart();
     std::printf("all %d bytes are 0x%02X: filler, perhaps the wrong disk or an unformatted "
                 "area\n",
-                static_cast<int>(survey.cut->length), survey.fillerByte);
+                static_cast<int>(output.cut->length), output.run[output.cut->skip]);
   }
 }
 
 // The dry run: what quorlin would find for each output. Returns the number
 // of outputs that would be short.
-int PrintPlan(const OutputSurvey* surveys) {
+int PrintPlan(const PlanSalvage& salvage) {
   std::printf("\nquorlin outputs from image %d:\noutput   bytes  found\n",
               static_cast<int>(kPlanImage));
   int incomplete = 0;
   for (int32_t output = 0; output < kOutputCount; ++output) {
-    const OutputSurvey& survey = surveys[output];
+    const SalvagedOutput& survey = salvage.outputs[output];
     const PlannedCut& cut = *survey.cut;
     std::printf("%-6s %7d %6d  ", cut.name, static_cast<int>(cut.length),
                 static_cast<int>(survey.found));
@@ -355,7 +318,7 @@ int PrintPlan(const OutputSurvey* surveys) {
       std::printf("lacks %d %s\n", lacking, lacking == 1 ? "byte" : "bytes");
       ++incomplete;
     }
-    PrintOutputNotes(survey);
+    PrintOutputNotes(salvage, survey);
   }
   if (incomplete == 0) {
     std::printf("all %d outputs complete\n", static_cast<int>(kOutputCount));
@@ -367,17 +330,8 @@ int PrintPlan(const OutputSurvey* surveys) {
 
 // At namespace scope, so that no guard of the C++ runtime is needed.
 D88Image infoImage;
-OutputSurvey surveys[kOutputCount];
-
-// Surveys every output of the plan; with no image every output is empty.
-void SurveyPlan(D88Image& image) {
-  const bool selected = image.Select(kPlanImage);
-  image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
-  for (int32_t output = 0; output < kOutputCount; ++output) {
-    SurveyOutput(image, ExtractionPlan[output], &surveys[output]);
-    if (!selected) surveys[output].slotCount = 0;
-  }
-}
+PlanSalvage salvage;
+uint8_t salvageArea[kPlanBytes];
 
 // Whether the map may use colour: on a terminal, unless NO_COLOR is set;
 // CLICOLOR_FORCE asks for it anywhere.
@@ -392,6 +346,7 @@ bool MapInColour() {
 }  // namespace
 
 int RunD88Info(int argc, char** argv) {
+  ResetStandardOutputError();
   standardOutputOpen = platform::PrepareProcess();
   const bool map = argc == 3 && std::strcmp(argv[1], "--map") == 0;
   if (argc != 2 && !map) {
@@ -418,24 +373,40 @@ int RunD88Info(int argc, char** argv) {
   std::printf("file: ");
   PrintQuoted(path);
   std::putchar('\n');
+  // What quorlin would find comes first: it clears the reader's errors.
+  const bool selected = image.Select(kPlanImage);
+  if (selected) SalvagePlan(image, salvageArea, &salvage);
+  const int32_t salvageError = selected ? salvage.readError : 0;
+  // quorlin writes nothing for a file without an image, or with no byte of
+  // any output in it.
+  const char* nothing = nullptr;
+  if (!selected) {
+    nothing = "no disk image in the file";
+  } else if (salvage.NothingFound() && salvageError == 0) {
+    nothing = "no byte of the 24 outputs is in the image";
+  }
   int incomplete = 0;
-  if (map) {
-    SurveyPlan(image);
-    for (const OutputSurvey& survey : surveys) incomplete += survey.found < survey.cut->length;
-    PrintDiskMap(image, surveys, kOutputCount, MapInColour());
-  } else {
+  if (!map) {
     PrintImages(image);
-    SurveyPlan(image);
-    if (image.Select(kPlanImage)) PrintTracks(image, surveys);
-    incomplete = PrintPlan(surveys);
+    if (image.Select(kPlanImage)) PrintTracks(image, salvage);
+  }
+  if (nothing != nullptr) {
+    std::printf("\nquorlin would write nothing: %s\n", nothing);
+  } else if (map) {
+    for (const SalvagedOutput& output : salvage.outputs) {
+      incomplete += output.found < output.cut->length;
+    }
+    PrintDiskMap(image, salvage, MapInColour());
+  } else {
+    incomplete = PrintPlan(salvage);
   }
 
-  if (!FlushStandardOutput()) {
+  if (!ReportWritten()) {
     ReportStandardOutputFailure();
     return kInfoFailure;
   }
   // A report made from reads the system failed would pass for the truth.
-  if (const platform::Error error = image.ReadError()) {
+  if (const platform::Error error = salvageError != 0 ? salvageError : image.ReadError()) {
     ErrorLine()
         .Text("d88info: ")
         .Path(path)
@@ -444,5 +415,6 @@ int RunD88Info(int argc, char** argv) {
         .Write();
     return kInfoFailure;
   }
+  if (nothing != nullptr) return kInfoFailure;
   return incomplete == 0 ? kInfoComplete : kInfoIncomplete;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tool/plan.h"
+#include "extract/plan.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ class Line {
   size_t used_ = 0;
 };
 
-Mark MarkOf(const SlotSurvey& slot) {
+Mark MarkOf(const SalvagedSlot& slot) {
   switch (slot.problem) {
     case SlotProblem::kNone: return slot.flags != 0 ? Mark::kFlagged : Mark::kGood;
     case SlotProblem::kShortData: return Mark::kShort;
@@ -85,10 +85,11 @@ Mark MarkOf(const SlotSurvey& slot) {
 
 }  // namespace
 
-void PrintDiskMap(D88Image& image, const OutputSurvey* surveys, int32_t outputCount,
-                  bool colour) {
+void PrintDiskMap(D88Image& image, const PlanSalvage& salvage, bool colour) {
   bool rows[D88Image::kTrackCount] = {};
-  MarkSurveyedTracks(surveys, outputCount, rows);
+  for (const SalvagedSlot& slot : salvage.slots) {
+    if (slot.track >= 0 && slot.track < D88Image::kTrackCount) rows[slot.track] = true;
+  }
   std::printf("\nmap of image %d: the tracks quorlin reads\n", static_cast<int>(kPlanImage));
   Line header;
   header.Add("track   C   H  R");
@@ -110,14 +111,14 @@ void PrintDiskMap(D88Image& image, const OutputSurvey* surveys, int32_t outputCo
         std::memcpy(cells[r - kPlanFirstSector].code, "--", 2);
       }
     }
-    for (int32_t output = 0; output < outputCount; ++output) {
-      for (int32_t i = 0; i < surveys[output].slotCount; ++i) {
-        const SlotSurvey& slot = surveys[output].slots[i];
+    for (const SalvagedOutput& output : salvage.outputs) {
+      for (int32_t i = 0; i < output.slotCount; ++i) {
+        const SalvagedSlot& slot = salvage.SlotsOf(output)[i];
         if (slot.track != track || slot.id.r < kPlanFirstSector || slot.id.r > kPlanLastSector) {
           continue;
         }
         Cell& cell = cells[slot.id.r - kPlanFirstSector];
-        OutputCode(surveys[output].cut->name, cell.code);
+        OutputCode(output.cut->name, cell.code);
         cell.mark = MarkOf(slot);
       }
     }

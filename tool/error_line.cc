@@ -1,7 +1,28 @@
 #include "tool/error_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The C library's streams report through errno; a later flush may fail
+// with none set, so the first failure's error is kept.
+int firstOutputError = 0;
+
+}  // namespace
+
+bool FlushStandardOutput() {
+  errno = 0;
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && firstOutputError == 0) {
+    firstOutputError = errno != 0 ? errno : EIO;
+  }
+  return firstOutputError == 0;
+}
+
+int StandardOutputError() { return firstOutputError; }
+
+void ResetStandardOutputError() { firstOutputError = 0; }
 
 ErrorLine& ErrorLine::Text(const char* text) {
   Append(text, std::strlen(text));
@@ -48,7 +69,7 @@ void ErrorLine::Append(const char* bytes, size_t length) {
 }
 
 void ErrorLine::Spill() {
-  if (!spilled_) std::fflush(stdout);
+  if (!spilled_) FlushStandardOutput();
   spilled_ = true;
   std::fwrite(buffer_, 1, used_, stderr);
   used_ = 0;

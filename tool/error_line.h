@@ -37,4 +37,15 @@ class ErrorLine {
   bool spilled_ = false;  // part of the line has gone out already
 };
 
+/// Flushes standard output. Returns false when this or any earlier flush
+/// failed; `StandardOutputError` then gives the first failure's error.
+bool FlushStandardOutput();
+
+/// The error number of the first failed flush of standard output, 0 when
+/// none failed.
+int StandardOutputError();
+
+/// Forgets earlier failures: for a program that starts again in one process.
+void ResetStandardOutputError();
+
 #endif  // QUORLIN_TOOL_ERROR_LINE_H_

@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "tool/cut.h"
 #include "tool/error_line.h"
-#include "tool/plan.h"
+#include "extract/plan.h"
 
 namespace {
 
@@ -26,14 +26,18 @@ constexpr char kHelpText[] =
     "directory: DEMO, VOICE and MUS00 to MUS21, with one progress line each.\n"
     "Bytes the image lacks are zero-filled, and each shortfall is reported.\n"
     "\n"
-    "An existing output is replaced only once the new one is complete. A link,\n"
-    "a directory, a FIFO or a device under an output's name, and the image\n"
-    "itself, are left as they are. A file with no image writes nothing.\n"
+    "An existing output is replaced only once the new one is complete, keeps\n"
+    "its permissions, and is never replaced by an output of which no byte is\n"
+    "in the image. A link, a directory, a FIFO or a device under an output's\n"
+    "name, a read-only file and the image itself are left as they are. A file\n"
+    "with no image, or with no byte of any output, writes nothing. Sectors the\n"
+    "dump marked as bad are named.\n"
     "\n"
     "Exit status:\n"
     "  0  every output was written complete\n"
     "  1  wrong arguments, or a file that cannot be opened, holds no image or\n"
-    "     whose header cannot be read; nothing was written\n"
+    "     no byte of any output, or whose header cannot be read; nothing was\n"
+    "     written\n"
     "  2  some output is short, could not be read or written, or was left\n"
     "     alone; or standard output could not be written\n"
     "\n"
@@ -43,26 +47,16 @@ constexpr char kHelpText[] =
     "\n"
     "d88info IMAGE.d88 shows what an image holds, and what quorlin would find.\n";
 
-constexpr bool PlanFitsTransferBuffer() {
-  for (const PlannedCut& cut : ExtractionPlan) {
-    if (cut.skip < 0 || cut.length < 0 || cut.skip > kTransferBufferSize - cut.length) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(PlanFitsTransferBuffer(), "a cut does not fit the transfer buffer");
+// Every output, read before any is written.
+PlanSalvage Salvage;
 
 // Flushes the progress lines; reports and returns false when standard output
 // was closed or could not take them.
 bool FinishStandardOutput(bool wasOpen) {
-  errno = 0;
-  if (wasOpen && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  // The C library's streams report through errno, not the platform's errors.
-  const int error = wasOpen ? errno : EBADF;
+  if (wasOpen && FlushStandardOutput()) return true;
   ErrorLine()
       .Text("quorlin: cannot write standard output: ")
-      .Text(std::strerror(error != 0 ? error : EIO))
+      .Text(std::strerror(wasOpen ? StandardOutputError() : EBADF))
       .Write();
   return false;
 }
@@ -84,7 +78,11 @@ int ReportNoImage(const char* path) {
 }  // namespace
 
 int RunQuorlin(int argc, char** argv) {
+  ResetStandardOutputError();
   const bool outputOpen = platform::PrepareProcess();
+  // A reader of the progress lines that goes away must not end the run
+  // before every output is written.
+  platform::IgnoreBrokenPipe();
   if (argc != 2) {
     ErrorLine().Text(kUsageText).Write();
     return kStatusUsage;
@@ -110,13 +108,20 @@ int RunQuorlin(int argc, char** argv) {
   }
   // Cutting a file with no image would only replace good outputs with zeros.
   if (!Reader.Select(kPlanImage)) return ReportNoImage(path);
-  Reader.SetSectorRange(kPlanFirstSector, kPlanLastSector);
+  SalvagePlan(Reader, TransferBuffer, &Salvage);
+  // The wrong file (an archive, a program, a header and nothing more) must
+  // not replace good outputs with zeros.
+  if (Salvage.NothingFound() && Salvage.readError == 0) {
+    ErrorLine()
+        .Text("quorlin: ")
+        .Path(path)
+        .Text(": no byte of the 24 outputs is in the image; nothing written")
+        .Write();
+    return kStatusUsage;
+  }
 
   bool complete = true;
-  for (const PlannedCut& cut : ExtractionPlan) {
-    complete &= CutFile(cut.name, cut.track, cut.c, cut.h, cut.firstR, cut.n, cut.skip,
-                        cut.length);
-  }
+  for (const SalvagedOutput& output : Salvage.outputs) complete &= CutFile(Salvage, output);
   complete &= FinishStandardOutput(outputOpen);
   return complete ? kStatusComplete : kStatusIncomplete;
 }

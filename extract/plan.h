@@ -1,6 +1,6 @@
 // The fixed cuts: which runs of sectors quorlin writes, under which names.
-#ifndef QUORLIN_TOOL_PLAN_H_
-#define QUORLIN_TOOL_PLAN_H_
+#ifndef QUORLIN_EXTRACT_PLAN_H_
+#define QUORLIN_EXTRACT_PLAN_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -81,4 +81,4 @@ inline constexpr int32_t kPlanImage = 0;
 inline constexpr int32_t kPlanFirstSector = 1;
 inline constexpr int32_t kPlanLastSector = 16;
 
-#endif  // QUORLIN_TOOL_PLAN_H_
+#endif  // QUORLIN_EXTRACT_PLAN_H_

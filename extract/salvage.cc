@@ -1,0 +1,148 @@
+#include "extract/salvage.h"
+
+#include <cstring>
+
+#include "d88/sector_marks.h"
+
+uint8_t FlagsOf(const SectorRecordHeader& record, int32_t mediaType) {
+  uint8_t flags = 0;
+  if (record.Status() != d88::kStatusOk) flags |= kFlagStatus;
+  if (record.DeletedMark() == d88::kDeletedData) flags |= kFlagDeleted;
+  if (record.Density() == d88::kSingleDensity && d88::IsDoubleDensityMedia(mediaType)) {
+    flags |= kFlagSingleDensity;
+  }
+  return flags;
+}
+
+bool PlanSalvage::NothingFound() const {
+  for (const SalvagedOutput& output : outputs) {
+    if (output.found > 0) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Why a slot that was read got less than its size.
+SlotProblem ProblemOf(const SalvagedSlot& slot, SectorLookupResult lookup, bool readFailed) {
+  if (slot.delivered >= slot.size) return SlotProblem::kNone;
+  if (readFailed) return SlotProblem::kUnreadable;
+  switch (lookup) {
+    case SectorLookupResult::kFound: break;
+    case SectorLookupResult::kTrackAbsent: return SlotProblem::kTrackAbsent;
+    case SectorLookupResult::kTrackPastEnd: return SlotProblem::kTrackPastEnd;
+    case SectorLookupResult::kNotOnTrack: return SlotProblem::kIdNotOnTrack;
+    case SectorLookupResult::kEndedByTheFile: return SlotProblem::kCutOff;
+    case SectorLookupResult::kReadFailed: return SlotProblem::kUnreadable;
+  }
+  return slot.record.DataSize() < slot.size ? SlotProblem::kShortData : SlotProblem::kCutOff;
+}
+
+// Lays out every output's slots: which sector each is cut from, and where
+// in its output it lies.
+void PlanSlots(D88Image& image, uint8_t* area, PlanSalvage* salvage) {
+  int32_t slotIndex = 0;
+  int32_t areaAt = 0;
+  for (int32_t index = 0; index < kPlanOutputCount; ++index) {
+    const PlannedCut& cut = ExtractionPlan[index];
+    SalvagedOutput& output = salvage->outputs[index];
+    output = SalvagedOutput();
+    output.cut = &cut;
+    output.run = area + areaAt;
+    output.firstSlot = slotIndex;
+    const int32_t sectorSize = 128 << cut.n;
+    int32_t track = cut.track;
+    SectorId id{cut.c, cut.h, cut.firstR, cut.n};
+    for (int32_t at = 0; at < cut.length; at += sectorSize) {
+      SalvagedSlot& slot = salvage->slots[slotIndex++];
+      slot = SalvagedSlot();
+      slot.track = track;
+      slot.id = id;
+      slot.at = at;
+      slot.size = cut.length - at < sectorSize ? cut.length - at : sectorSize;
+      image.NextSector(&track, &id);
+    }
+    output.slotCount = slotIndex - output.firstSlot;
+    areaAt += cut.skip + cut.length;
+  }
+}
+
+// The plan is fixed: every output fits its slots and the area.
+constexpr bool PlanIsSound() {
+  for (const PlannedCut& cut : ExtractionPlan) {
+    if (cut.n < 0 || cut.n > 7 || cut.skip < 0 || cut.length < 0) return false;
+  }
+  return true;
+}
+static_assert(PlanIsSound(), "a cut of the plan has a bad size code, skip or length");
+
+}  // namespace
+
+void SalvagePlan(D88Image& image, uint8_t* area, PlanSalvage* salvage) {
+  std::memset(area, 0, static_cast<size_t>(kPlanBytes));
+  image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
+  PlanSlots(image, area, salvage);
+  salvage->readError = 0;
+  static uint8_t* slotDest[kPlanSlotCount];
+  for (const SalvagedOutput& output : salvage->outputs) {
+    for (int32_t i = 0; i < output.slotCount; ++i) {
+      slotDest[output.firstSlot + i] = output.run + salvage->slots[output.firstSlot + i].at;
+    }
+  }
+
+  // One walk per track, for every ID the plan needs on it.
+  static SectorLookup lookups[kPlanSlotCount];
+  static int32_t slotOfLookup[kPlanSlotCount];
+  bool walked[kPlanSlotCount] = {};
+  for (int32_t first = 0; first < kPlanSlotCount; ++first) {
+    if (walked[first]) continue;
+    const int32_t track = salvage->slots[first].track;
+    int32_t count = 0;
+    for (int32_t i = first; i < kPlanSlotCount; ++i) {
+      if (walked[i] || salvage->slots[i].track != track) continue;
+      walked[i] = true;
+      lookups[count].id = salvage->slots[i].id;
+      slotOfLookup[count++] = i;
+    }
+    image.ClearReadError();
+    image.FindSectors(track, lookups, count);
+    const int32_t walkError = image.ReadError();
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t i = slotOfLookup[k];
+      SalvagedSlot& slot = salvage->slots[i];
+      const SectorLookupResult result = lookups[k].result;
+      bool readFailed = false;
+      if (result == SectorLookupResult::kReadFailed) {
+        readFailed = true;
+        slot.readError = walkError;
+      } else if (result == SectorLookupResult::kFound) {
+        slot.found = true;
+        slot.record = lookups[k].record;
+        slot.flags = FlagsOf(slot.record, image.MediaType());
+        image.ClearReadError();
+        const int32_t got = image.ReadRecordData(slot.record, slotDest[i], slot.size);
+        if (got < 0) {
+          readFailed = true;
+          slot.readError = image.ReadError();
+        } else {
+          slot.delivered = got;
+        }
+      }
+      slot.problem = ProblemOf(slot, result, readFailed);
+    }
+  }
+  image.ClearReadError();
+
+  for (SalvagedOutput& output : salvage->outputs) {
+    for (int32_t i = 0; i < output.slotCount; ++i) {
+      const SalvagedSlot& slot = salvage->slots[output.firstSlot + i];
+      output.found += slot.delivered;
+      if (output.readError == 0) output.readError = slot.readError;
+    }
+    if (salvage->readError == 0) salvage->readError = output.readError;
+    const int32_t length = output.cut->length;
+    const uint8_t* bytes = output.run + output.cut->skip;
+    output.filler = output.found == length && length > 0;
+    for (int32_t i = 1; output.filler && i < length; ++i) output.filler = bytes[i] == bytes[0];
+  }
+}

@@ -1,0 +1,101 @@
+// Reading quorlin's 24 outputs from a damaged image without losing any
+// sector of them: what each slot of each output holds, and why a slot
+// holds less than its size.
+#ifndef QUORLIN_EXTRACT_SALVAGE_H_
+#define QUORLIN_EXTRACT_SALVAGE_H_
+
+#include <cstdint>
+
+#include "d88/d88_image.h"
+#include "extract/plan.h"
+
+/// Why a slot holds fewer bytes than its size.
+enum class SlotProblem : uint8_t {
+  kNone,          ///< the slot is filled from the image
+  kTrackAbsent,   ///< the track table has no usable entry for the track
+  kTrackPastEnd,  ///< the track starts past the end of the file
+  kIdNotOnTrack,  ///< the walk along the track never meets the ID
+  kShortData,     ///< the sector's data size is below the slot's size
+  kCutOff,        ///< the file ends inside the sector's data, or before the walk ends
+  kUnreadable,    ///< the system failed a read
+};
+
+/// The dump's own marks on a sector: what went wrong when it was read.
+enum SectorFlag : uint8_t {
+  kFlagStatus = 1,         ///< status byte other than 0x00
+  kFlagDeleted = 2,        ///< deleted-data mark
+  kFlagSingleDensity = 4,  ///< single density on a double-density disk
+};
+
+/// The SectorFlag bits of `record` on an image of media type `mediaType`.
+uint8_t FlagsOf(const SectorRecordHeader& record, int32_t mediaType);
+
+/// One slot of an output: the sector it is cut from and what it got.
+struct SalvagedSlot {
+  int32_t track = 0;
+  SectorId id;
+  int32_t at = 0;         ///< where the slot starts in its output's run
+  int32_t size = 0;       ///< bytes of the output the slot covers
+  int32_t delivered = 0;  ///< bytes of it that came from the image
+  SlotProblem problem = SlotProblem::kNone;
+  bool found = false;         ///< the walk found the sector's record
+  SectorRecordHeader record;  ///< when found
+  uint8_t flags = 0;          ///< SectorFlag bits of the record, when found
+  int32_t readError = 0;      ///< the system's error, for kUnreadable
+};
+
+/// One output as read from the image.
+struct SalvagedOutput {
+  const PlannedCut* cut = nullptr;
+  uint8_t* run = nullptr;  ///< where its run was read; the output is `cut->length` bytes from `run + cut->skip`
+  int32_t firstSlot = 0;     ///< its slots in PlanSalvage::slots
+  int32_t slotCount = 0;
+  int32_t found = 0;       ///< bytes that came from the image (the shortfall's X)
+  int32_t readError = 0;   ///< the first read of it the system failed, or 0
+  bool filler = false;     ///< complete, but every byte has one value
+};
+
+/// Slots of every output of the plan, one per sector read.
+inline constexpr int32_t kPlanSlotCount = [] {
+  int32_t slots = 0;
+  for (const PlannedCut& cut : ExtractionPlan) {
+    slots += (cut.length + (128 << cut.n) - 1) / (128 << cut.n);
+  }
+  return slots;
+}();
+
+/// Bytes of the transfer area every output of the plan is read into.
+inline constexpr int32_t kPlanBytes = [] {
+  int32_t bytes = 0;
+  for (const PlannedCut& cut : ExtractionPlan) bytes += cut.skip + cut.length;
+  return bytes;
+}();
+
+inline constexpr int32_t kPlanOutputCount =
+    static_cast<int32_t>(sizeof ExtractionPlan / sizeof ExtractionPlan[0]);
+
+/// Every output of the plan as read from one image.
+struct PlanSalvage {
+  SalvagedOutput outputs[kPlanOutputCount];
+  SalvagedSlot slots[kPlanSlotCount];
+  int32_t readError = 0;  ///< the first read of the run the system failed, or 0
+
+  const SalvagedSlot* SlotsOf(const SalvagedOutput& output) const {
+    return slots + output.firstSlot;
+  }
+  /// Whether not one byte of any output came from the image.
+  bool NothingFound() const;
+};
+
+/// Reads every output of the plan from the current image of `image` into
+/// `area` (kPlanBytes bytes; zeroed here first) and describes every slot.
+/// Each output occupies its cut's `skip + length` bytes there, in plan
+/// order; its run is read from the start of its part, and its bytes begin
+/// `skip` bytes in. Every 256-byte slot holds exactly what ReadSector gives
+/// for its own sector, then zeros: a missing or short sector costs only its
+/// own slot. Each track is walked once for all the IDs the plan needs on
+/// it. Sets the sector range of `image` to the plan's, and clears its read
+/// error as it goes: failures are in the result.
+void SalvagePlan(D88Image& image, uint8_t* area, PlanSalvage* salvage);
+
+#endif  // QUORLIN_EXTRACT_SALVAGE_H_

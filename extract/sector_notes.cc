@@ -1,0 +1,85 @@
+#include "extract/sector_notes.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "d88/sector_marks.h"
+
+void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size) {
+  const size_t room = static_cast<size_t>(size);
+  switch (slot.problem) {
+    case SlotProblem::kNone: std::snprintf(text, room, "complete"); return;
+    case SlotProblem::kTrackAbsent: std::snprintf(text, room, "track absent"); return;
+    case SlotProblem::kTrackPastEnd:
+      std::snprintf(text, room, "track starts past the end of the file");
+      return;
+    case SlotProblem::kIdNotOnTrack: std::snprintf(text, room, "ID not on the track"); return;
+    case SlotProblem::kShortData:
+      std::snprintf(text, room, "data size %d below %d", static_cast<int>(slot.record.DataSize()),
+                    static_cast<int>(slot.size));
+      return;
+    case SlotProblem::kCutOff:
+      std::snprintf(text, room, "cut off by the end of the file (%d of %d bytes)",
+                    static_cast<int>(slot.delivered), static_cast<int>(slot.size));
+      return;
+    case SlotProblem::kUnreadable: std::snprintf(text, room, "the system failed a read"); return;
+  }
+}
+
+void DescribeFlags(const SectorRecordHeader& record, uint8_t flags, char* text, int32_t size) {
+  const size_t room = static_cast<size_t>(size);
+  text[0] = '\0';
+  auto add = [&](const char* part) {
+    const size_t used = std::strlen(text);
+    std::snprintf(text + used, room - used, "%s%s", used ? ", " : "", part);
+  };
+  if (flags & kFlagStatus) {
+    char status[48];
+    std::snprintf(status, sizeof status, "%s (status 0x%02X)", d88::StatusMeaning(record.Status()),
+                  record.Status());
+    add(status);
+  }
+  if (flags & kFlagDeleted) add("deleted data");
+  if (flags & kFlagSingleDensity) add("single density");
+}
+
+namespace {
+
+// Whether slot `b`, which follows `a`, belongs in a note with it.
+bool SameNote(const SalvagedSlot& a, const SalvagedSlot& b, NoteKind kind) {
+  if (a.track != b.track || a.id.c != b.id.c || a.id.h != b.id.h || a.id.n != b.id.n ||
+      b.id.r != a.id.r + 1) {
+    return false;
+  }
+  if (kind == NoteKind::kFlags) {
+    return b.flags != 0 && a.flags == b.flags && a.record.Status() == b.record.Status();
+  }
+  char first[80];
+  char second[80];
+  DescribeProblem(a, first, sizeof first);
+  DescribeProblem(b, second, sizeof second);
+  return a.problem == b.problem && std::strcmp(first, second) == 0;
+}
+
+}  // namespace
+
+int32_t LastOfNote(const SalvagedSlot* slots, int32_t count, int32_t first, NoteKind kind) {
+  int32_t last = first;
+  while (last + 1 < count && SameNote(slots[last], slots[last + 1], kind)) ++last;
+  return last;
+}
+
+void DescribeSlots(const SalvagedSlot& first, const SalvagedSlot& last, char* text,
+                   int32_t size) {
+  const size_t room = static_cast<size_t>(size);
+  if (last.id.r != first.id.r) {
+    std::snprintf(text, room, "C %d H %d R %d-%d N %d, track %d: ", static_cast<int>(first.id.c),
+                  static_cast<int>(first.id.h), static_cast<int>(first.id.r),
+                  static_cast<int>(last.id.r), static_cast<int>(first.id.n),
+                  static_cast<int>(first.track));
+  } else {
+    std::snprintf(text, room, "C %d H %d R %d N %d, track %d: ", static_cast<int>(first.id.c),
+                  static_cast<int>(first.id.h), static_cast<int>(first.id.r),
+                  static_cast<int>(first.id.n), static_cast<int>(first.track));
+  }
+}

@@ -1,0 +1,32 @@
+// The words both programs use for what went wrong with a sector: why a
+// slot holds less than its size, and what the dump flagged.
+#ifndef QUORLIN_EXTRACT_SECTOR_NOTES_H_
+#define QUORLIN_EXTRACT_SECTOR_NOTES_H_
+
+#include <cstdint>
+
+#include "extract/salvage.h"
+
+/// Text for a slot's problem, such as "ID not on the track"; `slot` gives
+/// the sizes the text names.
+void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size);
+
+/// Text for a record's flags, such as "data CRC error (status 0xB0)".
+void DescribeFlags(const SectorRecordHeader& record, uint8_t flags, char* text, int32_t size);
+
+/// What a run of slots shares in one note.
+enum class NoteKind {
+  kProblem,  ///< slots with the same problem
+  kFlags,    ///< found slots with the same flags and status
+};
+
+/// The last slot of the note that begins at `slots[first]`: the slots after
+/// it on the same track with the same C, H and N, each R one more than the
+/// last, and the same problem or flags, as `kind` says.
+int32_t LastOfNote(const SalvagedSlot* slots, int32_t count, int32_t first, NoteKind kind);
+
+/// "C c H h R r[-r2] N n, track t: " for slots `first` to `last` of one note.
+void DescribeSlots(const SalvagedSlot& first, const SalvagedSlot& last, char* text,
+                   int32_t size);
+
+#endif  // QUORLIN_EXTRACT_SECTOR_NOTES_H_
