@@ -2,9 +2,11 @@
  * needs to cut the 24 outputs when their places in the file are known in
  * advance. The sample holds tracks 0 to 79 in order, 16 records of 16 + 256
  * bytes each after a 688-byte header, so a run of sectors is one span of the
- * file: one pread, then the record headers squeezed out. Each output is
- * replaced as quorlin replaces it: the name looked at without following it,
- * a new temporary file written and renamed over the name. */
+ * file: one pread, then the record headers squeezed out. Every run is read
+ * before any output is written, as quorlin does. Each output is replaced as
+ * quorlin replaces it: the name looked at without following it, a new
+ * temporary file given the old file's mode, written and renamed over the
+ * name. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -25,25 +27,31 @@ static const struct {
     {"MUS18", 51, 10, 3}, {"MUS19", 51, 13, 3}, {"MUS20", 3, 5, 9},   {"MUS21", 52, 1, 11},
 };
 
-static unsigned char buffer[32 * kRecord];
+static unsigned char runs[24][32 * kRecord];
 
 int main(int argc, char** argv) {
   if (argc != 2) return 1;
   const int image = open(argv[1], O_RDONLY);
   if (image < 0) return 1;
   for (int i = 0; i < 24; ++i) {
+    unsigned char* buffer = runs[i];
     const long first = (long)kCuts[i].track * kPerTrack + kCuts[i].firstR - 1;
     const int sectors = kCuts[i].sectors;
     const size_t span = (size_t)(sectors - 1) * kRecord + kSector;
     if (pread(image, buffer, span, kHeader + first * kRecord + 16) != (ssize_t)span) return 1;
     for (int k = 1; k < sectors; ++k) memmove(buffer + k * kSector, buffer + k * kRecord, kSector);
+  }
+  for (int i = 0; i < 24; ++i) {
+    const int sectors = kCuts[i].sectors;
     printf("cutting ... %s\n", kCuts[i].name);
     struct stat status;
-    if (lstat(kCuts[i].name, &status) == 0 && !S_ISREG(status.st_mode)) return 1;
+    const int exists = lstat(kCuts[i].name, &status) == 0;
+    if (exists && !S_ISREG(status.st_mode)) return 1;
     char temporary[48];
     snprintf(temporary, sizeof temporary, ".%s.floor-%ld", kCuts[i].name, (long)getpid());
-    const int output = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (output < 0 || write(output, buffer, (size_t)sectors * kSector) != sectors * kSector ||
+    const int output = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, exists ? 0600 : 0666);
+    if (output < 0 || (exists && fchmod(output, status.st_mode & 0777) != 0) ||
+        write(output, runs[i], (size_t)sectors * kSector) != sectors * kSector ||
         close(output) != 0 || rename(temporary, kCuts[i].name) != 0) {
       return 1;
     }
