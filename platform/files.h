@@ -109,8 +109,10 @@ void AbandonOutput(PendingOutput* output);
 
 // --- The process -----------------------------------------------------------
 
-/// Whether standard output is a terminal.
-bool StandardOutputIsTerminal();
+/// Whether standard output is a terminal that shows colour: on POSIX a
+/// terminal whose TERM is set and not "dumb"; on Windows a console that
+/// accepts virtual-terminal processing, which this turns on.
+bool StandardOutputTakesColour();
 
 /// Calls `entry` with the command line as UTF-8 and returns what it returns.
 /// Here `argc` and `argv` are passed on as they are; where the system keeps

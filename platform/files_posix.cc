@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -231,7 +232,10 @@ void AbandonOutput(PendingOutput* output) {
   ClearPending();
 }
 
-bool StandardOutputIsTerminal() { return isatty(1) == 1; }
+bool StandardOutputTakesColour() {
+  const char* term = std::getenv("TERM");
+  return isatty(1) == 1 && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
 
 int RunWithUtf8Arguments(int (*entry)(int, char**), int argc, char** argv) {
   return entry(argc, argv);

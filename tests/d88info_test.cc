@@ -400,3 +400,76 @@ TEST_F(D88InfoTest, UsageAndOpenFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
+  ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), PlanImage().Build()));
+  ASSERT_TRUE(d88test::WriteFile(input_.File("-map.d88"), PlanImage().Build()));
+  const std::string usage = "usage: d88info [--map] IMAGE.d88\n";
+  const auto mapped = d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path());
+  ASSERT_EQ(mapped.status, 0);
+  ASSERT_NE(mapped.out.find("map of image 0"), std::string::npos);
+  const auto report = d88test::RunProgram(D88INFO_BINARY, {"image.d88"}, input_.path());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // "" for nothing
+    std::string err;
+  };
+  const std::string mappedDash = "file: \"./-map.d88\"" + mapped.out.substr(mapped.out.find('\n'));
+  for (const Case& c : std::vector<Case>{
+           {{"image.d88", "--map"}, 0, mapped.out, ""},
+           {{"./-map.d88", "--map"}, 0, mappedDash, ""},
+           {{"image.d88"}, 0, report.out, ""},
+           {{"--map"}, 1, "", usage},
+           {{}, 1, "", usage},
+           {{"--map", "--map", "image.d88"}, 1, "", usage},
+           {{"-x", "image.d88"}, 1, "", usage},
+           {{"image.d88", "--colour"}, 1, "", usage},
+           {{"-map.d88"}, 1, "", usage},
+           {{"image.d88", "image.d88"}, 1, "", usage},
+           {{"image.d88", "--help"}, 1, "", usage},
+       }) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    const auto result = d88test::RunProgram(D88INFO_BINARY, c.args, input_.path());
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+TEST_F(D88InfoTest, MapRowsHaveEveryColumn) {
+  const auto result = RunOn(PlanImage().RemoveTrack(49).Build(), {"--map"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.out.find("   49  24   1    05? 05? 05? 06? 06? 06? 07? 07? 07? 08? 08? 08? "
+                            "09? 09? 09? ..\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("\n.. an R that no record of the track carries and no output uses\n"),
+            std::string::npos);
+  // The legend's marks in the cells' colours.
+  d88test::RunOptions forced;
+  forced.environment = {"CLICOLOR_FORCE=1", "NO_COLOR="};
+  const auto coloured = d88test::RunProgram(D88INFO_BINARY, {"image.d88", "--map"}, input_.path(),
+                                            forced);
+  EXPECT_NE(coloured.out.find("\n\x1b[1;31m? \x1b[0m missing"), std::string::npos)
+      << coloured.out;
+  EXPECT_NE(coloured.out.find("\n\x1b[35m! \x1b[0m flagged"), std::string::npos);
+}
+
+TEST_F(D88InfoTest, FileLineKeepsNamesInAnyLanguage) {
+  QUORLIN_SKIP_ON_WINDOWS("the name's bytes reach a Windows program as UTF-16");
+  // "ゲーム 1.d88" in UTF-8; quotes, backslashes and control bytes escaped.
+  const std::string name = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 1\"\\\x1B.d88";
+  ASSERT_TRUE(d88test::WriteFile(input_.File(name), PlanImage().Build()));
+  const auto result = d88test::RunProgram(D88INFO_BINARY, {name}, input_.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("file: \"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 1\\\"\\\\\\x1B.d88\"\n", 0),
+            0u)
+      << result.out;
+}
+
+}  // namespace

@@ -39,8 +39,11 @@ constexpr char kHelpText[] =
     "     written\n"
     "  2  some output would be short\n"
     "\n"
+    "The option may stand before or after the path; a path that starts with\n"
+    "'-' is given as ./-NAME.\n"
+    "\n"
     "Options:\n"
-    "  --map       draw the map of the disk\n"
+    "  --map       draw the map of the disk instead of the report\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n";
 
@@ -75,15 +78,17 @@ int PrintAndExit(const char* text) {
 }
 
 
-// Writes `text` between quotes with every byte that is not printable ASCII,
-// and the quote and backslash, escaped: no file can send control bytes to
-// the terminal.
-void PrintQuoted(const char* text) {
+// Writes `text` between quotes with the quote and backslash escaped, and
+// every byte below 0x20, 0x7F and, unless `keepHigh`, every byte from 0x80
+// up as \xHH: no file can send control bytes to the terminal. A path keeps
+// its bytes from 0x80 up, as the error lines do, so that UTF-8 and
+// Shift_JIS names read as they are.
+void PrintQuoted(const char* text, bool keepHigh = false) {
   std::putchar('"');
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     if (*p == '"' || *p == '\\') {
       std::printf("\\%c", *p);
-    } else if (*p >= 0x20 && *p < 0x7F) {
+    } else if ((*p >= 0x20 && *p < 0x7F) || (keepHigh && *p >= 0x80)) {
       std::putchar(*p);
     } else {
       std::printf("\\x%02X", *p);
@@ -333,14 +338,15 @@ D88Image infoImage;
 PlanSalvage salvage;
 uint8_t salvageArea[kPlanBytes];
 
-// Whether the map may use colour: on a terminal, unless NO_COLOR is set;
-// CLICOLOR_FORCE asks for it anywhere.
+// Whether the map may use colour: never with NO_COLOR set; anywhere with
+// CLICOLOR_FORCE set (other than to 0); else on a terminal that shows it.
 bool MapInColour() {
   const char* noColor = std::getenv("NO_COLOR");
   if (noColor != nullptr && *noColor != '\0') return false;
+  const bool terminal = platform::StandardOutputTakesColour();
   const char* force = std::getenv("CLICOLOR_FORCE");
   if (force != nullptr && *force != '\0' && std::strcmp(force, "0") != 0) return true;
-  return platform::StandardOutputIsTerminal();
+  return terminal;
 }
 
 }  // namespace
@@ -348,17 +354,33 @@ bool MapInColour() {
 int RunD88Info(int argc, char** argv) {
   ResetStandardOutputError();
   standardOutputOpen = platform::PrepareProcess();
-  const bool map = argc == 3 && std::strcmp(argv[1], "--map") == 0;
-  if (argc != 2 && !map) {
-    ErrorLine().Text(kUsageText).Write();
-    return kInfoFailure;
-  }
-  const char* path = argv[argc - 1];
-  if (!map && (std::strcmp(path, "--help") == 0 || std::strcmp(path, "-h") == 0)) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     return PrintAndExit(kHelpText);
   }
-  if (!map && std::strcmp(path, "--version") == 0) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     return PrintAndExit("d88info " QUORLIN_VERSION "\n");
+  }
+  // One path and at most one option, on either side of it; anything else
+  // that starts with '-' is an option d88info does not know.
+  bool map = false;
+  int options = 0;
+  const char* path = nullptr;
+  int paths = 0;
+  bool unknown = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--map") == 0) {
+      map = true;
+      ++options;
+    } else if (argv[i][0] == '-') {
+      unknown = true;
+    } else {
+      path = argv[i];
+      ++paths;
+    }
+  }
+  if (unknown || paths != 1 || options > 1) {
+    ErrorLine().Text(kUsageText).Write();
+    return kInfoFailure;
   }
   D88Image& image = infoImage;
   if (!image.Open(path)) {
@@ -371,7 +393,7 @@ int RunD88Info(int argc, char** argv) {
     return kInfoFailure;
   }
   std::printf("file: ");
-  PrintQuoted(path);
+  PrintQuoted(path, true);
   std::putchar('\n');
   // What quorlin would find comes first: it clears the reader's errors.
   const bool selected = image.Select(kPlanImage);

@@ -14,7 +14,7 @@ constexpr int32_t kMaxRecords = 1024;
 enum class Mark { kNone, kUnused, kGood, kMissing, kShort, kCutOff, kFlagged };
 
 struct Cell {
-  char code[3] = {' ', ' ', '\0'};
+  char code[3] = {'.', '.', '\0'};  // no record carries the R, no output uses it
   Mark mark = Mark::kNone;
 };
 
@@ -139,10 +139,31 @@ void PrintDiskMap(D88Image& image, const PlanSalvage& salvage, bool colour) {
     row.Print();
   }
 
-  std::printf("\nDE DEMO, VO VOICE, 00-21 MUS00-MUS21: the output a sector feeds\n");
-  std::printf("-- a sector present on the disk that no output uses\n");
-  std::printf("?  missing: track absent or past the end of the file, or ID not on the track\n");
-  std::printf("<  shorter than 256 bytes\n");
-  std::printf("~  cut off by the end of the file\n");
-  std::printf("!  flagged by the dump: read error status, deleted data or single density\n");
+  // The legend's marks look as the cells do.
+  struct LegendLine {
+    const char* mark;
+    Mark colour;
+    const char* text;
+  };
+  static const LegendLine kLegend[] = {
+      {"DE", Mark::kGood, "DE DEMO, VO VOICE, 00-21 MUS00-MUS21: the output a sector feeds"},
+      {"--", Mark::kUnused, "a sector present on the disk that no output uses"},
+      {"..", Mark::kNone, "an R that no record of the track carries and no output uses"},
+      {"? ", Mark::kMissing,
+       "missing: track absent or past the end of the file, or ID not on the track"},
+      {"< ", Mark::kShort, "shorter than 256 bytes"},
+      {"~ ", Mark::kCutOff, "cut off by the end of the file"},
+      {"! ", Mark::kFlagged, "flagged by the dump: read error status, deleted data or single density"},
+  };
+  std::putchar('\n');
+  for (const LegendLine& line : kLegend) {
+    // The first line names the codes itself; the others follow their mark.
+    const char* text = line.text;
+    if (line.colour == Mark::kGood) text += 3;
+    if (colour && line.colour != Mark::kNone) {
+      std::printf("%s%s\x1b[0m %s\n", MarkColour(line.colour), line.mark, text);
+    } else {
+      std::printf("%s %s\n", line.mark, text);
+    }
+  }
 }
