@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "bench/worst_file.h"
 #include "d88/d88_image.h"
 #include "tests/d88_builder.h"
 #include "tests/expected_outputs.h"
@@ -18,31 +19,7 @@ using d88test::SectorRecord;
 
 using d88test::kPlanTracks;
 
-// A file made to keep the track walk going as long as possible: track 0
-// holds records with no data whose sector counts never end the walk (the
-// first says 2, every later one 1), filling the file. With `planSectors`,
-// the chain ends in every sector quorlin reads, and every track it reads
-// starts at the head of the chain: each of its sectors costs a walk of the
-// whole file.
-Bytes EndlessTrack(size_t fileSize, bool planSectors = false) {
-  std::vector<SectorRecord> records;
-  const size_t recordCount = (fileSize - 0x2B0) / 16;
-  records.reserve(recordCount);
-  records.push_back({0, 0, 0, 0, 2, {}});
-  for (size_t i = 1; i < recordCount; ++i) records.push_back({0, 0, 0, 0, 1, {}});
-  if (planSectors) {
-    for (int track : kPlanTracks) {
-      for (const SectorRecord& record : d88test::StandardTrack(track)) {
-        records.push_back(record);
-        records.back().sectorCount = 1;
-      }
-    }
-  }
-  d88test::ImageBuilder image;
-  image.Track(0, std::move(records));
-  for (int track : kPlanTracks) image.TrackEntry(track, 0x2B0);
-  return image.Build();
-}
+using bench::EndlessTrack;
 
 // The worst walk: a sector that is not on the track, on a file whose counts
 // never end the walk, so every record up to the end of the file is read.
@@ -64,7 +41,8 @@ void BM_WalkToEndOfFile(benchmark::State& state) {
 BENCHMARK(BM_WalkToEndOfFile)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
 // The worst file for quorlin as a whole: all 117 sectors it reads lie at the
-// end of one endless chain, so every one of them walks the whole file.
+// end of one endless chain that every track it reads starts at; quorlin
+// walks it once.
 void BM_QuorlinOnWorstFile(benchmark::State& state) {
   const size_t fileSize = static_cast<size_t>(state.range(0));
   d88test::TempDir input;

@@ -90,16 +90,24 @@ void SalvagePlan(D88Image& image, uint8_t* area, PlanSalvage* salvage) {
     }
   }
 
-  // One walk per track, for every ID the plan needs on it.
+  // One walk per chain of records, for every ID the plan needs on it:
+  // tracks whose table entries lead to the same record walk the same chain,
+  // and a walk compares IDs only.
   static SectorLookup lookups[kPlanSlotCount];
   static int32_t slotOfLookup[kPlanSlotCount];
+  static int64_t chainOf[kPlanSlotCount];
+  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    chainOf[i] = image.TrackOffset(salvage->slots[i].track);
+  }
   bool walked[kPlanSlotCount] = {};
   for (int32_t first = 0; first < kPlanSlotCount; ++first) {
     if (walked[first]) continue;
     const int32_t track = salvage->slots[first].track;
     int32_t count = 0;
     for (int32_t i = first; i < kPlanSlotCount; ++i) {
-      if (walked[i] || salvage->slots[i].track != track) continue;
+      const bool sameChain = chainOf[first] >= 0 ? chainOf[i] == chainOf[first]
+                                                 : salvage->slots[i].track == track;
+      if (walked[i] || !sameChain) continue;
       walked[i] = true;
       lookups[count].id = salvage->slots[i].id;
       slotOfLookup[count++] = i;

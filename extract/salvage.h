@@ -93,8 +93,8 @@ struct PlanSalvage {
 /// order; its run is read from the start of its part, and its bytes begin
 /// `skip` bytes in. Every 256-byte slot holds exactly what ReadSector gives
 /// for its own sector, then zeros: a missing or short sector costs only its
-/// own slot. Each track is walked once for all the IDs the plan needs on
-/// it. Sets the sector range of `image` to the plan's, and clears its read
+/// own slot. Each chain of records is walked once for all the IDs the plan
+/// needs on it, however many tracks start at it. Sets the sector range of `image` to the plan's, and clears its read
 /// error as it goes: failures are in the result.
 void SalvagePlan(D88Image& image, uint8_t* area, PlanSalvage* salvage);
 

@@ -1,0 +1,21 @@
+// The files that cost the reader most, for the benchmarks.
+#ifndef QUORLIN_BENCH_WORST_FILE_H_
+#define QUORLIN_BENCH_WORST_FILE_H_
+
+#include <cstddef>
+
+#include "tests/d88_builder.h"
+
+namespace bench {
+
+/// A file made to keep the track walk going as long as possible: track 0
+/// holds records with no data whose sector counts never end the walk (the
+/// first says 2, every later one 1), filling about `fileSize` bytes. With
+/// `planSectors`, the chain ends in every sector quorlin reads, and every
+/// track it reads starts at the head of the chain: a reader that walks for
+/// each sector walks the whole file 117 times.
+d88test::Bytes EndlessTrack(size_t fileSize, bool planSectors = false);
+
+}  // namespace bench
+
+#endif  // QUORLIN_BENCH_WORST_FILE_H_
