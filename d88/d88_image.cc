@@ -29,14 +29,19 @@ void D88Image::CloseFile() {
   readError = 0;
 }
 
-bool D88Image::Open(const char* path) {
+void D88Image::Close() {
   CloseFile();
+  imageCount = 0;
+  auxIndex = -1;
+  mediaType = -1;
+}
+
+bool D88Image::Open(const char* path) {
   if (path == nullptr) {
-    imageCount = 0;
-    auxIndex = -1;
-    mediaType = -1;
+    Close();
     return true;
   }
+  CloseFile();
   openError = 0;
   file = platform::OpenForReading(path, &identity, &fileSize, &openError);
   if (file == platform::kNoFile) return false;

@@ -93,9 +93,12 @@ class D88Image {
   /// scan ends after an image whose size field, read as signed, is below the
   /// header size. Does not change the current image: call `Select` next.
   ///
-  /// With nullptr: closes the file, sets the image count to 0 and the media
-  /// type to -1, and returns true.
+  /// With nullptr: the same as `Close`, and returns true.
   bool Open(const char* path = nullptr);
+
+  /// Closes the file, if one is open, and releases it; sets the image count
+  /// to 0 and the media type to -1. Reads then find nothing.
+  void Close();
 
   /// Makes image `index` (from 0) current and returns true. With no file open
   /// returns false and changes nothing. With a bad index returns false and
@@ -191,7 +194,7 @@ class D88Image {
 
   /// The file offset at which image `index` starts, for an index below
   /// `ImageCount()`; -1 for any other index.
-  int32_t ImageOffset(int32_t index) const {
+  int64_t ImageOffset(int32_t index) const {
     return index >= 0 && index < imageCount ? imageOffsets[index] : -1;
   }
 

@@ -211,6 +211,13 @@ TEST_F(D88ImageTest, OpenClosesTheFileAlreadyOpen) {
   EXPECT_EQ(openFiles(), before + 1);
   EXPECT_FALSE(image_.Open(dir_.File("missing").c_str()));
   EXPECT_EQ(openFiles(), before);
+  // Close, and Open with no path, release the file as well.
+  OpenBytes(Header(0x2B0));
+  image_.Close();
+  EXPECT_EQ(openFiles(), before);
+  OpenBytes(Header(0x2B0));
+  EXPECT_TRUE(image_.Open());
+  EXPECT_EQ(openFiles(), before);
 }
 
 struct RefusalCase {
@@ -484,14 +491,24 @@ TEST_F(D88ImageTest, SectorCutOffByTheEndOfTheFileGivesWhatArrived) {
 }
 
 TEST_F(D88ImageTest, NoOpenFileReadsNothing) {
-  OpenAndSelect(ImageBuilder().StandardTracks(0, 0).Build());
-  ASSERT_TRUE(image_.Open());
-  Bytes buffer(256, kUntouched);
-  EXPECT_EQ(image_.ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), 0);
-  EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, 1, buffer.data(), 256), 0);
-  EXPECT_EQ(image_.ReadTrackIds(0, buffer.data(), 256), 0);
-  EXPECT_EQ(buffer, Bytes(256, kUntouched));
-  EXPECT_FALSE(image_.Select(0));
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "Close()" : "Open()");
+    OpenAndSelect(ImageBuilder().StandardTracks(0, 0).Build());
+    if (close) {
+      image_.Close();
+    } else {
+      ASSERT_TRUE(image_.Open());
+    }
+    EXPECT_EQ(image_.ImageCount(), 0);
+    EXPECT_EQ(image_.MediaType(), -1);
+    EXPECT_EQ(image_.FileSize(), 0);
+    Bytes buffer(256, kUntouched);
+    EXPECT_EQ(image_.ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), 0);
+    EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, 1, buffer.data(), 256), 0);
+    EXPECT_EQ(image_.ReadTrackIds(0, buffer.data(), 256), 0);
+    EXPECT_EQ(buffer, Bytes(256, kUntouched));
+    EXPECT_FALSE(image_.Select(0));
+  }
 }
 
 // --- Looking up many sectors in one walk ------------------------------------
