@@ -125,8 +125,8 @@ int RunWithUtf8Arguments(int (*entry)(int, char**), int argc, char** argv);
 /// makes the signals that end a process (HUP, INT, QUIT, TERM, USR1, USR2,
 /// ALRM, VTALRM, PROF, XCPU; on Windows the console's Ctrl-C, Ctrl-Break and
 /// close) remove the pending output's temporary file and then end the
-/// process as they would have, except those the caller ignores, which stay
-/// ignored; turns an exceeded file size limit into a write error instead of
+/// process as they would have, except those the caller ignores or handles
+/// itself, which stay as they are; turns an exceeded file size limit into a write error instead of
 /// the end of the process. Returns false when standard output was closed.
 bool PrepareProcess();
 

@@ -255,9 +255,13 @@ bool PrepareProcess() {
   ending.sa_flags = SA_RESETHAND;
   ending.sa_mask = EndingSignals();
   for (int signal : kEndingSignals) {
+    // A signal the caller ignores stays ignored; one it handles itself (a
+    // host that runs quorlin in process, such as a fuzzer's timer) keeps
+    // its handler. A program started afresh has neither.
     struct sigaction previous;
-    if (sigaction(signal, &ending, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-      sigaction(signal, &previous, nullptr);  // a signal the caller ignores stays ignored
+    if (sigaction(signal, &ending, &previous) == 0 &&
+        ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) {
+      sigaction(signal, &previous, nullptr);
     }
   }
   // A file size limit then fails the write with EFBIG.

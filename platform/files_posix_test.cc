@@ -250,6 +250,22 @@ TEST_F(PlatformFilesTest, SignalTheCallerIgnoresStaysIgnored) {
   }
 }
 
+volatile sig_atomic_t handled = 0;
+
+TEST_F(PlatformFilesTest, SignalTheCallerHandlesKeepsItsHandler) {
+  // As a host that runs a program in process, such as a fuzzer's timer.
+  for (int ending : kEndingSignals) {
+    const int status = InChild([ending] {
+      signal(ending, [](int) { handled = 1; });
+      platform::PrepareProcess();
+      raise(ending);
+      return handled ? 7 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(ending);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+  }
+}
+
 TEST_F(PlatformFilesTest, BrokenPipeIsAWriteErrorOnlyWhenAskedFor) {
   for (const bool ignore : {false, true}) {
     const int status = InChild([ignore] {
