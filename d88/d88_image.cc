@@ -7,6 +7,7 @@
 namespace {
 
 // Image header fields.
+constexpr int kWriteProtectOffset = 0x1A;
 constexpr int kMediaTypeOffset = 0x1B;
 constexpr int kImageSizeOffset = 0x1C;
 constexpr int kTrackTableOffset = 0x20;
@@ -34,6 +35,7 @@ void D88Image::Close() {
   imageCount = 0;
   auxIndex = -1;
   mediaType = -1;
+  writeProtect = -1;
 }
 
 bool D88Image::Open(const char* path) {
@@ -73,6 +75,7 @@ bool D88Image::Select(int32_t index) {
   imageStart = -1;
   auxIndex = -1;
   mediaType = -1;
+  writeProtect = -1;
   imageSize = 0;
   diskName[0] = '\0';
   if (index < 0 || index >= imageCount) return false;
@@ -86,6 +89,7 @@ bool D88Image::Select(int32_t index) {
     trackTable[i] = d88::AsSigned32(d88::ReadLE32(header + kTrackTableOffset + 4 * i));
   }
   mediaType = header[kMediaTypeOffset];
+  writeProtect = header[kWriteProtectOffset];
   imageSize = d88::AsSigned32(d88::ReadLE32(header + kImageSizeOffset));
   const void* nul = std::memchr(header, 0, kDiskNameLength);
   const size_t nameLength =

@@ -189,6 +189,10 @@ class D88Image {
   /// current.
   int32_t MediaType() const { return mediaType; }
 
+  /// The current image's write-protect byte (header byte 0x1A: 0x10 when
+  /// the disk was write-protected), or -1 when no image is current.
+  int32_t WriteProtect() const { return writeProtect; }
+
   /// Always -1: reserved, and never set to anything else.
   int32_t AuxIndex() const { return auxIndex; }
 
@@ -261,6 +265,7 @@ class D88Image {
   int32_t imageStart = 0;
   int32_t trackTable[kTrackCount] = {};
   int32_t mediaType = -1;
+  int32_t writeProtect = -1;
   char diskName[17] = {};
   platform::Error openError = 0;
   platform::Error readError = 0;

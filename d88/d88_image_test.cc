@@ -885,37 +885,41 @@ struct Properties {
   int32_t images;
   std::string name;
   int32_t mediaType;
+  int32_t writeProtect;
 };
 
 bool operator==(const Properties& a, const Properties& b) {
-  return a.images == b.images && a.name == b.name && a.mediaType == b.mediaType;
+  return a.images == b.images && a.name == b.name && a.mediaType == b.mediaType &&
+         a.writeProtect == b.writeProtect;
 }
 
 void PrintTo(const Properties& p, std::ostream* os) {
-  *os << "{images " << p.images << ", name \"" << p.name << "\", media " << p.mediaType << "}";
+  *os << "{images " << p.images << ", name \"" << p.name << "\", media " << p.mediaType
+      << ", write protect " << p.writeProtect << "}";
 }
 
 TEST_F(D88ImageTest, PropertiesFollowTheReadersState) {
   auto properties = [this] {
     EXPECT_EQ(image_.AuxIndex(), -1);
-    return Properties{image_.ImageCount(), image_.DiskName(), image_.MediaType()};
+    return Properties{image_.ImageCount(), image_.DiskName(), image_.MediaType(),
+                      image_.WriteProtect()};
   };
-  const Bytes image = ImageBuilder().Name("GAME DISK").MediaType(0x20).Build();
+  const Bytes image = ImageBuilder().Name("GAME DISK").MediaType(0x20).WriteProtect(0x10).Build();
   const Bytes file = d88test::Concat(d88test::Concat(image, image), image);
 
-  EXPECT_EQ(properties(), (Properties{0, "", -1})) << "fresh";
+  EXPECT_EQ(properties(), (Properties{0, "", -1, -1})) << "fresh";
   OpenBytes(file);
-  EXPECT_EQ(properties(), (Properties{3, "", -1})) << "opened";
+  EXPECT_EQ(properties(), (Properties{3, "", -1, -1})) << "opened";
   ASSERT_TRUE(image_.Select(2));
-  EXPECT_EQ(properties(), (Properties{3, "GAME DISK", 0x20})) << "selected";
+  EXPECT_EQ(properties(), (Properties{3, "GAME DISK", 0x20, 0x10})) << "selected";
   ASSERT_TRUE(image_.Open());
-  EXPECT_EQ(properties(), (Properties{0, "GAME DISK", -1})) << "closed";
+  EXPECT_EQ(properties(), (Properties{0, "GAME DISK", -1, -1})) << "closed";
   OpenAndSelect(file);
   EXPECT_FALSE(image_.Select(3));
-  EXPECT_EQ(properties(), (Properties{3, "", -1})) << "bad select";
+  EXPECT_EQ(properties(), (Properties{3, "", -1, -1})) << "bad select";
   ASSERT_TRUE(image_.Select(0));
   EXPECT_FALSE(image_.Open(dir_.File("missing").c_str()));
-  EXPECT_EQ(properties(), (Properties{3, "GAME DISK", 0x20})) << "failed open";
+  EXPECT_EQ(properties(), (Properties{3, "GAME DISK", 0x20, 0x10})) << "failed open";
 }
 
 TEST_F(D88ImageTest, DiskNameIsAlwaysTerminated) {

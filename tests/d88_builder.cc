@@ -69,6 +69,11 @@ ImageBuilder& ImageBuilder::MediaType(uint8_t type) {
   return *this;
 }
 
+ImageBuilder& ImageBuilder::WriteProtect(uint8_t flag) {
+  writeProtect_ = flag;
+  return *this;
+}
+
 ImageBuilder& ImageBuilder::Track(int index, std::vector<SectorRecord> records) {
   tracks_[index] = std::move(records);
   return *this;
@@ -98,6 +103,7 @@ ImageBuilder& ImageBuilder::ImageSize(uint32_t size) {
 Bytes ImageBuilder::Build() const {
   Bytes out(kHeaderSize, 0);
   for (size_t i = 0; i < name_.size(); ++i) out[i] = static_cast<uint8_t>(name_[i]);
+  out[0x1A] = writeProtect_;
   out[0x1B] = mediaType_;
   for (const auto& [index, records] : tracks_) {
     if (index >= 0 && index < kTrackCount) PutLE32(out, 0x20 + 4 * index, out.size());

@@ -48,6 +48,7 @@ class ImageBuilder {
  public:
   ImageBuilder& Name(const std::string& name);  // at most 16 bytes are stored
   ImageBuilder& MediaType(uint8_t type);
+  ImageBuilder& WriteProtect(uint8_t flag);  // header byte 0x1A
   ImageBuilder& Track(int index, std::vector<SectorRecord> records);
   ImageBuilder& StandardTracks(int first, int last, int sectors = 16);
   ImageBuilder& RemoveTrack(int index);
@@ -61,6 +62,7 @@ class ImageBuilder {
  private:
   std::string name_;
   uint8_t mediaType_ = 0;
+  uint8_t writeProtect_ = 0;
   std::map<int, std::vector<SectorRecord>> tracks_;
   std::map<int, uint32_t> entries_;
   bool sizeSet_ = false;
