@@ -192,6 +192,41 @@ std::string CheckPlan(const std::string& path) {
   return "";
 }
 
+namespace {
+
+// Whether `text` is one JSON document of the shape d88info writes: printable
+// ASCII, every string closed, every bracket closed by its own kind, one
+// newline at the end. Returns what is wrong, or "".
+std::string JsonShapeProblem(const std::string& text) {
+  std::string open;
+  bool inString = false;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch < 0x20 || ch > 0x7E) return "a byte outside printable ASCII in the JSON";
+    if (inString) {
+      if (ch == '\\') {
+        ++i;  // the escaped character
+      } else if (ch == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (ch == '"') {
+      inString = true;
+    } else if (ch == '{' || ch == '[') {
+      open.push_back(ch);
+    } else if (ch == '}' || ch == ']') {
+      if (open.empty() || open.back() != (ch == '}' ? '{' : '[')) return "a bracket out of place";
+      open.pop_back();
+    }
+  }
+  if (inString || !open.empty()) return "the JSON document is not closed";
+  if (text.empty() || text.back() != '\n' || text[0] != '{') return "not one JSON object";
+  return "";
+}
+
+}  // namespace
+
 std::string CheckInfo(const std::string& path) {
   const d88test::ProgramResult run = d88test::RunInProcess(RunD88Info, path);
   std::vector<CutExpectation> expected;
@@ -227,6 +262,20 @@ std::string CheckInfo(const std::string& path) {
   }
   if (!run.err.empty()) return "d88info complained: " + run.err;
   if (run.status != status) return "d88info exit status " + std::to_string(run.status);
+  const d88test::ProgramResult json =
+      d88test::RunInProcess(RunD88Info, std::vector<std::string>{"--json", path});
+  if (json.status != status) return "d88info --json exit status " + std::to_string(json.status);
+  const std::string shape = JsonShapeProblem(json.out);
+  if (!shape.empty()) return shape;
+  // Each output's X, as quorlin counts it.
+  for (size_t i = 0; anyFound && i < expected.size(); ++i) {
+    const std::string member = std::string("{\"name\":\"") + ExtractionPlan[i].name +
+                               "\",\"length\":" + std::to_string(ExtractionPlan[i].length) +
+                               ",\"found\":" + std::to_string(expected[i].found) + ",";
+    if (json.out.find(member) == std::string::npos) {
+      return std::string("d88info's JSON differs from quorlin for ") + ExtractionPlan[i].name;
+    }
+  }
   return "";
 }
 

@@ -1,6 +1,8 @@
 // d88info end to end: the built program on generated images.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -363,7 +365,7 @@ TEST_F(D88InfoTest, HelpAndVersion) {
   for (const char* option : {"--help", "-h"}) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, {option}, input_.path());
     EXPECT_EQ(result.status, 0) << option;
-    EXPECT_EQ(result.out.rfind("Usage: d88info [--map] IMAGE.d88\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: d88info [--map | --json] IMAGE.d88\n", 0), 0u) << result.out;
     EXPECT_EQ(result.err, "");
   }
   const auto version = d88test::RunProgram(D88INFO_BINARY, {"--version"}, input_.path());
@@ -376,7 +378,7 @@ TEST_F(D88InfoTest, UsageAndOpenFailure) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, args, input_.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "usage: d88info [--map] IMAGE.d88\n");
+    EXPECT_EQ(result.err, "usage: d88info [--map | --json] IMAGE.d88\n");
   }
   struct Case {
     std::string path;
@@ -406,11 +408,13 @@ namespace {
 TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
   ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), PlanImage().Build()));
   ASSERT_TRUE(d88test::WriteFile(input_.File("-map.d88"), PlanImage().Build()));
-  const std::string usage = "usage: d88info [--map] IMAGE.d88\n";
+  const std::string usage = "usage: d88info [--map | --json] IMAGE.d88\n";
   const auto mapped = d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path());
   ASSERT_EQ(mapped.status, 0);
   ASSERT_NE(mapped.out.find("map of image 0"), std::string::npos);
   const auto report = d88test::RunProgram(D88INFO_BINARY, {"image.d88"}, input_.path());
+  const auto json = d88test::RunProgram(D88INFO_BINARY, {"--json", "image.d88"}, input_.path());
+  ASSERT_EQ(json.out.rfind("{\"format\":1,", 0), 0u) << json.out.substr(0, 100);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -422,6 +426,7 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
            {{"image.d88", "--map"}, 0, mapped.out, ""},
            {{"./-map.d88", "--map"}, 0, mappedDash, ""},
            {{"image.d88"}, 0, report.out, ""},
+           {{"image.d88", "--json"}, 0, json.out, ""},
            {{"--map"}, 1, "", usage},
            {{}, 1, "", usage},
            {{"--map", "--map", "image.d88"}, 1, "", usage},
@@ -430,6 +435,8 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
            {{"-map.d88"}, 1, "", usage},
            {{"image.d88", "image.d88"}, 1, "", usage},
            {{"image.d88", "--help"}, 1, "", usage},
+           {{"--map", "--json", "image.d88"}, 1, "", usage},
+           {{"--json"}, 1, "", usage},
        }) {
     std::string shown;
     for (const std::string& arg : c.args) shown += arg + " ";
@@ -470,6 +477,106 @@ TEST_F(D88InfoTest, FileLineKeepsNamesInAnyLanguage) {
   EXPECT_EQ(result.out.rfind("file: \"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 1\\\"\\\\\\x1B.d88\"\n", 0),
             0u)
       << result.out;
+}
+
+}  // namespace
+
+namespace {
+
+// What tests/json_summary.py makes of d88info's JSON document on `image`,
+// or the empty string when it could not parse it.
+std::string JsonSummary(const std::string& dir, const std::string& image) {
+  const auto json = d88test::RunProgram(D88INFO_BINARY, {"--json", image}, dir);
+  const std::string document = dir + "/report.json";
+  if (!d88test::WriteFile(document, Bytes(json.out.begin(), json.out.end()))) return "";
+  const std::string command =
+      "python3 '" QUORLIN_SOURCE_DIR "/tests/json_summary.py' '" + document + "'";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string summary;
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) summary.append(chunk, got);
+  return pclose(pipe) == 0 ? summary : "";
+}
+
+TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
+  QUORLIN_SKIP_ON_WINDOWS("the parser runs on the build machine beside the program");
+  auto track14 = d88test::StandardTrack(14);
+  track14[4].c = 0x47;
+  track14[9].status = 0xB0;
+  auto track48 = d88test::StandardTrack(48);
+  track48[0].data.resize(255);
+  track48[5].deletedMark = 0x10;
+  const Bytes complete = PlanImage().Name("\x83\x51\x81\x5B\x83\x80 \"\\\x01").Build();
+  Bytes truncated = complete;
+  truncated.resize(truncated.size() - 3000);
+  Bytes notD88(50000);
+  for (size_t i = 0; i < notD88.size(); ++i) notD88[i] = static_cast<uint8_t>(i * 7 + 3);
+  struct Case {
+    const char* what;
+    Bytes image;
+  };
+  for (const Case& c : {Case{"complete, a Shift_JIS name", complete},
+                        Case{"a missing track", PlanImage().RemoveTrack(49).Build()},
+                        Case{"a wrong C and a flagged sector in DEMO", PlanImage().Track(14, track14).Build()},
+                        Case{"a short and a deleted sector", PlanImage().Track(48, track48).Build()},
+                        Case{"a truncated file", truncated},
+                        Case{"a file with no image", Bytes(100, 0)},
+                        Case{"a file that is no D88 file", notD88}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), c.image));
+    const std::string summary = JsonSummary(input_.path(), "image.d88");
+    ASSERT_NE(summary, "") << "the JSON did not parse";
+    EXPECT_EQ(summary.rfind("format 1\n", 0), 0u) << summary;
+
+    // quorlin on the same file: its exit status, and each output's X.
+    d88test::TempDir work;
+    const auto quorlin = d88test::RunProgram(QUORLIN_TEST_BINARY, {input_.File("image.d88")},
+                                             work.path());
+    EXPECT_NE(summary.find("\nexit " + std::to_string(quorlin.status) + "\n"), std::string::npos)
+        << summary;
+    const bool nothing = quorlin.status == 1;
+    EXPECT_EQ(summary.find("\nnothing -\n") == std::string::npos, nothing) << summary;
+    for (const auto& output : kExpectedOutputs) {
+      const std::string name = output.name;
+      const std::string row = "\noutput " + name + " " + std::to_string(output.bytes) + " ";
+      const size_t at = summary.find(row);
+      if (nothing) {
+        EXPECT_EQ(at, std::string::npos) << name;
+        continue;
+      }
+      ASSERT_NE(at, std::string::npos) << name;
+      const int found = std::stoi(summary.substr(at + row.size()));
+      const std::string shortfall = d88test::ShortfallLine(name, found, output.bytes);
+      EXPECT_EQ(quorlin.err.find(shortfall) != std::string::npos, found < output.bytes)
+          << name << " " << found << "\n" << quorlin.err;
+    }
+
+    // Every note, in the plain report's words and order.
+    const auto plain = RunOn(c.image);
+    std::string plainNotes;
+    std::string jsonNotes;
+    for (size_t start = 0; start < plain.out.size();) {
+      const size_t end = plain.out.find('\n', start);
+      const std::string line = plain.out.substr(start, end - start);
+      const size_t mark = line.find("! ");
+      if (mark != std::string::npos && line.find_first_not_of(' ') == mark) {
+        plainNotes += line.substr(mark + 2) + "\n";
+      }
+      start = end + 1;
+    }
+    for (size_t start = 0; start < summary.size();) {
+      const size_t end = summary.find('\n', start);
+      if (summary.compare(start, 5, "note ") == 0) {
+        jsonNotes += summary.substr(start + 5, end - start - 5) + "\n";
+      }
+      start = end + 1;
+    }
+    EXPECT_EQ(jsonNotes, plainNotes);
+    EXPECT_EQ(d88test::RunProgram(D88INFO_BINARY, {"image.d88", "--json"}, input_.path()).status,
+              plain.status);
+  }
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ std::string ReadAll(std::FILE* file) {
 }  // namespace
 
 ProgramResult RunInProcess(int (*entry)(int, char**), const std::string& argument) {
+  return RunInProcess(entry, std::vector<std::string>{argument});
+}
+
+ProgramResult RunInProcess(int (*entry)(int, char**), const std::vector<std::string>& arguments) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   std::fflush(stdout);
@@ -32,12 +36,17 @@ ProgramResult RunInProcess(int (*entry)(int, char**), const std::string& argumen
   dup2(fileno(out), 1);
   dup2(fileno(err), 2);
 
-  std::vector<char> program{'p', 'r', 'o', 'g', 'r', 'a', 'm', '\0'};
-  std::vector<char> path(argument.begin(), argument.end());
-  path.push_back('\0');
-  char* argv[] = {program.data(), path.data(), nullptr};
+  std::vector<std::vector<char>> words;
+  words.push_back({'p', 'r', 'o', 'g', 'r', 'a', 'm', '\0'});
+  for (const std::string& argument : arguments) {
+    words.emplace_back(argument.begin(), argument.end());
+    words.back().push_back('\0');
+  }
+  std::vector<char*> argv;
+  for (std::vector<char>& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   ProgramResult result;
-  result.status = entry(2, argv);
+  result.status = entry(static_cast<int>(words.size()), argv.data());
 
   std::fflush(stdout);
   std::fflush(stderr);

@@ -3,6 +3,7 @@
 #define QUORLIN_TESTS_IN_PROCESS_H_
 
 #include <string>
+#include <vector>
 
 #include "tests/run_program.h"
 
@@ -11,6 +12,9 @@ namespace d88test {
 /// Calls `entry(2, {"program", argument})` in this process, in the current
 /// directory, with standard output and standard error captured.
 ProgramResult RunInProcess(int (*entry)(int, char**), const std::string& argument);
+
+/// Calls `entry` with "program" and then `arguments` as its command line.
+ProgramResult RunInProcess(int (*entry)(int, char**), const std::vector<std::string>& arguments);
 
 /// Runs quorlin on `image` in the current directory, in this process.
 ProgramResult RunQuorlinInProcess(const std::string& image);

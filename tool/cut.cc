@@ -4,7 +4,7 @@
 
 #include "extract/sector_notes.h"
 #include "platform/files.h"
-#include "tool/error_line.h"
+#include "report/error_line.h"
 
 D88Image Reader;
 uint8_t TransferBuffer[kTransferBufferSize];

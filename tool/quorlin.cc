@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 #include "tool/cut.h"
-#include "tool/error_line.h"
+#include "report/error_line.h"
 #include "extract/plan.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Lines for standard error, in the order of the log.
-#ifndef QUORLIN_TOOL_ERROR_LINE_H_
-#define QUORLIN_TOOL_ERROR_LINE_H_
+#ifndef QUORLIN_REPORT_ERROR_LINE_H_
+#define QUORLIN_REPORT_ERROR_LINE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -48,4 +48,4 @@ int StandardOutputError();
 /// Forgets earlier failures: for a program that starts again in one process.
 void ResetStandardOutputError();
 
-#endif  // QUORLIN_TOOL_ERROR_LINE_H_
+#endif  // QUORLIN_REPORT_ERROR_LINE_H_

@@ -1,4 +1,4 @@
-#include "tool/error_line.h"
+#include "report/error_line.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,14 +1,12 @@
-#include "tool/disk_map.h"
-
 #include <cstdio>
 #include <cstring>
 
 #include "extract/plan.h"
+#include "report/printers.h"
 
 namespace {
 
 constexpr int32_t kColumns = kPlanLastSector - kPlanFirstSector + 1;
-constexpr int32_t kMaxRecords = 1024;
 
 // What one cell shows.
 enum class Mark { kNone, kUnused, kGood, kMissing, kShort, kCutOff, kFlagged };
@@ -85,7 +83,15 @@ Mark MarkOf(const SalvagedSlot& slot) {
 
 }  // namespace
 
-void PrintDiskMap(D88Image& image, const PlanSalvage& salvage, bool colour) {
+void PrintMapReport(const DiskReport& report, bool colour) {
+  std::printf("file: ");
+  PrintQuoted(report.path, true);
+  std::putchar('\n');
+  if (report.quorlin.nothing != NothingWritten::kNo) {
+    std::printf("\nquorlin would write nothing: %s\n", NothingWrittenText(report.quorlin.nothing));
+    return;
+  }
+  const PlanSalvage& salvage = report.salvage;
   bool rows[D88Image::kTrackCount] = {};
   for (const SalvagedSlot& slot : salvage.slots) {
     if (slot.track >= 0 && slot.track < D88Image::kTrackCount) rows[slot.track] = true;
@@ -96,11 +102,12 @@ void PrintDiskMap(D88Image& image, const PlanSalvage& salvage, bool colour) {
   for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r) header.Add("%3d ", static_cast<int>(r));
   header.Print();
 
-  static SectorRecordHeader records[kMaxRecords];
   for (int32_t track = 0; track < D88Image::kTrackCount; ++track) {
     if (!rows[track]) continue;
     Cell cells[kColumns];
-    const int32_t count = image.ReadTrackRecords(track, records, kMaxRecords);
+    const int32_t entry = report.trackEntryOf[track];
+    const SectorRecordHeader* records = entry >= 0 ? report.tracks[entry].records : nullptr;
+    const int32_t count = entry >= 0 ? report.tracks[entry].recordCount : 0;
     int32_t outside = 0;
     for (int32_t i = 0; i < count; ++i) {
       const int32_t r = records[i].Id().r;

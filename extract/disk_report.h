@@ -1,0 +1,141 @@
+// What d88info reports on one D88 file, worked out before anything is
+// printed: the file, its images, the tracks of the first image, what quorlin
+// would find for each of its outputs and what it would do with the file.
+// The plain report, the map, the JSON document and the browser page all
+// print this one model.
+#ifndef QUORLIN_EXTRACT_DISK_REPORT_H_
+#define QUORLIN_EXTRACT_DISK_REPORT_H_
+
+#include <cstdint>
+
+#include "d88/d88_image.h"
+#include "extract/salvage.h"
+
+/// Text of one note, as the plain report prints it after its "! ".
+struct NoteText {
+  char text[192] = {};
+};
+
+/// One image of the file.
+struct ImageEntry {
+  int64_t offset = 0;
+  int32_t size = 0;          ///< the size field, header included
+  int32_t mediaType = 0;     ///< header byte 0x1B
+  int32_t writeProtect = 0;  ///< header byte 0x1A
+  char name[17] = {};        ///< the disk name's bytes, at most 16
+  bool hasNote = false;      ///< the size field is below the header or runs past the file
+  NoteText note;
+};
+
+/// What a note on a track is about.
+enum class TrackNoteKind : uint8_t {
+  kWrongPlace,      ///< C/H not those of the track
+  kDuplicate,       ///< an ID seen before on the track
+  kOutsideRange,    ///< R outside the plan's range
+  kOtherSize,       ///< N other than 1 on a track quorlin reads
+  kOtherDataSize,   ///< data size other than 128 << N
+  kCutOff,          ///< data cut off by the end of the file
+  kStatus,          ///< status other than 0x00
+  kDeleted,         ///< deleted-data mark
+  kSingleDensity,   ///< single density on a double-density disk
+  kListingStopped,  ///< the listing reached its limit of records
+};
+
+/// IDs shown in one track note before the rest are only counted.
+inline constexpr int32_t kIdsPerNote = 6;
+
+struct TrackNote {
+  TrackNoteKind kind = TrackNoteKind::kWrongPlace;
+  int32_t count = 0;              ///< records of this kind on the track
+  SectorId shown[kIdsPerNote];    ///< the first of them
+  NoteText note;
+};
+
+/// Records listed per track; real tracks hold a few dozen at most.
+inline constexpr int32_t kMaxListedRecords = 1024;
+
+/// One present track of the first image.
+struct TrackEntry {
+  int32_t track = 0;
+  int32_t c = 0;
+  int32_t h = 0;
+  int64_t start = 0;          ///< file offset of its first record
+  bool pastEnd = false;       ///< no whole record header fits at `start`
+  bool planTrack = false;     ///< quorlin reads from it
+  const SectorRecordHeader* records = nullptr;  ///< in disk order
+  int32_t recordCount = 0;
+  int32_t noteCount = 0;
+  TrackNote notes[10];
+};
+
+/// What a note on an output is about.
+enum class OutputNoteKind : uint8_t {
+  kProblem,  ///< slots that hold less than their size, and why
+  kFlags,    ///< sectors the dump flagged
+  kFiller,   ///< every byte of a complete output has one value
+};
+
+struct OutputNote {
+  OutputNoteKind kind = OutputNoteKind::kProblem;
+  int32_t firstSlot = 0;  ///< the slots of the output it is about
+  int32_t lastSlot = 0;
+  NoteText note;
+};
+
+/// Notes on one output: a run of slots shares one note, so an output has
+/// at most two per slot and one more.
+inline constexpr int32_t kMaxOutputNotes = 2 * 32 + 1;
+
+struct OutputEntry {
+  const SalvagedOutput* output = nullptr;  ///< its slots are in the salvage
+  bool complete = false;
+  int32_t noteCount = 0;
+  OutputNote notes[kMaxOutputNotes];
+};
+
+/// Why quorlin would write nothing.
+enum class NothingWritten : uint8_t {
+  kNo,           ///< it would write the outputs
+  kNoImage,      ///< the file holds no disk image
+  kNoByteFound,  ///< not one byte of any output is in the image
+};
+
+/// What quorlin would do with the file.
+struct QuorlinVerdict {
+  NothingWritten nothing = NothingWritten::kNo;
+  int32_t incomplete = 0;  ///< outputs that would be short
+  int32_t exitStatus = 0;  ///< quorlin's exit status on this file
+};
+
+/// Everything d88info reports on one file.
+struct DiskReport {
+  const char* path = nullptr;  ///< as given, bytes as they are
+  int64_t fileSize = 0;
+  int32_t imageCount = 0;
+  ImageEntry images[D88Image::kMaxImages];
+  bool imageSelected = false;  ///< the first image could be made current
+
+  int32_t trackCount = 0;  ///< present tracks of the first image, in index order
+  TrackEntry tracks[D88Image::kTrackCount];
+  int32_t trackEntryOf[D88Image::kTrackCount] = {};  ///< index in `tracks`, or -1
+
+  bool hasFileNote = false;  ///< a track runs on past the image's size field
+  NoteText fileNote;
+
+  PlanSalvage salvage;
+  OutputEntry outputs[kPlanOutputCount];
+  QuorlinVerdict quorlin;
+
+  int32_t readError = 0;  ///< the first read the system failed, or 0
+};
+
+/// Works out the whole report on the open file of `image` (named `path`),
+/// reading the outputs into `area` (kPlanBytes bytes). Changes the current
+/// image and the sector range of `image`. The report keeps pointers into
+/// `area` and storage of its own: one report at a time.
+void BuildDiskReport(D88Image& image, const char* path, uint8_t* area, DiskReport* report);
+
+/// Why quorlin would write nothing, as the report says it; "" for kNo.
+const char* NothingWrittenText(NothingWritten nothing);
+
+#endif  // QUORLIN_EXTRACT_DISK_REPORT_H_

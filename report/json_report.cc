@@ -1,0 +1,347 @@
+#include <cstdio>
+#include <cstring>
+
+#include "d88/sector_marks.h"
+#include "report/printers.h"
+
+namespace {
+
+// A JSON document written as it goes: it puts the commas between members
+// and elements, so the printers below say only what goes where.
+class JsonWriter {
+ public:
+  void BeginObject() { Open('{'); }
+  void EndObject() { Close('}'); }
+  void BeginArray() { Open('['); }
+  void EndArray() { Close(']'); }
+
+  /// The name of the next member of the object being written.
+  JsonWriter& Key(const char* name) {
+    Separate();
+    String(name);
+    std::putchar(':');
+    afterKey_ = true;
+    return *this;
+  }
+
+  void Number(long long value) {
+    Separate();
+    std::printf("%lld", value);
+  }
+  void Bool(bool value) {
+    Separate();
+    std::fputs(value ? "true" : "false", stdout);
+  }
+  void Null() {
+    Separate();
+    std::fputs("null", stdout);
+  }
+  /// ASCII text: everything this model holds as text is ASCII.
+  void Text(const char* text) {
+    Separate();
+    String(text);
+  }
+
+  /// Bytes from the file, such as a name: {"hex": ..., "text": ...}, the
+  /// hex keeping every byte, the text a form safe to print, with bytes
+  /// outside printable ASCII as \xHH.
+  void Bytes(const char* bytes) {
+    BeginObject();
+    Key("hex");
+    Separate();
+    std::putchar('"');
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes); *p; ++p) {
+      std::printf("%02x", *p);
+    }
+    std::putchar('"');
+    Key("text");
+    Separate();
+    std::putchar('"');
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes); *p; ++p) {
+      // The text as the plain report quotes it: \" \\ and \xHH, each
+      // backslash escaped once more for JSON.
+      if (*p == '"') {
+        std::fputs("\\\\\\\"", stdout);
+      } else if (*p == '\\') {
+        std::fputs("\\\\\\\\", stdout);
+      } else if (*p >= 0x20 && *p < 0x7F) {
+        std::putchar(*p);
+      } else {
+        std::printf("\\\\x%02X", *p);
+      }
+    }
+    std::putchar('"');
+    EndObject();
+  }
+
+  void End() { std::putchar('\n'); }
+
+ private:
+  void Open(char bracket) {
+    Separate();
+    std::putchar(bracket);
+    first_[++depth_] = true;
+  }
+  void Close(char bracket) {
+    --depth_;
+    std::putchar(bracket);
+  }
+  void Separate() {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    if (depth_ > 0 && !first_[depth_]) std::putchar(',');
+    if (depth_ > 0) first_[depth_] = false;
+  }
+  void String(const char* text) {
+    std::putchar('"');
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+      if (*p == '"' || *p == '\\') {
+        std::printf("\\%c", *p);
+      } else if (*p < 0x20 || *p >= 0x7F) {
+        std::printf("\\u%04x", *p);  // never met: the model's text is printable ASCII
+      } else {
+        std::putchar(*p);
+      }
+    }
+    std::putchar('"');
+  }
+
+  int depth_ = 0;
+  bool first_[16] = {};
+  bool afterKey_ = false;
+};
+
+void WriteId(JsonWriter& json, const SectorId& id) {
+  json.Key("c").Number(id.c);
+  json.Key("h").Number(id.h);
+  json.Key("r").Number(id.r);
+  json.Key("n").Number(id.n);
+}
+
+void WriteRecord(JsonWriter& json, const SectorRecordHeader& record, int32_t mediaType) {
+  json.BeginObject();
+  WriteId(json, record.Id());
+  json.Key("offset").Number(record.offset);
+  json.Key("sectorCount").Number(record.SectorCount());
+  json.Key("dataSize").Number(record.DataSize());
+  json.Key("dataInFile").Number(record.dataInFile);
+  json.Key("density").Number(record.Density());
+  json.Key("singleDensity").Bool(record.Density() == d88::kSingleDensity);
+  json.Key("deletedMark").Number(record.DeletedMark());
+  json.Key("deleted").Bool(record.DeletedMark() == d88::kDeletedData);
+  json.Key("status").Number(record.Status());
+  json.Key("statusMeaning").Text(d88::StatusMeaning(record.Status()));
+  json.Key("flagged").Bool(FlagsOf(record, mediaType) != 0);
+  json.EndObject();
+}
+
+const char* TrackNoteName(TrackNoteKind kind) {
+  switch (kind) {
+    case TrackNoteKind::kWrongPlace: return "wrong-place";
+    case TrackNoteKind::kDuplicate: return "duplicate";
+    case TrackNoteKind::kOutsideRange: return "outside-range";
+    case TrackNoteKind::kOtherSize: return "other-size-code";
+    case TrackNoteKind::kOtherDataSize: return "other-data-size";
+    case TrackNoteKind::kCutOff: return "cut-off";
+    case TrackNoteKind::kStatus: return "status";
+    case TrackNoteKind::kDeleted: return "deleted";
+    case TrackNoteKind::kSingleDensity: return "single-density";
+    case TrackNoteKind::kListingStopped: return "listing-stopped";
+  }
+  return "";
+}
+
+const char* ProblemName(SlotProblem problem) {
+  switch (problem) {
+    case SlotProblem::kNone: return "none";
+    case SlotProblem::kTrackAbsent: return "track-absent";
+    case SlotProblem::kTrackPastEnd: return "track-past-end";
+    case SlotProblem::kIdNotOnTrack: return "id-not-on-track";
+    case SlotProblem::kShortData: return "short-data";
+    case SlotProblem::kCutOff: return "cut-off";
+    case SlotProblem::kUnreadable: return "unreadable";
+  }
+  return "";
+}
+
+const char* OutputNoteName(OutputNoteKind kind) {
+  switch (kind) {
+    case OutputNoteKind::kProblem: return "problem";
+    case OutputNoteKind::kFlags: return "flagged";
+    case OutputNoteKind::kFiller: return "filler";
+  }
+  return "";
+}
+
+void WriteImages(JsonWriter& json, const DiskReport& report) {
+  json.Key("images").BeginArray();
+  for (int32_t index = 0; index < report.imageCount; ++index) {
+    const ImageEntry& image = report.images[index];
+    json.BeginObject();
+    json.Key("index").Number(index);
+    json.Key("offset").Number(image.offset);
+    json.Key("size").Number(image.size);
+    json.Key("media").BeginObject();
+    json.Key("code").Number(image.mediaType);
+    json.Key("name").Text(d88::MediaName(image.mediaType));
+    json.EndObject();
+    json.Key("writeProtect").BeginObject();
+    json.Key("code").Number(image.writeProtect);
+    json.Key("protected").Bool(image.writeProtect == d88::kWriteProtected);
+    json.EndObject();
+    json.Key("name");
+    json.Bytes(image.name);
+    json.Key("notes").BeginArray();
+    if (image.hasNote) {
+      json.BeginObject();
+      json.Key("kind").Text("size-field");
+      json.Key("text").Text(image.note.text);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void WriteTracks(JsonWriter& json, const DiskReport& report) {
+  const int32_t mediaType = report.imageCount > 0 ? report.images[0].mediaType : -1;
+  json.Key("tracks").BeginArray();
+  for (int32_t i = 0; i < report.trackCount; ++i) {
+    const TrackEntry& track = report.tracks[i];
+    json.BeginObject();
+    json.Key("track").Number(track.track);
+    json.Key("c").Number(track.c);
+    json.Key("h").Number(track.h);
+    json.Key("start").Number(track.start);
+    json.Key("pastEnd").Bool(track.pastEnd);
+    json.Key("planTrack").Bool(track.planTrack);
+    json.Key("records").BeginArray();
+    for (int32_t r = 0; r < track.recordCount; ++r) WriteRecord(json, track.records[r], mediaType);
+    json.EndArray();
+    json.Key("notes").BeginArray();
+    for (int32_t n = 0; n < track.noteCount; ++n) {
+      const TrackNote& note = track.notes[n];
+      json.BeginObject();
+      json.Key("kind").Text(TrackNoteName(note.kind));
+      json.Key("count").Number(note.count);
+      json.Key("ids").BeginArray();
+      for (int32_t k = 0; k < note.count && k < kIdsPerNote; ++k) {
+        if (note.kind == TrackNoteKind::kListingStopped) break;
+        json.BeginObject();
+        WriteId(json, note.shown[k]);
+        json.EndObject();
+      }
+      json.EndArray();
+      json.Key("text").Text(note.note.text);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void WriteSlot(JsonWriter& json, const SalvagedSlot& slot, int32_t mediaType) {
+  json.BeginObject();
+  json.Key("track").Number(slot.track);
+  WriteId(json, slot.id);
+  json.Key("from").Number(slot.at);
+  json.Key("to").Number(slot.at + slot.size);
+  json.Key("size").Number(slot.size);
+  json.Key("found").Number(slot.delivered);
+  json.Key("problem").Text(ProblemName(slot.problem));
+  json.Key("record");
+  if (slot.found) {
+    WriteRecord(json, slot.record, mediaType);
+  } else {
+    json.Null();
+  }
+  json.Key("flags").BeginArray();
+  if (slot.flags & kFlagStatus) json.Text("status");
+  if (slot.flags & kFlagDeleted) json.Text("deleted");
+  if (slot.flags & kFlagSingleDensity) json.Text("single-density");
+  json.EndArray();
+  json.EndObject();
+}
+
+void WriteOutputs(JsonWriter& json, const DiskReport& report) {
+  const int32_t mediaType = report.imageSelected ? report.images[0].mediaType : -1;
+  json.Key("outputs").BeginArray();
+  for (const OutputEntry& entry : report.outputs) {
+    const SalvagedOutput& output = *entry.output;
+    json.BeginObject();
+    json.Key("name").Text(output.cut->name);
+    json.Key("length").Number(output.cut->length);
+    json.Key("found").Number(output.found);
+    json.Key("complete").Bool(entry.complete);
+    json.Key("filler");
+    if (output.filler) {
+      json.Number(output.run[output.cut->skip]);
+    } else {
+      json.Null();
+    }
+    json.Key("notes").BeginArray();
+    for (int32_t n = 0; n < entry.noteCount; ++n) {
+      const OutputNote& note = entry.notes[n];
+      json.BeginObject();
+      json.Key("kind").Text(OutputNoteName(note.kind));
+      json.Key("firstSlot").Number(note.firstSlot);
+      json.Key("lastSlot").Number(note.lastSlot);
+      json.Key("text").Text(note.note.text);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.Key("slots").BeginArray();
+    const SalvagedSlot* slots = report.salvage.SlotsOf(output);
+    for (int32_t i = 0; i < output.slotCount; ++i) WriteSlot(json, slots[i], mediaType);
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+}  // namespace
+
+void PrintJsonReport(const DiskReport& report) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("format").Number(1);
+  json.Key("file").BeginObject();
+  json.Key("path");
+  json.Bytes(report.path);
+  json.Key("size").Number(report.fileSize);
+  json.EndObject();
+  WriteImages(json, report);
+  WriteTracks(json, report);
+  json.Key("notes").BeginArray();
+  if (report.hasFileNote) {
+    json.BeginObject();
+    json.Key("kind").Text("past-size-field");
+    json.Key("text").Text(report.fileNote.text);
+    json.EndObject();
+  }
+  json.EndArray();
+  const bool nothing = report.quorlin.nothing != NothingWritten::kNo;
+  if (nothing) {
+    json.Key("outputs").BeginArray();
+    json.EndArray();
+  } else {
+    WriteOutputs(json, report);
+  }
+  json.Key("quorlin").BeginObject();
+  json.Key("exitStatus").Number(report.quorlin.exitStatus);
+  json.Key("writesNothing").Bool(nothing);
+  json.Key("why");
+  if (nothing) {
+    json.Text(NothingWrittenText(report.quorlin.nothing));
+  } else {
+    json.Null();
+  }
+  json.Key("incomplete").Number(nothing ? 0 : report.quorlin.incomplete);
+  json.EndObject();
+  json.EndObject();
+  json.End();
+}

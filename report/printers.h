@@ -1,0 +1,27 @@
+// The three ways d88info prints its report, each reading only the model.
+#ifndef QUORLIN_REPORT_PRINTERS_H_
+#define QUORLIN_REPORT_PRINTERS_H_
+
+#include "extract/disk_report.h"
+
+/// The plain report on standard output: the file, its images, the tracks of
+/// the first image with notes on anything odd, and what quorlin would find
+/// for each output (or that it would write nothing).
+void PrintTextReport(const DiskReport& report);
+
+/// The map on standard output: the file, then one row per track quorlin
+/// reads, one column per R of the plan's range, each cell naming the output
+/// its sector feeds and marking what is missing, short, cut off or flagged;
+/// a legend. With `colour`, cells and legend marks are coloured as well;
+/// the text says the same without it.
+void PrintMapReport(const DiskReport& report, bool colour);
+
+/// The whole model as one JSON document (UTF-8) on standard output.
+void PrintJsonReport(const DiskReport& report);
+
+/// Writes `text` between quotes with the quote and backslash escaped, and
+/// every byte below 0x20, 0x7F and, unless `keepHigh`, every byte from 0x80
+/// up as \xHH, so that no file can send control bytes to the terminal.
+void PrintQuoted(const char* text, bool keepHigh);
+
+#endif  // QUORLIN_REPORT_PRINTERS_H_

@@ -1,0 +1,125 @@
+#include <cstdio>
+
+#include "d88/sector_marks.h"
+#include "report/printers.h"
+
+namespace {
+
+// Where notes start, under the columns they are about.
+constexpr int kNoteIndent = 24;
+
+void PrintNote(const NoteText& note) { std::printf("%*s! %s\n", kNoteIndent, "", note.text); }
+
+// The R numbers of the records in disk order with their N: compactly when
+// they run 1 to 16 with one N.
+void PrintRecords(const SectorRecordHeader* records, int32_t count) {
+  bool oneN = true;
+  bool standard = count == 16;
+  for (int32_t i = 0; i < count; ++i) {
+    oneN &= records[i].Id().n == records[0].Id().n;
+    standard &= records[i].Id().r == i + 1;
+  }
+  if (oneN && standard) {
+    std::printf("R 1-16, N %d", static_cast<int>(records[0].Id().n));
+  } else if (oneN) {
+    std::printf("R");
+    for (int32_t i = 0; i < count; ++i) std::printf(" %d", static_cast<int>(records[i].Id().r));
+    std::printf(", N %d", static_cast<int>(records[0].Id().n));
+  } else {
+    std::printf("R/N");
+    for (int32_t i = 0; i < count; ++i) {
+      std::printf(" %d/%d", static_cast<int>(records[i].Id().r),
+                  static_cast<int>(records[i].Id().n));
+    }
+  }
+  std::putchar('\n');
+}
+
+void PrintImages(const DiskReport& report) {
+  std::printf("images: %d\n", static_cast<int>(report.imageCount));
+  if (report.imageCount == 0) return;
+  std::printf("\nimage     offset       size  media     name\n");
+  for (int32_t index = 0; index < report.imageCount; ++index) {
+    const ImageEntry& image = report.images[index];
+    char media[16];
+    std::snprintf(media, sizeof media, "0x%02X %s", static_cast<unsigned>(image.mediaType),
+                  d88::MediaName(image.mediaType));
+    std::printf("%5d %10lld %10d  %-8s  ", static_cast<int>(index),
+                static_cast<long long>(image.offset), static_cast<int>(image.size), media);
+    PrintQuoted(image.name, false);
+    std::putchar('\n');
+    if (image.hasNote) PrintNote(image.note);
+  }
+}
+
+void PrintTracks(const DiskReport& report) {
+  std::printf("\ntracks of image %d:\ntrack   C   H  records  IDs in disk order\n",
+              static_cast<int>(kPlanImage));
+  for (int32_t i = 0; i < report.trackCount; ++i) {
+    const TrackEntry& track = report.tracks[i];
+    if (track.pastEnd) {
+      std::printf("%5d %3d %3d %8d  starts past the end of the file (offset %lld of %lld)\n",
+                  static_cast<int>(track.track), static_cast<int>(track.c),
+                  static_cast<int>(track.h), 0, static_cast<long long>(track.start),
+                  static_cast<long long>(report.fileSize));
+      continue;
+    }
+    std::printf("%5d %3d %3d %8d  ", static_cast<int>(track.track), static_cast<int>(track.c),
+                static_cast<int>(track.h), static_cast<int>(track.recordCount));
+    PrintRecords(track.records, track.recordCount);
+    for (int32_t n = 0; n < track.noteCount; ++n) PrintNote(track.notes[n].note);
+  }
+  if (report.hasFileNote) PrintNote(report.fileNote);
+}
+
+void PrintOutputs(const DiskReport& report) {
+  std::printf("\nquorlin outputs from image %d:\noutput   bytes  found\n",
+              static_cast<int>(kPlanImage));
+  for (const OutputEntry& entry : report.outputs) {
+    const PlannedCut& cut = *entry.output->cut;
+    std::printf("%-6s %7d %6d  ", cut.name, static_cast<int>(cut.length),
+                static_cast<int>(entry.output->found));
+    if (entry.complete) {
+      std::printf("complete\n");
+    } else {
+      const int lacking = static_cast<int>(cut.length - entry.output->found);
+      std::printf("lacks %d %s\n", lacking, lacking == 1 ? "byte" : "bytes");
+    }
+    for (int32_t n = 0; n < entry.noteCount; ++n) PrintNote(entry.notes[n].note);
+  }
+  const int incomplete = static_cast<int>(report.quorlin.incomplete);
+  if (incomplete == 0) {
+    std::printf("all %d outputs complete\n", static_cast<int>(kPlanOutputCount));
+  } else {
+    std::printf("%d of %d outputs incomplete\n", incomplete, static_cast<int>(kPlanOutputCount));
+  }
+}
+
+}  // namespace
+
+void PrintQuoted(const char* text, bool keepHigh) {
+  std::putchar('"');
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (*p == '"' || *p == '\\') {
+      std::printf("\\%c", *p);
+    } else if ((*p >= 0x20 && *p < 0x7F) || (keepHigh && *p >= 0x80)) {
+      std::putchar(*p);
+    } else {
+      std::printf("\\x%02X", *p);
+    }
+  }
+  std::putchar('"');
+}
+
+void PrintTextReport(const DiskReport& report) {
+  std::printf("file: ");
+  PrintQuoted(report.path, true);
+  std::putchar('\n');
+  PrintImages(report);
+  if (report.imageSelected) PrintTracks(report);
+  if (report.quorlin.nothing != NothingWritten::kNo) {
+    std::printf("\nquorlin would write nothing: %s\n", NothingWrittenText(report.quorlin.nothing));
+  } else {
+    PrintOutputs(report);
+  }
+}

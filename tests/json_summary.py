@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""Parses d88info's JSON document with a real JSON parser and prints what a
+test compares with the plain report and with quorlin, one fact per line:
+
+    format N
+    exit N                      quorlin's exit status
+    nothing WHY|-               why quorlin would write nothing
+    output NAME LENGTH FOUND complete|incomplete
+    note TEXT                   every note, in the plain report's order
+
+    json_summary.py FILE
+"""
+import json
+import sys
+
+
+def main():
+    with open(sys.argv[1], "rb") as source:
+        raw = source.read()
+    document = json.loads(raw.decode("utf-8"))  # valid UTF-8 or an error
+    print("format", document["format"])
+    quorlin = document["quorlin"]
+    print("exit", quorlin["exitStatus"])
+    print("nothing", quorlin["why"] if quorlin["writesNothing"] else "-")
+    for image in document["images"]:
+        bytes.fromhex(image["name"]["hex"])
+        for note in image["notes"]:
+            print("note", note["text"])
+    for track in document["tracks"]:
+        for note in track["notes"]:
+            print("note", note["text"])
+    for note in document["notes"]:
+        print("note", note["text"])
+    for output in document["outputs"]:
+        found = sum(slot["found"] for slot in output["slots"])
+        if found != output["found"]:
+            raise SystemExit(f"{output['name']}: the slots hold {found}, not {output['found']}")
+        state = "complete" if output["complete"] else "incomplete"
+        print("output", output["name"], output["length"], output["found"], state)
+        for note in output["notes"]:
+            print("note", note["text"])
+
+
+if __name__ == "__main__":
+    main()
