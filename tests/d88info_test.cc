@@ -437,6 +437,9 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
            {{"image.d88", "--help"}, 1, "", usage},
            {{"--map", "--json", "image.d88"}, 1, "", usage},
            {{"--json"}, 1, "", usage},
+           {{"--json", "missing.d88"}, 1, "",
+            "d88info: cannot open missing.d88 as a D88 file: " +
+                d88test::SystemReason("No such file or directory") + "\n"},
        }) {
     std::string shown;
     for (const std::string& arg : c.args) shown += arg + " ";
@@ -444,7 +447,7 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, c.args, input_.path());
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(d88test::MessagesMatch(result.err, c.err)) << result.err;
   }
 }
 
