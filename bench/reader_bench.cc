@@ -7,10 +7,10 @@
 
 #include "bench/worst_file.h"
 #include "d88/d88_image.h"
-#include "tests/d88_builder.h"
-#include "tests/expected_outputs.h"
-#include "tests/in_process.h"
-#include "tests/temp_dir.h"
+#include "testing/d88_builder.h"
+#include "testing/expected_outputs.h"
+#include "testing/in_process.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/expected_outputs.h"
+#include "testing/expected_outputs.h"
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "tests/d88_builder.h"
+#include "testing/d88_builder.h"
 
 namespace bench {
 

@@ -16,9 +16,9 @@
 #include <windows.h>
 #endif
 
-#include "tests/d88_builder.h"
-#include "tests/read_faults.h"
-#include "tests/temp_dir.h"
+#include "testing/d88_builder.h"
+#include "testing/read_faults.h"
+#include "testing/temp_dir.h"
 
 using d88test::Bytes;
 using d88test::ImageBuilder;

@@ -7,9 +7,9 @@
 #include <map>
 
 #include "d88/d88_image.h"
-#include "tests/expected_outputs.h"
-#include "tests/in_process.h"
-#include "tests/run_program.h"
+#include "testing/expected_outputs.h"
+#include "testing/in_process.h"
+#include "testing/run_program.h"
 #include "tool/d88info.h"
 #include "extract/plan.h"
 

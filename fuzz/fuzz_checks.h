@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/d88_builder.h"
+#include "testing/d88_builder.h"
 
 namespace fuzzcheck {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/d88_builder.h"
-#include "tests/temp_dir.h"
+#include "testing/d88_builder.h"
+#include "testing/temp_dir.h"
 
 namespace fuzzcheck {
 

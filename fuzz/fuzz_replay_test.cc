@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "fuzz/fuzz_checks.h"
-#include "tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

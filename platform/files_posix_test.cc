@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "tests/d88_builder.h"
-#include "tests/run_program.h"
-#include "tests/temp_dir.h"
+#include "testing/d88_builder.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
 
 using d88test::Bytes;
 

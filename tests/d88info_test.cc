@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_builder.h"
-#include "tests/expected_outputs.h"
-#include "tests/run_program.h"
-#include "tests/temp_dir.h"
+#include "testing/d88_builder.h"
+#include "testing/expected_outputs.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
 
 using d88test::Bytes;
 using d88test::kExpectedOutputs;
@@ -486,14 +486,14 @@ TEST_F(D88InfoTest, FileLineKeepsNamesInAnyLanguage) {
 
 namespace {
 
-// What tests/json_summary.py makes of d88info's JSON document on `image`,
+// What testing/json_summary.py makes of d88info's JSON document on `image`,
 // or the empty string when it could not parse it.
 std::string JsonSummary(const std::string& dir, const std::string& image) {
   const auto json = d88test::RunProgram(D88INFO_BINARY, {"--json", image}, dir);
   const std::string document = dir + "/report.json";
   if (!d88test::WriteFile(document, Bytes(json.out.begin(), json.out.end()))) return "";
   const std::string command =
-      "python3 '" QUORLIN_SOURCE_DIR "/tests/json_summary.py' '" + document + "'";
+      "python3 '" QUORLIN_SOURCE_DIR "/testing/json_summary.py' '" + document + "'";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "";
   std::string summary;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/d88_builder.h"
-#include "tests/expected_outputs.h"
-#include "tests/run_program.h"
-#include "tests/temp_dir.h"
+#include "testing/d88_builder.h"
+#include "testing/expected_outputs.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
 
 using d88test::Bytes;
 using d88test::ImageBuilder;

@@ -7,11 +7,11 @@
 #include <cerrno>
 
 #include "platform/files.h"
-#include "tests/d88_builder.h"
-#include "tests/expected_outputs.h"
-#include "tests/in_process.h"
-#include "tests/read_faults.h"
-#include "tests/temp_dir.h"
+#include "testing/d88_builder.h"
+#include "testing/expected_outputs.h"
+#include "testing/in_process.h"
+#include "testing/read_faults.h"
+#include "testing/temp_dir.h"
 #include "tool/d88info.h"
 
 namespace d88test {

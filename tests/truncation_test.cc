@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <set>
 
-#include "tests/d88_builder.h"
-#include "tests/expected_outputs.h"
-#include "tests/in_process.h"
-#include "tests/temp_dir.h"
+#include "testing/d88_builder.h"
+#include "testing/expected_outputs.h"
+#include "testing/in_process.h"
+#include "testing/temp_dir.h"
 
 namespace d88test {
 namespace {

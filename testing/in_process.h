@@ -1,11 +1,11 @@
 // Runs quorlin inside the calling process.
-#ifndef QUORLIN_TESTS_IN_PROCESS_H_
-#define QUORLIN_TESTS_IN_PROCESS_H_
+#ifndef QUORLIN_TESTING_IN_PROCESS_H_
+#define QUORLIN_TESTING_IN_PROCESS_H_
 
 #include <string>
 #include <vector>
 
-#include "tests/run_program.h"
+#include "testing/run_program.h"
 
 namespace d88test {
 
@@ -21,4 +21,4 @@ ProgramResult RunQuorlinInProcess(const std::string& image);
 
 }  // namespace d88test
 
-#endif  // QUORLIN_TESTS_IN_PROCESS_H_
+#endif  // QUORLIN_TESTING_IN_PROCESS_H_

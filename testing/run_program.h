@@ -1,12 +1,12 @@
 // Runs a program as a child process and captures what it did.
-#ifndef QUORLIN_TESTS_RUN_PROGRAM_H_
-#define QUORLIN_TESTS_RUN_PROGRAM_H_
+#ifndef QUORLIN_TESTING_RUN_PROGRAM_H_
+#define QUORLIN_TESTING_RUN_PROGRAM_H_
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "tests/d88_builder.h"
+#include "testing/d88_builder.h"
 
 namespace d88test {
 
@@ -84,4 +84,4 @@ Bytes ReadFile(const std::string& path);
 
 }  // namespace d88test
 
-#endif  // QUORLIN_TESTS_RUN_PROGRAM_H_
+#endif  // QUORLIN_TESTING_RUN_PROGRAM_H_

@@ -1,4 +1,4 @@
-#include "tests/d88_builder.h"
+#include "testing/d88_builder.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "tests/in_process.h"
+#include "testing/in_process.h"
 
 #include <unistd.h>
 

@@ -1,11 +1,11 @@
 // What quorlin is expected to write, as the tests see it.
-#ifndef QUORLIN_TESTS_EXPECTED_OUTPUTS_H_
-#define QUORLIN_TESTS_EXPECTED_OUTPUTS_H_
+#ifndef QUORLIN_TESTING_EXPECTED_OUTPUTS_H_
+#define QUORLIN_TESTING_EXPECTED_OUTPUTS_H_
 
 #include <map>
 #include <string>
 
-#include "tests/d88_builder.h"
+#include "testing/d88_builder.h"
 
 namespace d88test {
 
@@ -58,4 +58,4 @@ inline std::map<std::string, Bytes> CompleteOutputs() {
 
 }  // namespace d88test
 
-#endif  // QUORLIN_TESTS_EXPECTED_OUTPUTS_H_
+#endif  // QUORLIN_TESTING_EXPECTED_OUTPUTS_H_

@@ -1,4 +1,4 @@
-#include "tests/read_faults.h"
+#include "testing/read_faults.h"
 
 #include <cerrno>
 

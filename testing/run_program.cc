@@ -1,4 +1,4 @@
-#include "tests/run_program.h"
+#include "testing/run_program.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace d88test {
 

@@ -1,7 +1,7 @@
 // Reads of an image that fail on purpose, through the platform's read
 // function.
-#ifndef QUORLIN_TESTS_READ_FAULTS_H_
-#define QUORLIN_TESTS_READ_FAULTS_H_
+#ifndef QUORLIN_TESTING_READ_FAULTS_H_
+#define QUORLIN_TESTING_READ_FAULTS_H_
 
 #include <cstdint>
 
@@ -26,4 +26,4 @@ class ReadFaults {
 
 }  // namespace d88test
 
-#endif  // QUORLIN_TESTS_READ_FAULTS_H_
+#endif  // QUORLIN_TESTING_READ_FAULTS_H_

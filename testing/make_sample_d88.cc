@@ -2,7 +2,7 @@
 // sector holds data that tells which track and sector it came from.
 #include <cstdio>
 
-#include "tests/d88_builder.h"
+#include "testing/d88_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 #include <cstdio>
 #include <cstdlib>

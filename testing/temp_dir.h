@@ -1,6 +1,6 @@
 // A fresh directory for one test, removed with everything in it afterwards.
-#ifndef QUORLIN_TESTS_TEMP_DIR_H_
-#define QUORLIN_TESTS_TEMP_DIR_H_
+#ifndef QUORLIN_TESTING_TEMP_DIR_H_
+#define QUORLIN_TESTING_TEMP_DIR_H_
 
 #include <string>
 
@@ -28,4 +28,4 @@ class TempDir {
 
 }  // namespace d88test
 
-#endif  // QUORLIN_TESTS_TEMP_DIR_H_
+#endif  // QUORLIN_TESTING_TEMP_DIR_H_
