@@ -1,6 +1,6 @@
 // Builds small D88 files for tests and for the sample image.
-#ifndef QUORLIN_TESTS_D88_BUILDER_H_
-#define QUORLIN_TESTS_D88_BUILDER_H_
+#ifndef QUORLIN_TESTING_D88_BUILDER_H_
+#define QUORLIN_TESTING_D88_BUILDER_H_
 
 #include <cstdint>
 #include <map>
@@ -81,4 +81,4 @@ bool WriteFile(const std::string& path, const Bytes& bytes);
 
 }  // namespace d88test
 
-#endif  // QUORLIN_TESTS_D88_BUILDER_H_
+#endif  // QUORLIN_TESTING_D88_BUILDER_H_
