@@ -28,7 +28,7 @@ void BM_WalkToEndOfFile(benchmark::State& state) {
   d88test::TempDir dir;
   const std::string path = dir.File("endless.d88");
   d88test::WriteFile(path, EndlessTrack(fileSize));
-  D88Image image;
+  quorlin::D88Image image;
   image.Open(path.c_str());
   image.Select(0);
   uint8_t sector[256];
@@ -76,7 +76,7 @@ class Image2HD {
     image.Open(path_.c_str());
     image.Select(0);
   }
-  D88Image image;
+  quorlin::D88Image image;
 
  private:
   d88test::TempDir dir_;

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "d88/little_endian.h"
+#include "platform/files.h"
+
+namespace quorlin {
 
 namespace {
 
@@ -45,8 +48,10 @@ bool D88Image::Open(const char* path) {
   }
   CloseFile();
   openError = 0;
-  file = platform::OpenForReading(path, &identity, &fileSize, &openError);
+  platform::FileIdentity opened;
+  file = platform::OpenForReading(path, &opened, &fileSize, &openError);
   if (file == platform::kNoFile) return false;
+  identity = FileId{opened.volume, opened.index};
   ScanImages();
   return true;
 }
@@ -291,3 +296,5 @@ int32_t D88Image::ReadTrackRecords(int32_t track, SectorRecordHeader* dest, int3
   while (stored < maxRecords && NextListed(&cursor, &dest[stored])) ++stored;
   return stored;
 }
+
+}  // namespace quorlin

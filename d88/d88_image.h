@@ -4,7 +4,22 @@
 
 #include <cstdint>
 
-#include "platform/files.h"
+
+namespace quorlin {
+
+/// An error number of the system (errno, or Windows' GetLastError); 0 is no
+/// error.
+using SystemError = int32_t;
+
+/// Which file a name or an open file leads to, as the system numbers it:
+/// two equal identities are the same file, by whatever name or hard link.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileId& other) const {
+    return volume == other.volume && index == other.index;
+  }
+};
 
 /// The four ID bytes of a sector as a floppy controller numbers them:
 /// cylinder, head, record (the sector number) and size code (the sector
@@ -174,7 +189,7 @@ class D88Image {
   int64_t TrackOffset(int32_t track) const { return TrackStart(track); }
 
   /// The length in bytes of the open file when it was opened; 0 with none.
-  int64_t FileSize() const { return file == platform::kNoFile ? 0 : fileSize; }
+  int64_t FileSize() const { return file == kNoFile ? 0 : fileSize; }
 
   /// Images found by the last successful `Open` with a path (0..64); 0 after
   /// `Open` with no path.
@@ -207,19 +222,19 @@ class D88Image {
   int32_t ImageSize() const { return imageSize; }
 
   /// Why the last `Open` with a path failed; 0 after one that succeeded.
-  platform::Error OpenError() const { return openError; }
+  SystemError OpenError() const { return openError; }
 
   /// The error of the first read the system failed since `Open` or
   /// `ClearReadError`, 0 when none did. A failed read counts as nothing
   /// found, never as data, and is tried again by the next operation.
-  platform::Error ReadError() const { return readError; }
+  SystemError ReadError() const { return readError; }
 
   /// Forgets the read error, so that `ReadError` tells of later reads only.
   void ClearReadError() { readError = 0; }
 
   /// Which file is open: compare it with a name's identity to tell whether
   /// the name is the image. Meaningful only while a file is open.
-  const platform::FileIdentity& Identity() const { return identity; }
+  const FileId& Identity() const { return identity; }
 
  private:
   /// The file offset of the first record of track `track` of the current
@@ -255,7 +270,9 @@ class D88Image {
 
   void CloseFile();
 
-  platform::File file = platform::kNoFile;
+  // The system's handle of the open file, as the platform layer keeps it.
+  static constexpr intptr_t kNoFile = -1;
+  intptr_t file = kNoFile;
   int32_t auxIndex = -1;
   int32_t imageCount = 0;
   int32_t firstSector = 1;
@@ -267,9 +284,9 @@ class D88Image {
   int32_t mediaType = -1;
   int32_t writeProtect = -1;
   char diskName[17] = {};
-  platform::Error openError = 0;
-  platform::Error readError = 0;
-  platform::FileIdentity identity;
+  SystemError openError = 0;
+  SystemError readError = 0;
+  FileId identity;
   int64_t fileSize = 0;
 
   // Every read walks its track again from the first record; reading the
@@ -280,5 +297,7 @@ class D88Image {
   bool windowReachesEnd = false;  // the file ended inside the window
   uint8_t window[kWindowSize] = {};
 };
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_D88_D88_IMAGE_H_

@@ -32,13 +32,13 @@ constexpr uint8_t kUntouched = 0xEE;
 
 // The errors Open gives, as each system numbers them.
 #ifdef _WIN32
-constexpr platform::Error kNoSuchFile = ERROR_FILE_NOT_FOUND;
-constexpr platform::Error kIsADirectory = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
-constexpr platform::Error kNotSeekable = ERROR_SEEK_ON_DEVICE;
+constexpr quorlin::platform::Error kNoSuchFile = ERROR_FILE_NOT_FOUND;
+constexpr quorlin::platform::Error kIsADirectory = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+constexpr quorlin::platform::Error kNotSeekable = ERROR_SEEK_ON_DEVICE;
 #else
-constexpr platform::Error kNoSuchFile = ENOENT;
-constexpr platform::Error kIsADirectory = EISDIR;
-constexpr platform::Error kNotSeekable = ESPIPE;
+constexpr quorlin::platform::Error kNoSuchFile = ENOENT;
+constexpr quorlin::platform::Error kIsADirectory = EISDIR;
+constexpr quorlin::platform::Error kNotSeekable = ESPIPE;
 #endif
 
 // Moves `file` to `offset`, which may lie past 2 GiB.
@@ -91,7 +91,7 @@ class D88ImageTest : public ::testing::Test {
 
   d88test::TempDir dir_;
   int files_ = 0;
-  D88Image image_;
+  quorlin::D88Image image_;
 };
 
 // --- Finding the images -----------------------------------------------------
@@ -222,7 +222,7 @@ TEST_F(D88ImageTest, OpenClosesTheFileAlreadyOpen) {
 
 struct RefusalCase {
   std::string path;
-  platform::Error error;
+  quorlin::platform::Error error;
 };
 
 TEST_F(D88ImageTest, OpenRefusesMissingFilesDirectoriesAndDevices) {
@@ -367,7 +367,7 @@ TEST_F(D88ImageTest, ReadSectorFindsTheSectorById) {
 
 TEST_F(D88ImageTest, ReadSectorMatchesAllFourIdBytes) {
   OpenAndSelect(ImageBuilder().StandardTracks(0, 3).Build());
-  for (const SectorId& id : std::vector<SectorId>{{0, 0, 17, 1}, {1, 0, 1, 1}, {0, 1, 1, 1},
+  for (const quorlin::SectorId& id : std::vector<quorlin::SectorId>{{0, 0, 17, 1}, {1, 0, 1, 1}, {0, 1, 1, 1},
                                       {0, 0, 1, 2}, {0, 0, 1, 0}, {256, 0, 1, 1},
                                       {0, 0, 257, 1}, {0, 0, 1, -255}, {-256, 0, 1, 1}}) {
     EXPECT_TRUE(Sector(0, id.c, id.h, id.r, id.n).empty())
@@ -513,13 +513,13 @@ TEST_F(D88ImageTest, NoOpenFileReadsNothing) {
 
 // --- Looking up many sectors in one walk ------------------------------------
 
-using Found = SectorLookupResult;
+using Found = quorlin::SectorLookupResult;
 
 struct LookupCase {
   const char* what;
   Bytes file;
   int32_t track;
-  std::vector<std::pair<SectorId, Found>> lookups;  // each ID and what it finds
+  std::vector<std::pair<quorlin::SectorId, Found>> lookups;  // each ID and what it finds
 };
 
 void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.what; }
@@ -570,11 +570,11 @@ class LookupTest : public D88ImageTest, public ::testing::WithParamInterface<Loo
 TEST_P(LookupTest, OneWalkFindsWhatReadSectorReads) {
   const LookupCase& c = GetParam();
   OpenAndSelect(c.file);
-  std::vector<SectorLookup> lookups(c.lookups.size());
+  std::vector<quorlin::SectorLookup> lookups(c.lookups.size());
   for (size_t i = 0; i < lookups.size(); ++i) lookups[i].id = c.lookups[i].first;
   image_.FindSectors(c.track, lookups.data(), static_cast<int32_t>(lookups.size()));
   for (size_t i = 0; i < lookups.size(); ++i) {
-    const SectorId id = lookups[i].id;
+    const quorlin::SectorId id = lookups[i].id;
     SCOPED_TRACE(testing::Message() << "R " << id.r);
     EXPECT_EQ(lookups[i].result, c.lookups[i].second);
     const Bytes read = Sector(c.track, id.c, id.h, id.r, id.n, 256);
@@ -600,9 +600,9 @@ TEST_F(ReadErrorTest, LookupSaysWhenTheSystemFailedARead) {
   OpenAndSelect(file);
   // Track 70's second record lies far past the first window.
   FailReads(0x2B0 + (70 * 16 + 1) * 272, 0x2B0 + (70 * 16 + 1) * 272 + 1);
-  SectorLookup lookups[2];
-  lookups[0].id = SectorId{35, 0, 1, 1};
-  lookups[1].id = SectorId{35, 0, 2, 1};
+  quorlin::SectorLookup lookups[2];
+  lookups[0].id = quorlin::SectorId{35, 0, 1, 1};
+  lookups[1].id = quorlin::SectorId{35, 0, 2, 1};
   image_.FindSectors(70, lookups, 2);
   EXPECT_EQ(lookups[0].result, Found::kFound);
   EXPECT_EQ(lookups[1].result, Found::kReadFailed);
@@ -817,10 +817,10 @@ TEST_F(D88ImageTest, RecordListingGivesWholeHeadersWhereTheyLie) {
   EXPECT_EQ(image_.FileSize(), static_cast<int64_t>(file.size() - 200));
   EXPECT_EQ(image_.TrackOffset(7), 0x2B0);
   EXPECT_EQ(image_.TrackOffset(6), -1);
-  SectorRecordHeader records[4];
+  quorlin::SectorRecordHeader records[4];
   ASSERT_EQ(image_.ReadTrackRecords(7, records, 4), 3);
   EXPECT_EQ(records[0].offset, 0x2B0);
-  EXPECT_EQ(records[0].Id(), (SectorId{200, 255, 0, 7}));
+  EXPECT_EQ(records[0].Id(), (quorlin::SectorId{200, 255, 0, 7}));
   EXPECT_EQ(records[0].SectorCount(), 3);
   EXPECT_EQ(records[0].DataSize(), 3);
   EXPECT_EQ(records[0].dataInFile, 3);
@@ -842,7 +842,7 @@ TEST_F(D88ImageTest, RecordListingEndsWhereTheIdListingEnds) {
     Bytes file = ImageBuilder().Track(0, c.track).Build();
     file.resize(file.size() - c.cutFromEnd);
     OpenAndSelect(file);
-    SectorRecordHeader records[20];
+    quorlin::SectorRecordHeader records[20];
     const int32_t listed = image_.ReadTrackRecords(0, records, c.maxBytes / 4);
     Bytes ids;
     for (int32_t i = 0; i < listed; ++i) ids.insert(ids.end(), records[i].bytes, records[i].bytes + 4);
@@ -853,9 +853,9 @@ TEST_F(D88ImageTest, RecordListingEndsWhereTheIdListingEnds) {
 struct NextSectorCase {
   int32_t first, last;
   int32_t track;
-  SectorId id;
+  quorlin::SectorId id;
   int32_t nextTrack;
-  SectorId next;
+  quorlin::SectorId next;
 };
 
 TEST_F(D88ImageTest, NextSectorStepsAsRunsDo) {
@@ -872,7 +872,7 @@ TEST_F(D88ImageTest, NextSectorStepsAsRunsDo) {
        }) {
     image_.SetSectorRange(c.first, c.last);
     int32_t track = c.track;
-    SectorId id = c.id;
+    quorlin::SectorId id = c.id;
     image_.NextSector(&track, &id);
     EXPECT_EQ(track, c.nextTrack) << c.id.r;
     EXPECT_EQ(id, c.next) << c.id.r;

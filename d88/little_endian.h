@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace d88 {
+namespace quorlin::d88 {
 
 /// The unsigned 16-bit value stored at p[0..1], least significant byte first.
 inline uint16_t ReadLE16(const uint8_t* p) {
@@ -24,6 +24,6 @@ inline int32_t AsSigned32(uint32_t value) {
                             : -static_cast<int32_t>(~value) - 1;
 }
 
-}  // namespace d88
+}  // namespace quorlin::d88
 
 #endif  // QUORLIN_D88_LITTLE_ENDIAN_H_

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace d88 {
+namespace quorlin::d88 {
 
 /// Media type byte (image header byte 0x1B).
 inline constexpr uint8_t kMedia2D = 0x00;
@@ -63,6 +63,6 @@ inline const char* StatusMeaning(uint8_t status) {
   }
 }
 
-}  // namespace d88
+}  // namespace quorlin::d88
 
 #endif  // QUORLIN_D88_SECTOR_MARKS_H_

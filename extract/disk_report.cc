@@ -9,7 +9,7 @@
 namespace {
 
 // Room for the records of every track, each listing cut at its limit.
-SectorRecordHeader recordPool[D88Image::kTrackCount * kMaxListedRecords];
+quorlin::SectorRecordHeader recordPool[quorlin::D88Image::kTrackCount * kMaxListedRecords];
 
 // Appends to `note` as snprintf would, never past its end.
 template <typename... Args>
@@ -18,7 +18,7 @@ void Append(NoteText* note, const char* format, Args... args) {
   std::snprintf(note->text + used, sizeof note->text - used, format, args...);
 }
 
-void DescribeImages(D88Image& image, DiskReport* report) {
+void DescribeImages(quorlin::D88Image& image, DiskReport* report) {
   report->imageCount = image.ImageCount();
   for (int32_t index = 0; index < report->imageCount; ++index) {
     ImageEntry& entry = report->images[index];
@@ -30,13 +30,13 @@ void DescribeImages(D88Image& image, DiskReport* report) {
     entry.writeProtect = image.WriteProtect();
     std::memcpy(entry.name, image.DiskName(), sizeof entry.name - 1);
     const int64_t size = entry.size;
-    if (size < D88Image::kHeaderSize) {
+    if (size < quorlin::D88Image::kHeaderSize) {
       entry.hasNote = true;
       Append(&entry.note,
              "image %d: size field %lld is below the %d-byte header; no image after it is "
              "looked for",
              static_cast<int>(index), static_cast<long long>(size),
-             static_cast<int>(D88Image::kHeaderSize));
+             static_cast<int>(quorlin::D88Image::kHeaderSize));
     } else if (entry.offset + size > image.FileSize()) {
       entry.hasNote = true;
       Append(&entry.note, "image %d: size field %lld runs past the end of the file: cut short by "
@@ -48,7 +48,7 @@ void DescribeImages(D88Image& image, DiskReport* report) {
 }
 
 // Collects the IDs of one kind of note on a track.
-void AddToNote(TrackNote* note, const SectorId& id) {
+void AddToNote(TrackNote* note, const quorlin::SectorId& id) {
   if (note->count < kIdsPerNote) note->shown[note->count] = id;
   ++note->count;
 }
@@ -75,20 +75,20 @@ struct TrackExtent {
   int32_t track = -1;
 };
 
-void DescribeTrack(D88Image& image, TrackEntry* entry, SectorRecordHeader* records,
+void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry, quorlin::SectorRecordHeader* records,
                    TrackExtent* extent) {
   const int32_t c = entry->c;
   const int32_t h = entry->h;
   constexpr int32_t kKinds = static_cast<int32_t>(TrackNoteKind::kListingStopped);
   TrackNote notes[kKinds];
   for (int32_t kind = 0; kind < kKinds; ++kind) notes[kind].kind = static_cast<TrackNoteKind>(kind);
-  auto add = [&notes](TrackNoteKind kind, const SectorId& id) {
+  auto add = [&notes](TrackNoteKind kind, const quorlin::SectorId& id) {
     AddToNote(&notes[static_cast<int32_t>(kind)], id);
   };
   const int32_t count = entry->recordCount;
   for (int32_t i = 0; i < count; ++i) {
-    const SectorRecordHeader& record = records[i];
-    const SectorId id = record.Id();
+    const quorlin::SectorRecordHeader& record = records[i];
+    const quorlin::SectorId id = record.Id();
     if (id.c != c || id.h != h) add(TrackNoteKind::kWrongPlace, id);
     // Each duplicated ID is noted once, at its second record.
     int32_t earlier = 0;
@@ -104,7 +104,7 @@ void DescribeTrack(D88Image& image, TrackEntry* entry, SectorRecordHeader* recor
       if (flags & kFlagDeleted) add(TrackNoteKind::kDeleted, id);
       if (flags & kFlagSingleDensity) add(TrackNoteKind::kSingleDensity, id);
     }
-    const int64_t end = record.offset + D88Image::kSectorHeaderSize + record.DataSize();
+    const int64_t end = record.offset + quorlin::D88Image::kSectorHeaderSize + record.DataSize();
     if (end > extent->end) *extent = TrackExtent{end, entry->track};
   }
   entry->noteCount = 0;
@@ -128,14 +128,14 @@ void DescribeTrack(D88Image& image, TrackEntry* entry, SectorRecordHeader* recor
   }
 }
 
-void DescribeTracks(D88Image& image, DiskReport* report) {
-  bool planTracks[D88Image::kTrackCount] = {};
+void DescribeTracks(quorlin::D88Image& image, DiskReport* report) {
+  bool planTracks[quorlin::D88Image::kTrackCount] = {};
   for (const SalvagedSlot& slot : report->salvage.slots) {
-    if (slot.track >= 0 && slot.track < D88Image::kTrackCount) planTracks[slot.track] = true;
+    if (slot.track >= 0 && slot.track < quorlin::D88Image::kTrackCount) planTracks[slot.track] = true;
   }
   TrackExtent extent;
-  SectorRecordHeader* pool = recordPool;
-  for (int32_t track = 0; track < D88Image::kTrackCount; ++track) {
+  quorlin::SectorRecordHeader* pool = recordPool;
+  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
     report->trackEntryOf[track] = -1;
     const int64_t start = image.TrackOffset(track);
     if (start < 0) continue;
@@ -147,7 +147,7 @@ void DescribeTracks(D88Image& image, DiskReport* report) {
     entry.start = start;
     entry.planTrack = planTracks[track];
     entry.records = pool;
-    if (start + D88Image::kSectorHeaderSize > image.FileSize()) {
+    if (start + quorlin::D88Image::kSectorHeaderSize > image.FileSize()) {
       entry.pastEnd = true;
     } else {
       entry.recordCount = image.ReadTrackRecords(track, pool, kMaxListedRecords);
@@ -219,7 +219,7 @@ const char* NothingWrittenText(NothingWritten nothing) {
   return "";
 }
 
-void BuildDiskReport(D88Image& image, const char* path, uint8_t* area, DiskReport* report) {
+void BuildDiskReport(quorlin::D88Image& image, const char* path, uint8_t* area, DiskReport* report) {
   report->path = path;
   report->fileSize = image.FileSize();
   report->trackCount = 0;
@@ -236,7 +236,7 @@ void BuildDiskReport(D88Image& image, const char* path, uint8_t* area, DiskRepor
   image.ClearReadError();
 
   DescribeImages(image, report);
-  for (int32_t track = 0; track < D88Image::kTrackCount; ++track) report->trackEntryOf[track] = -1;
+  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) report->trackEntryOf[track] = -1;
   if (image.Select(kPlanImage)) DescribeTracks(image, report);
 
   QuorlinVerdict& verdict = report->quorlin;

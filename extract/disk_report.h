@@ -47,7 +47,7 @@ inline constexpr int32_t kIdsPerNote = 6;
 struct TrackNote {
   TrackNoteKind kind = TrackNoteKind::kWrongPlace;
   int32_t count = 0;              ///< records of this kind on the track
-  SectorId shown[kIdsPerNote];    ///< the first of them
+  quorlin::SectorId shown[kIdsPerNote];    ///< the first of them
   NoteText note;
 };
 
@@ -62,7 +62,7 @@ struct TrackEntry {
   int64_t start = 0;          ///< file offset of its first record
   bool pastEnd = false;       ///< no whole record header fits at `start`
   bool planTrack = false;     ///< quorlin reads from it
-  const SectorRecordHeader* records = nullptr;  ///< in disk order
+  const quorlin::SectorRecordHeader* records = nullptr;  ///< in disk order
   int32_t recordCount = 0;
   int32_t noteCount = 0;
   TrackNote notes[10];
@@ -112,12 +112,12 @@ struct DiskReport {
   const char* path = nullptr;  ///< as given, bytes as they are
   int64_t fileSize = 0;
   int32_t imageCount = 0;
-  ImageEntry images[D88Image::kMaxImages];
+  ImageEntry images[quorlin::D88Image::kMaxImages];
   bool imageSelected = false;  ///< the first image could be made current
 
   int32_t trackCount = 0;  ///< present tracks of the first image, in index order
-  TrackEntry tracks[D88Image::kTrackCount];
-  int32_t trackEntryOf[D88Image::kTrackCount] = {};  ///< index in `tracks`, or -1
+  TrackEntry tracks[quorlin::D88Image::kTrackCount];
+  int32_t trackEntryOf[quorlin::D88Image::kTrackCount] = {};  ///< index in `tracks`, or -1
 
   bool hasFileNote = false;  ///< a track runs on past the image's size field
   NoteText fileNote;
@@ -133,7 +133,7 @@ struct DiskReport {
 /// reading the outputs into `area` (kPlanBytes bytes). Changes the current
 /// image and the sector range of `image`. The report keeps pointers into
 /// `area` and storage of its own: one report at a time.
-void BuildDiskReport(D88Image& image, const char* path, uint8_t* area, DiskReport* report);
+void BuildDiskReport(quorlin::D88Image& image, const char* path, uint8_t* area, DiskReport* report);
 
 /// Why quorlin would write nothing, as the report says it; "" for kNo.
 const char* NothingWrittenText(NothingWritten nothing);

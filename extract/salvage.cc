@@ -4,11 +4,11 @@
 
 #include "d88/sector_marks.h"
 
-uint8_t FlagsOf(const SectorRecordHeader& record, int32_t mediaType) {
+uint8_t FlagsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType) {
   uint8_t flags = 0;
-  if (record.Status() != d88::kStatusOk) flags |= kFlagStatus;
-  if (record.DeletedMark() == d88::kDeletedData) flags |= kFlagDeleted;
-  if (record.Density() == d88::kSingleDensity && d88::IsDoubleDensityMedia(mediaType)) {
+  if (record.Status() != quorlin::d88::kStatusOk) flags |= kFlagStatus;
+  if (record.DeletedMark() == quorlin::d88::kDeletedData) flags |= kFlagDeleted;
+  if (record.Density() == quorlin::d88::kSingleDensity && quorlin::d88::IsDoubleDensityMedia(mediaType)) {
     flags |= kFlagSingleDensity;
   }
   return flags;
@@ -24,23 +24,23 @@ bool PlanSalvage::NothingFound() const {
 namespace {
 
 // Why a slot that was read got less than its size.
-SlotProblem ProblemOf(const SalvagedSlot& slot, SectorLookupResult lookup, bool readFailed) {
+SlotProblem ProblemOf(const SalvagedSlot& slot, quorlin::SectorLookupResult lookup, bool readFailed) {
   if (slot.delivered >= slot.size) return SlotProblem::kNone;
   if (readFailed) return SlotProblem::kUnreadable;
   switch (lookup) {
-    case SectorLookupResult::kFound: break;
-    case SectorLookupResult::kTrackAbsent: return SlotProblem::kTrackAbsent;
-    case SectorLookupResult::kTrackPastEnd: return SlotProblem::kTrackPastEnd;
-    case SectorLookupResult::kNotOnTrack: return SlotProblem::kIdNotOnTrack;
-    case SectorLookupResult::kEndedByTheFile: return SlotProblem::kCutOff;
-    case SectorLookupResult::kReadFailed: return SlotProblem::kUnreadable;
+    case quorlin::SectorLookupResult::kFound: break;
+    case quorlin::SectorLookupResult::kTrackAbsent: return SlotProblem::kTrackAbsent;
+    case quorlin::SectorLookupResult::kTrackPastEnd: return SlotProblem::kTrackPastEnd;
+    case quorlin::SectorLookupResult::kNotOnTrack: return SlotProblem::kIdNotOnTrack;
+    case quorlin::SectorLookupResult::kEndedByTheFile: return SlotProblem::kCutOff;
+    case quorlin::SectorLookupResult::kReadFailed: return SlotProblem::kUnreadable;
   }
   return slot.record.DataSize() < slot.size ? SlotProblem::kShortData : SlotProblem::kCutOff;
 }
 
 // Lays out every output's slots: which sector each is cut from, and where
 // in its output it lies.
-void PlanSlots(D88Image& image, uint8_t* area, PlanSalvage* salvage) {
+void PlanSlots(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
   int32_t slotIndex = 0;
   int32_t areaAt = 0;
   for (int32_t index = 0; index < kPlanOutputCount; ++index) {
@@ -52,7 +52,7 @@ void PlanSlots(D88Image& image, uint8_t* area, PlanSalvage* salvage) {
     output.firstSlot = slotIndex;
     const int32_t sectorSize = 128 << cut.n;
     int32_t track = cut.track;
-    SectorId id{cut.c, cut.h, cut.firstR, cut.n};
+    quorlin::SectorId id{cut.c, cut.h, cut.firstR, cut.n};
     for (int32_t at = 0; at < cut.length; at += sectorSize) {
       SalvagedSlot& slot = salvage->slots[slotIndex++];
       slot = SalvagedSlot();
@@ -78,7 +78,7 @@ static_assert(PlanIsSound(), "a cut of the plan has a bad size code, skip or len
 
 }  // namespace
 
-void SalvagePlan(D88Image& image, uint8_t* area, PlanSalvage* salvage) {
+void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
   std::memset(area, 0, static_cast<size_t>(kPlanBytes));
   image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
   PlanSlots(image, area, salvage);
@@ -93,7 +93,7 @@ void SalvagePlan(D88Image& image, uint8_t* area, PlanSalvage* salvage) {
   // One walk per chain of records, for every ID the plan needs on it:
   // tracks whose table entries lead to the same record walk the same chain,
   // and a walk compares IDs only.
-  static SectorLookup lookups[kPlanSlotCount];
+  static quorlin::SectorLookup lookups[kPlanSlotCount];
   static int32_t slotOfLookup[kPlanSlotCount];
   static int64_t chainOf[kPlanSlotCount];
   for (int32_t i = 0; i < kPlanSlotCount; ++i) {
@@ -118,12 +118,12 @@ void SalvagePlan(D88Image& image, uint8_t* area, PlanSalvage* salvage) {
     for (int32_t k = 0; k < count; ++k) {
       const int32_t i = slotOfLookup[k];
       SalvagedSlot& slot = salvage->slots[i];
-      const SectorLookupResult result = lookups[k].result;
+      const quorlin::SectorLookupResult result = lookups[k].result;
       bool readFailed = false;
-      if (result == SectorLookupResult::kReadFailed) {
+      if (result == quorlin::SectorLookupResult::kReadFailed) {
         readFailed = true;
         slot.readError = walkError;
-      } else if (result == SectorLookupResult::kFound) {
+      } else if (result == quorlin::SectorLookupResult::kFound) {
         slot.found = true;
         slot.record = lookups[k].record;
         slot.flags = FlagsOf(slot.record, image.MediaType());

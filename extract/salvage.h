@@ -28,18 +28,18 @@ enum SectorFlag : uint8_t {
 };
 
 /// The SectorFlag bits of `record` on an image of media type `mediaType`.
-uint8_t FlagsOf(const SectorRecordHeader& record, int32_t mediaType);
+uint8_t FlagsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType);
 
 /// One slot of an output: the sector it is cut from and what it got.
 struct SalvagedSlot {
   int32_t track = 0;
-  SectorId id;
+  quorlin::SectorId id;
   int32_t at = 0;         ///< where the slot starts in its output's run
   int32_t size = 0;       ///< bytes of the output the slot covers
   int32_t delivered = 0;  ///< bytes of it that came from the image
   SlotProblem problem = SlotProblem::kNone;
   bool found = false;         ///< the walk found the sector's record
-  SectorRecordHeader record;  ///< when found
+  quorlin::SectorRecordHeader record;  ///< when found
   uint8_t flags = 0;          ///< SectorFlag bits of the record, when found
   int32_t readError = 0;      ///< the system's error, for kUnreadable
 };
@@ -96,6 +96,6 @@ struct PlanSalvage {
 /// own slot. Each chain of records is walked once for all the IDs the plan
 /// needs on it, however many tracks start at it. Sets the sector range of `image` to the plan's, and clears its read
 /// error as it goes: failures are in the result.
-void SalvagePlan(D88Image& image, uint8_t* area, PlanSalvage* salvage);
+void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage);
 
 #endif  // QUORLIN_EXTRACT_SALVAGE_H_

@@ -26,7 +26,7 @@ void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size) {
   }
 }
 
-void DescribeFlags(const SectorRecordHeader& record, uint8_t flags, char* text, int32_t size) {
+void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, char* text, int32_t size) {
   const size_t room = static_cast<size_t>(size);
   text[0] = '\0';
   auto add = [&](const char* part) {
@@ -35,7 +35,7 @@ void DescribeFlags(const SectorRecordHeader& record, uint8_t flags, char* text, 
   };
   if (flags & kFlagStatus) {
     char status[48];
-    std::snprintf(status, sizeof status, "%s (status 0x%02X)", d88::StatusMeaning(record.Status()),
+    std::snprintf(status, sizeof status, "%s (status 0x%02X)", quorlin::d88::StatusMeaning(record.Status()),
                   record.Status());
     add(status);
   }

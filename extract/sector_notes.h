@@ -12,7 +12,7 @@
 void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size);
 
 /// Text for a record's flags, such as "data CRC error (status 0xB0)".
-void DescribeFlags(const SectorRecordHeader& record, uint8_t flags, char* text, int32_t size);
+void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, char* text, int32_t size);
 
 /// What a run of slots shares in one note.
 enum class NoteKind {

@@ -30,7 +30,7 @@ std::string Describe(const char* what, int32_t track, const uint8_t* id, int32_t
 
 // Reads (track, id) singly and as runs; the buffers are exactly as large as
 // the reader is told, so AddressSanitizer sees any write past them.
-std::string ReadListedSector(D88Image& image, int32_t track, const uint8_t* id, bool runs) {
+std::string ReadListedSector(quorlin::D88Image& image, int32_t track, const uint8_t* id, bool runs) {
   for (int32_t maxBytes : {0, 1, 256, 1000}) {
     Bytes buffer(maxBytes);
     const int32_t got = image.ReadSector(track, id[0], id[1], id[2], id[3], buffer.data(), maxBytes);
@@ -61,10 +61,10 @@ std::string ReadListedSector(D88Image& image, int32_t track, const uint8_t* id, 
 }  // namespace
 
 std::string ExerciseReader(const std::string& path) {
-  D88Image image;
+  quorlin::D88Image image;
   if (!image.Open(path.c_str())) return "a regular file did not open";
   const int32_t count = image.ImageCount();
-  if (count < 0 || count > D88Image::kMaxImages) return "image count out of range";
+  if (count < 0 || count > quorlin::D88Image::kMaxImages) return "image count out of range";
   for (int32_t index = -1; index <= count; ++index) {
     const bool good = index >= 0 && index < count;
     if (image.Select(index) != good) return "Select(" + std::to_string(index) + ") was wrong";
@@ -74,7 +74,7 @@ std::string ExerciseReader(const std::string& path) {
     // Reading every image of a file of 64 would only repeat the work.
     if (!good || (index > 1 && index != count - 1)) continue;
     if (image.MediaType() < 0 || image.MediaType() > 255) return "media type out of range";
-    for (int32_t track = -1; track <= D88Image::kTrackCount; ++track) {
+    for (int32_t track = -1; track <= quorlin::D88Image::kTrackCount; ++track) {
       uint8_t ids[64];
       for (int32_t maxBytes : {3, 4, 10}) {
         const int32_t got = image.ReadTrackIds(track, ids, maxBytes);
@@ -109,7 +109,7 @@ struct CutExpectation {
 // Returns false when the file does not open; leaves `cuts` empty when the
 // file holds no image to cut.
 bool ExpectPlan(const std::string& path, std::vector<CutExpectation>& cuts) {
-  D88Image reference;
+  quorlin::D88Image reference;
   if (!reference.Open(path.c_str())) return false;
   if (!reference.Select(kPlanImage)) return true;
   reference.SetSectorRange(kPlanFirstSector, kPlanLastSector);
@@ -117,7 +117,7 @@ bool ExpectPlan(const std::string& path, std::vector<CutExpectation>& cuts) {
     Bytes bytes(cut.length, 0);
     const int32_t sectorSize = 128 << cut.n;
     int32_t track = cut.track;
-    SectorId id{cut.c, cut.h, cut.firstR, cut.n};
+    quorlin::SectorId id{cut.c, cut.h, cut.firstR, cut.n};
     int32_t found = 0;
     for (int32_t at = 0; at < cut.length; at += sectorSize) {
       const int32_t step = std::min(sectorSize, cut.length - at);

@@ -25,7 +25,7 @@ set(QUORLIN_PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
 # them: -n keeps the name and time out of the archive, so builds agree.
 configure_file(packaging/changelog.Debian.in ${QUORLIN_PACKAGING_DIR}/changelog.Debian @ONLY)
 set(quorlin_gzipped)
-foreach(source man/quorlin.1 man/d88info.1 ${QUORLIN_PACKAGING_DIR}/changelog.Debian)
+foreach(source ${QUORLIN_MAN_PAGES} ${QUORLIN_PACKAGING_DIR}/changelog.Debian)
   get_filename_component(name ${source} NAME)
   set(gzipped ${QUORLIN_PACKAGING_DIR}/${name}.gz)
   add_custom_command(OUTPUT ${gzipped}
@@ -42,23 +42,18 @@ install(TARGETS quorlin d88info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMP
 install(FILES ${QUORLIN_PACKAGING_DIR}/quorlin.1.gz ${QUORLIN_PACKAGING_DIR}/d88info.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 # What only a Debian package holds (EXCLUDE_FROM_ALL: cpack installs each
-# component by name, a plain `cmake --install` leaves these out). quorlin is
-# not uploaded to Debian, so its first changelog entry closes no
-# request-for-packaging bug: lintian is told so.
+# component by name, a plain `cmake --install` leaves these out).
 install(FILES packaging/copyright ${QUORLIN_PACKAGING_DIR}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorlin
         COMPONENT programs EXCLUDE_FROM_ALL)
-install(FILES packaging/lintian-overrides/quorlin
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        COMPONENT programs EXCLUDE_FROM_ALL)
 
 # --- development ---
-install(TARGETS d88 quorlin_platform EXPORT quorlinTargets
+# One archive, libquorlin-d88.a (the reader and the platform code beneath
+# it), and the reader's public headers: nothing of the programs.
+install(TARGETS d88 EXPORT quorlinTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(FILES d88/d88_image.h d88/little_endian.h
+install(FILES d88/d88_image.h d88/sector_marks.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorlin COMPONENT development)
-install(FILES platform/files.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorlin/platform COMPONENT development)
 set(QUORLIN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quorlin)
 install(EXPORT quorlinTargets NAMESPACE quorlin:: DESTINATION ${QUORLIN_CMAKE_DIR}
         COMPONENT development)
@@ -71,16 +66,24 @@ write_basic_package_version_file(${QUORLIN_PACKAGING_DIR}/quorlinConfigVersion.c
 install(FILES ${QUORLIN_PACKAGING_DIR}/quorlinConfig.cmake
               ${QUORLIN_PACKAGING_DIR}/quorlinConfigVersion.cmake
         DESTINATION ${QUORLIN_CMAKE_DIR} COMPONENT development)
-# The file finds the prefix from where it lies, so the tree can be moved.
-file(RELATIVE_PATH QUORLIN_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-configure_file(packaging/quorlin.pc.in ${QUORLIN_PACKAGING_DIR}/quorlin.pc @ONLY)
-install(FILES ${QUORLIN_PACKAGING_DIR}/quorlin.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+# The pkg-config file is written when it is installed, with plain absolute
+# paths under the prefix of that install (`cmake --install --prefix DIR`,
+# or cpack's /usr); a system include directory gets no -I.
+install(CODE "
+  set(QUORLIN_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(QUORLIN_PC_INCLUDEDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(QUORLIN_PC_LIBDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}\")
+  set(QUORLIN_PC_CFLAGS \" -I\${QUORLIN_PC_INCLUDEDIR}\")
+  if(QUORLIN_PC_INCLUDEDIR STREQUAL \"/usr/include\")
+    set(QUORLIN_PC_CFLAGS \"\")
+  endif()
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/quorlin.pc.in\"
+                 \"\$ENV{DESTDIR}\${QUORLIN_PC_LIBDIR}/pkgconfig/quorlin.pc\" @ONLY)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${QUORLIN_PC_LIBDIR}/pkgconfig/quorlin.pc\")
+" COMPONENT development)
 install(FILES packaging/copyright ${QUORLIN_PACKAGING_DIR}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorlin-dev
-        COMPONENT development EXCLUDE_FROM_ALL)
-install(FILES packaging/lintian-overrides/quorlin-dev
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         COMPONENT development EXCLUDE_FROM_ALL)
 
 # --- cpack -G DEB: quorlin and quorlin-dev ---

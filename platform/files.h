@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace quorlin::platform {
 
 /// An error number of the system; 0 is no error.
 using Error = int32_t;
@@ -135,6 +135,6 @@ bool PrepareProcess();
 /// how such a write fails anyway.
 void IgnoreBrokenPipe();
 
-}  // namespace platform
+}  // namespace quorlin::platform
 
 #endif  // QUORLIN_PLATFORM_FILES_H_

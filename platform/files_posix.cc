@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform {
+namespace quorlin::platform {
 
 namespace {
 
@@ -279,4 +279,4 @@ void IgnoreBrokenPipe() {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-}  // namespace platform
+}  // namespace quorlin::platform

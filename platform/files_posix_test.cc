@@ -57,37 +57,37 @@ TEST_F(PlatformFilesTest, InspectTellsWhatANameIs) {
   ASSERT_EQ(mkfifo("fifo", 0600), 0);
   struct Case {
     const char* name;
-    platform::EntryKind kind;
+    quorlin::platform::EntryKind kind;
   };
-  using Kind = platform::EntryKind;
+  using Kind = quorlin::platform::EntryKind;
   for (const Case& c : {Case{"absent", Kind::kAbsent}, Case{"file", Kind::kRegularFile},
                         Case{"dir", Kind::kDirectory}, Case{"link", Kind::kLink},
                         Case{"dangling", Kind::kLink}, Case{"fifo", Kind::kOther}}) {
-    platform::EntryKind kind = Kind::kAbsent;
-    platform::FileIdentity identity;
-    EXPECT_EQ(platform::Inspect(c.name, &kind, &identity), 0) << c.name;
+    quorlin::platform::EntryKind kind = Kind::kAbsent;
+    quorlin::platform::FileIdentity identity;
+    EXPECT_EQ(quorlin::platform::Inspect(c.name, &kind, &identity), 0) << c.name;
     EXPECT_EQ(kind, c.kind) << c.name;
   }
-  platform::EntryKind kind;
-  platform::FileIdentity identity;
-  EXPECT_EQ(platform::Inspect("file/below", &kind, &identity), ENOTDIR);
+  quorlin::platform::EntryKind kind;
+  quorlin::platform::FileIdentity identity;
+  EXPECT_EQ(quorlin::platform::Inspect("file/below", &kind, &identity), ENOTDIR);
 }
 
 TEST_F(PlatformFilesTest, IdentityIsTheSameByEveryName) {
   ASSERT_TRUE(d88test::WriteFile("file", kOld));
   ASSERT_EQ(link("file", "hard"), 0);
   ASSERT_TRUE(d88test::WriteFile("other", kOld));
-  platform::FileIdentity opened, file, hard, other;
-  platform::EntryKind kind;
-  platform::Error error = 0;
+  quorlin::platform::FileIdentity opened, file, hard, other;
+  quorlin::platform::EntryKind kind;
+  quorlin::platform::Error error = 0;
   int64_t size = 0;
-  const platform::File open = platform::OpenForReading("file", &opened, &size, &error);
-  ASSERT_NE(open, platform::kNoFile);
+  const quorlin::platform::File open = quorlin::platform::OpenForReading("file", &opened, &size, &error);
+  ASSERT_NE(open, quorlin::platform::kNoFile);
   EXPECT_EQ(size, static_cast<int64_t>(kOld.size()));
-  platform::Close(open);
-  ASSERT_EQ(platform::Inspect("file", &kind, &file), 0);
-  ASSERT_EQ(platform::Inspect("hard", &kind, &hard), 0);
-  ASSERT_EQ(platform::Inspect("other", &kind, &other), 0);
+  quorlin::platform::Close(open);
+  ASSERT_EQ(quorlin::platform::Inspect("file", &kind, &file), 0);
+  ASSERT_EQ(quorlin::platform::Inspect("hard", &kind, &hard), 0);
+  ASSERT_EQ(quorlin::platform::Inspect("other", &kind, &other), 0);
   EXPECT_TRUE(opened == file);
   EXPECT_TRUE(hard == file);
   EXPECT_FALSE(other == file);
@@ -95,31 +95,31 @@ TEST_F(PlatformFilesTest, IdentityIsTheSameByEveryName) {
 
 TEST_F(PlatformFilesTest, CommittedOutputReplacesTheOldFileWhole) {
   ASSERT_TRUE(d88test::WriteFile("DEMO", kOld));
-  platform::PendingOutput pending;
-  ASSERT_EQ(platform::BeginOutput("DEMO", nullptr, &pending), 0);
+  quorlin::platform::PendingOutput pending;
+  ASSERT_EQ(quorlin::platform::BeginOutput("DEMO", nullptr, &pending), 0);
   EXPECT_EQ(pending.temporaryName[0], '.');
-  EXPECT_EQ(platform::WriteAll(pending.file, kNew.data(), 150), 0);
+  EXPECT_EQ(quorlin::platform::WriteAll(pending.file, kNew.data(), 150), 0);
   // Until the commit, DEMO holds its old bytes.
   EXPECT_EQ(d88test::ReadFile("DEMO"), kOld);
-  EXPECT_EQ(platform::WriteAll(pending.file, kNew.data() + 150, 150), 0);
-  EXPECT_EQ(platform::CommitOutput(&pending, "DEMO"), 0);
+  EXPECT_EQ(quorlin::platform::WriteAll(pending.file, kNew.data() + 150, 150), 0);
+  EXPECT_EQ(quorlin::platform::CommitOutput(&pending, "DEMO"), 0);
   EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"DEMO", kNew}}));
 }
 
 TEST_F(PlatformFilesTest, AbandonedOutputLeavesNothing) {
   ASSERT_TRUE(d88test::WriteFile("DEMO", kOld));
-  platform::PendingOutput pending;
-  ASSERT_EQ(platform::BeginOutput("DEMO", nullptr, &pending), 0);
-  EXPECT_EQ(platform::WriteAll(pending.file, kNew.data(), 300), 0);
-  platform::AbandonOutput(&pending);
+  quorlin::platform::PendingOutput pending;
+  ASSERT_EQ(quorlin::platform::BeginOutput("DEMO", nullptr, &pending), 0);
+  EXPECT_EQ(quorlin::platform::WriteAll(pending.file, kNew.data(), 300), 0);
+  quorlin::platform::AbandonOutput(&pending);
   EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"DEMO", kOld}}));
 }
 
 TEST_F(PlatformFilesTest, FailedCommitRemovesTheTemporaryFile) {
   ASSERT_EQ(mkdir("DEMO", 0700), 0);
-  platform::PendingOutput pending;
-  ASSERT_EQ(platform::BeginOutput("DEMO", nullptr, &pending), 0);
-  EXPECT_EQ(platform::CommitOutput(&pending, "DEMO"), EISDIR);
+  quorlin::platform::PendingOutput pending;
+  ASSERT_EQ(quorlin::platform::BeginOutput("DEMO", nullptr, &pending), 0);
+  EXPECT_EQ(quorlin::platform::CommitOutput(&pending, "DEMO"), EISDIR);
   EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"DEMO", {'<', 'd', 'i', 'r', '>'}}}));
 }
 
@@ -127,10 +127,10 @@ TEST_F(PlatformFilesTest, TemporaryFileIsNeverCreatedThroughALink) {
   // Whatever waits under the first temporary name is passed over.
   const std::string first = ".DEMO.quorlin-" + std::to_string(getpid()) + "-0";
   ASSERT_EQ(symlink("target", first.c_str()), 0);
-  platform::PendingOutput pending;
-  ASSERT_EQ(platform::BeginOutput("DEMO", nullptr, &pending), 0);
+  quorlin::platform::PendingOutput pending;
+  ASSERT_EQ(quorlin::platform::BeginOutput("DEMO", nullptr, &pending), 0);
   EXPECT_NE(first, pending.temporaryName);
-  EXPECT_EQ(platform::CommitOutput(&pending, "DEMO"), 0);
+  EXPECT_EQ(quorlin::platform::CommitOutput(&pending, "DEMO"), 0);
   EXPECT_NE(access("target", F_OK), 0);
   EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"DEMO", {}},
                                                       {first, {'<', 'l', 'i', 'n', 'k', '>'}}}));
@@ -146,15 +146,15 @@ TEST_F(PlatformFilesTest, ReplacementKeepsTheOldFilesPermissionsAndOwner) {
     if (root) {
       ASSERT_EQ(chown("DEMO", 65534, 65534), 0);
     }
-    platform::EntryKind kind;
-    platform::FileIdentity identity;
-    platform::FileOwnership ownership;
-    ASSERT_EQ(platform::Inspect("DEMO", &kind, &identity, &ownership), 0);
+    quorlin::platform::EntryKind kind;
+    quorlin::platform::FileIdentity identity;
+    quorlin::platform::FileOwnership ownership;
+    ASSERT_EQ(quorlin::platform::Inspect("DEMO", &kind, &identity, &ownership), 0);
     EXPECT_EQ(ownership.permissions, static_cast<uint32_t>(mode));
-    platform::PendingOutput pending;
-    ASSERT_EQ(platform::BeginOutput("DEMO", &ownership, &pending), 0);
-    ASSERT_EQ(platform::WriteAll(pending.file, kNew.data(), 300), 0);
-    ASSERT_EQ(platform::CommitOutput(&pending, "DEMO"), 0);
+    quorlin::platform::PendingOutput pending;
+    ASSERT_EQ(quorlin::platform::BeginOutput("DEMO", &ownership, &pending), 0);
+    ASSERT_EQ(quorlin::platform::WriteAll(pending.file, kNew.data(), 300), 0);
+    ASSERT_EQ(quorlin::platform::CommitOutput(&pending, "DEMO"), 0);
     struct stat status;
     ASSERT_EQ(stat("DEMO", &status), 0);
     EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
@@ -166,9 +166,9 @@ TEST_F(PlatformFilesTest, ReplacementKeepsTheOldFilesPermissionsAndOwner) {
   }
   // A new file gets what any new file gets.
   ASSERT_EQ(unlink("DEMO"), 0);
-  platform::PendingOutput pending;
-  ASSERT_EQ(platform::BeginOutput("DEMO", nullptr, &pending), 0);
-  ASSERT_EQ(platform::CommitOutput(&pending, "DEMO"), 0);
+  quorlin::platform::PendingOutput pending;
+  ASSERT_EQ(quorlin::platform::BeginOutput("DEMO", nullptr, &pending), 0);
+  ASSERT_EQ(quorlin::platform::CommitOutput(&pending, "DEMO"), 0);
   umask(mask);
   struct stat status;
   ASSERT_EQ(stat("DEMO", &status), 0);
@@ -186,10 +186,10 @@ TEST_F(PlatformFilesTest, EndingSignalRemovesThePendingFileAndEndsTheProcess) {
       // No core file of the test's child: only how it ended matters.
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
-      platform::PrepareProcess();
-      platform::PendingOutput pending;
-      if (platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
-      if (platform::WriteAll(pending.file, kNew.data(), 300) != 0) return 1;
+      quorlin::platform::PrepareProcess();
+      quorlin::platform::PendingOutput pending;
+      if (quorlin::platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
+      if (quorlin::platform::WriteAll(pending.file, kNew.data(), 300) != 0) return 1;
       raise(signal);
       return 0;
     });
@@ -214,11 +214,11 @@ TEST_F(PlatformFilesTest, SignalNeverRemovesAFileThisProcessDidNotCreate) {
             ".DEMO.quorlin-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
         if (!d88test::WriteFile(name, kOld)) _exit(3);
       }
-      platform::PrepareProcess();
+      quorlin::platform::PrepareProcess();
       if (write(ready[1], "r", 1) != 1) _exit(3);
       for (;;) {
-        platform::PendingOutput pending;
-        if (platform::BeginOutput("DEMO", nullptr, &pending) != EEXIST) _exit(4);
+        quorlin::platform::PendingOutput pending;
+        if (quorlin::platform::BeginOutput("DEMO", nullptr, &pending) != EEXIST) _exit(4);
       }
     }
     close(ready[1]);
@@ -241,7 +241,7 @@ TEST_F(PlatformFilesTest, SignalTheCallerIgnoresStaysIgnored) {
   for (int ending : kEndingSignals) {
     const int status = InChild([ending] {
       signal(ending, SIG_IGN);
-      platform::PrepareProcess();
+      quorlin::platform::PrepareProcess();
       raise(ending);
       return 7;
     });
@@ -257,7 +257,7 @@ TEST_F(PlatformFilesTest, SignalTheCallerHandlesKeepsItsHandler) {
   for (int ending : kEndingSignals) {
     const int status = InChild([ending] {
       signal(ending, [](int) { handled = 1; });
-      platform::PrepareProcess();
+      quorlin::platform::PrepareProcess();
       raise(ending);
       return handled ? 7 : 1;
     });
@@ -272,8 +272,8 @@ TEST_F(PlatformFilesTest, BrokenPipeIsAWriteErrorOnlyWhenAskedFor) {
       int ends[2];
       if (pipe(ends) != 0) return 1;
       close(ends[0]);
-      platform::PrepareProcess();
-      if (ignore) platform::IgnoreBrokenPipe();
+      quorlin::platform::PrepareProcess();
+      if (ignore) quorlin::platform::IgnoreBrokenPipe();
       return write(ends[1], "x", 1) == -1 && errno == EPIPE ? 0 : 2;
     });
     if (ignore) {
@@ -290,11 +290,11 @@ TEST_F(PlatformFilesTest, FileSizeLimitIsAWriteError) {
   const int status = InChild([] {
     const rlimit limit{100, 100};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
-    platform::PrepareProcess();
-    platform::PendingOutput pending;
-    if (platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
-    const platform::Error error = platform::WriteAll(pending.file, kNew.data(), 300);
-    platform::AbandonOutput(&pending);
+    quorlin::platform::PrepareProcess();
+    quorlin::platform::PendingOutput pending;
+    if (quorlin::platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
+    const quorlin::platform::Error error = quorlin::platform::WriteAll(pending.file, kNew.data(), 300);
+    quorlin::platform::AbandonOutput(&pending);
     return error == EFBIG ? 0 : 2;
   });
   ASSERT_TRUE(WIFEXITED(status));
@@ -305,9 +305,9 @@ TEST_F(PlatformFilesTest, FileSizeLimitIsAWriteError) {
 TEST_F(PlatformFilesTest, ClosedStandardOutputIsTakenByAPlaceholder) {
   const int status = InChild([] {
     close(1);
-    if (platform::PrepareProcess()) return 1;  // says that it was closed
-    platform::PendingOutput pending;
-    if (platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
+    if (quorlin::platform::PrepareProcess()) return 1;  // says that it was closed
+    quorlin::platform::PendingOutput pending;
+    if (quorlin::platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
     return pending.file == 1 ? 2 : 0;
   });
   ASSERT_TRUE(WIFEXITED(status));

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace platform {
+namespace quorlin::platform {
 
 namespace {
 
@@ -312,4 +312,4 @@ bool PrepareProcess() {
   return output != nullptr && output != INVALID_HANDLE_VALUE;
 }
 
-}  // namespace platform
+}  // namespace quorlin::platform

@@ -1,7 +1,7 @@
 // ReadAt and its seam for tests, the same on every system.
 #include "platform/system_read.h"
 
-namespace platform {
+namespace quorlin::platform {
 
 namespace {
 
@@ -30,4 +30,4 @@ ReadFunction SetReadFunction(ReadFunction read) {
   return previous;
 }
 
-}  // namespace platform
+}  // namespace quorlin::platform

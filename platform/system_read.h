@@ -5,7 +5,7 @@
 
 #include "platform/files.h"
 
-namespace platform {
+namespace quorlin::platform {
 
 /// One read of the system, as a ReadFunction: up to `size` bytes at
 /// `offset`, 0 at the end of the file, -1 with `*error` set on failure.
@@ -15,6 +15,6 @@ int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error
 /// The error given for a failed read that named none.
 extern const Error kReadFault;
 
-}  // namespace platform
+}  // namespace quorlin::platform
 
 #endif  // QUORLIN_PLATFORM_SYSTEM_READ_H_

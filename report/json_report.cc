@@ -113,14 +113,14 @@ class JsonWriter {
   bool afterKey_ = false;
 };
 
-void WriteId(JsonWriter& json, const SectorId& id) {
+void WriteId(JsonWriter& json, const quorlin::SectorId& id) {
   json.Key("c").Number(id.c);
   json.Key("h").Number(id.h);
   json.Key("r").Number(id.r);
   json.Key("n").Number(id.n);
 }
 
-void WriteRecord(JsonWriter& json, const SectorRecordHeader& record, int32_t mediaType) {
+void WriteRecord(JsonWriter& json, const quorlin::SectorRecordHeader& record, int32_t mediaType) {
   json.BeginObject();
   WriteId(json, record.Id());
   json.Key("offset").Number(record.offset);
@@ -128,11 +128,11 @@ void WriteRecord(JsonWriter& json, const SectorRecordHeader& record, int32_t med
   json.Key("dataSize").Number(record.DataSize());
   json.Key("dataInFile").Number(record.dataInFile);
   json.Key("density").Number(record.Density());
-  json.Key("singleDensity").Bool(record.Density() == d88::kSingleDensity);
+  json.Key("singleDensity").Bool(record.Density() == quorlin::d88::kSingleDensity);
   json.Key("deletedMark").Number(record.DeletedMark());
-  json.Key("deleted").Bool(record.DeletedMark() == d88::kDeletedData);
+  json.Key("deleted").Bool(record.DeletedMark() == quorlin::d88::kDeletedData);
   json.Key("status").Number(record.Status());
-  json.Key("statusMeaning").Text(d88::StatusMeaning(record.Status()));
+  json.Key("statusMeaning").Text(quorlin::d88::StatusMeaning(record.Status()));
   json.Key("flagged").Bool(FlagsOf(record, mediaType) != 0);
   json.EndObject();
 }
@@ -185,11 +185,11 @@ void WriteImages(JsonWriter& json, const DiskReport& report) {
     json.Key("size").Number(image.size);
     json.Key("media").BeginObject();
     json.Key("code").Number(image.mediaType);
-    json.Key("name").Text(d88::MediaName(image.mediaType));
+    json.Key("name").Text(quorlin::d88::MediaName(image.mediaType));
     json.EndObject();
     json.Key("writeProtect").BeginObject();
     json.Key("code").Number(image.writeProtect);
-    json.Key("protected").Bool(image.writeProtect == d88::kWriteProtected);
+    json.Key("protected").Bool(image.writeProtect == quorlin::d88::kWriteProtected);
     json.EndObject();
     json.Key("name");
     json.Bytes(image.name);

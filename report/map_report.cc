@@ -92,9 +92,9 @@ void PrintMapReport(const DiskReport& report, bool colour) {
     return;
   }
   const PlanSalvage& salvage = report.salvage;
-  bool rows[D88Image::kTrackCount] = {};
+  bool rows[quorlin::D88Image::kTrackCount] = {};
   for (const SalvagedSlot& slot : salvage.slots) {
-    if (slot.track >= 0 && slot.track < D88Image::kTrackCount) rows[slot.track] = true;
+    if (slot.track >= 0 && slot.track < quorlin::D88Image::kTrackCount) rows[slot.track] = true;
   }
   std::printf("\nmap of image %d: the tracks quorlin reads\n", static_cast<int>(kPlanImage));
   Line header;
@@ -102,11 +102,11 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r) header.Add("%3d ", static_cast<int>(r));
   header.Print();
 
-  for (int32_t track = 0; track < D88Image::kTrackCount; ++track) {
+  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
     if (!rows[track]) continue;
     Cell cells[kColumns];
     const int32_t entry = report.trackEntryOf[track];
-    const SectorRecordHeader* records = entry >= 0 ? report.tracks[entry].records : nullptr;
+    const quorlin::SectorRecordHeader* records = entry >= 0 ? report.tracks[entry].records : nullptr;
     const int32_t count = entry >= 0 ? report.tracks[entry].recordCount : 0;
     int32_t outside = 0;
     for (int32_t i = 0; i < count; ++i) {

@@ -12,7 +12,7 @@ void PrintNote(const NoteText& note) { std::printf("%*s! %s\n", kNoteIndent, "",
 
 // The R numbers of the records in disk order with their N: compactly when
 // they run 1 to 16 with one N.
-void PrintRecords(const SectorRecordHeader* records, int32_t count) {
+void PrintRecords(const quorlin::SectorRecordHeader* records, int32_t count) {
   bool oneN = true;
   bool standard = count == 16;
   for (int32_t i = 0; i < count; ++i) {
@@ -43,7 +43,7 @@ void PrintImages(const DiskReport& report) {
     const ImageEntry& image = report.images[index];
     char media[16];
     std::snprintf(media, sizeof media, "0x%02X %s", static_cast<unsigned>(image.mediaType),
-                  d88::MediaName(image.mediaType));
+                  quorlin::d88::MediaName(image.mediaType));
     std::printf("%5d %10lld %10d  %-8s  ", static_cast<int>(index),
                 static_cast<long long>(image.offset), static_cast<int>(image.size), media);
     PrintQuoted(image.name, false);

@@ -12,10 +12,10 @@ namespace {
 
 int64_t failFrom = 0;
 int64_t failTo = 0;
-platform::ReadFunction realRead = nullptr;
+quorlin::platform::ReadFunction realRead = nullptr;
 
-int64_t FailingRead(platform::File file, int64_t offset, uint8_t* dest, int64_t size,
-                    platform::Error* error) {
+int64_t FailingRead(quorlin::platform::File file, int64_t offset, uint8_t* dest, int64_t size,
+                    quorlin::platform::Error* error) {
   if (offset < failTo && offset + size > failFrom) {
     *error = ReadFaults::kError;
     return -1;
@@ -26,15 +26,15 @@ int64_t FailingRead(platform::File file, int64_t offset, uint8_t* dest, int64_t 
 }  // namespace
 
 #ifdef _WIN32
-const platform::Error ReadFaults::kError = ERROR_CRC;
+const quorlin::platform::Error ReadFaults::kError = ERROR_CRC;
 #else
-const platform::Error ReadFaults::kError = EIO;
+const quorlin::platform::Error ReadFaults::kError = EIO;
 #endif
 
-ReadFaults::ReadFaults() { realRead = platform::SetReadFunction(FailingRead); }
+ReadFaults::ReadFaults() { realRead = quorlin::platform::SetReadFunction(FailingRead); }
 
 ReadFaults::~ReadFaults() {
-  platform::SetReadFunction(realRead);
+  quorlin::platform::SetReadFunction(realRead);
   failFrom = failTo = 0;
 }
 

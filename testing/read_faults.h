@@ -13,7 +13,7 @@ namespace d88test {
 /// with `kError`, and every other read goes to the file. One at a time.
 class ReadFaults {
  public:
-  static const platform::Error kError;  ///< EIO, or ERROR_CRC on Windows
+  static const quorlin::platform::Error kError;  ///< EIO, or ERROR_CRC on Windows
 
   ReadFaults();
   ~ReadFaults();

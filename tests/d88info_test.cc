@@ -370,7 +370,7 @@ TEST_F(D88InfoTest, HelpAndVersion) {
   }
   const auto version = d88test::RunProgram(D88INFO_BINARY, {"--version"}, input_.path());
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "d88info 0.1.0\n");
+  EXPECT_EQ(version.out, "d88info " QUORLIN_VERSION "\n");
 }
 
 TEST_F(D88InfoTest, UsageAndOpenFailure) {

@@ -104,7 +104,7 @@ TEST_F(QuorlinTest, HelpAndVersionWriteNothingButTheText) {
   }
   const auto version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "quorlin 0.1.0\n");
+  EXPECT_EQ(version.out, "quorlin " QUORLIN_VERSION "\n");
   EXPECT_TRUE(Outputs().empty());
 }
 

@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "report/error_line.h"
 
-D88Image Reader;
+quorlin::D88Image Reader;
 uint8_t TransferBuffer[kTransferBufferSize];
 
 namespace {
@@ -19,14 +19,17 @@ bool ReportWriteFailure(const char* name, const char* reason) {
 // Why an existing `name` must be left as it is, or nullptr when it may be
 // replaced. Nothing is written through a link or into anything but a
 // regular file, and never into the image being read.
-const char* WhyNotReplaced(platform::EntryKind kind, const platform::FileIdentity& identity) {
+const char* WhyNotReplaced(quorlin::platform::EntryKind kind, const quorlin::platform::FileIdentity& identity) {
   switch (kind) {
-    case platform::EntryKind::kAbsent: return nullptr;
-    case platform::EntryKind::kRegularFile:
-      return identity == Reader.Identity() ? "Is the image being read" : nullptr;
-    case platform::EntryKind::kDirectory: return "Is a directory";
-    case platform::EntryKind::kLink: return "Is a symbolic link";
-    case platform::EntryKind::kOther: break;
+    case quorlin::platform::EntryKind::kAbsent: return nullptr;
+    case quorlin::platform::EntryKind::kRegularFile:
+      return identity.volume == Reader.Identity().volume &&
+                     identity.index == Reader.Identity().index
+                 ? "Is the image being read"
+                 : nullptr;
+    case quorlin::platform::EntryKind::kDirectory: return "Is a directory";
+    case quorlin::platform::EntryKind::kLink: return "Is a symbolic link";
+    case quorlin::platform::EntryKind::kOther: break;
   }
   return "Not a regular file";
 }
@@ -38,35 +41,35 @@ enum class Written { kWritten, kKept, kFailed };
 // an existing file as it was. An existing file is kept as it is when
 // `nothingFound`. Reports a failure.
 Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool nothingFound) {
-  platform::EntryKind kind = platform::EntryKind::kAbsent;
-  platform::FileIdentity identity;
-  platform::FileOwnership ownership;
-  platform::Error error = platform::Inspect(name, &kind, &identity, &ownership);
+  quorlin::platform::EntryKind kind = quorlin::platform::EntryKind::kAbsent;
+  quorlin::platform::FileIdentity identity;
+  quorlin::platform::FileOwnership ownership;
+  quorlin::platform::Error error = quorlin::platform::Inspect(name, &kind, &identity, &ownership);
   if (error != 0) {
-    ReportWriteFailure(name, platform::ErrorText(error));
+    ReportWriteFailure(name, quorlin::platform::ErrorText(error));
     return Written::kFailed;
   }
   if (const char* refusal = WhyNotReplaced(kind, identity)) {
     ReportWriteFailure(name, refusal);
     return Written::kFailed;
   }
-  const bool replacing = kind == platform::EntryKind::kRegularFile;
+  const bool replacing = kind == quorlin::platform::EntryKind::kRegularFile;
   // A file its owner made read-only stays as it is.
-  if (replacing) error = platform::CheckWritable(name);
+  if (replacing) error = quorlin::platform::CheckWritable(name);
   if (error == 0 && replacing && nothingFound) return Written::kKept;
 
-  platform::PendingOutput pending;
-  if (error == 0) error = platform::BeginOutput(name, replacing ? &ownership : nullptr, &pending);
+  quorlin::platform::PendingOutput pending;
+  if (error == 0) error = quorlin::platform::BeginOutput(name, replacing ? &ownership : nullptr, &pending);
   if (error == 0) {
-    error = platform::WriteAll(pending.file, data, size);
+    error = quorlin::platform::WriteAll(pending.file, data, size);
     if (error != 0) {
-      platform::AbandonOutput(&pending);
+      quorlin::platform::AbandonOutput(&pending);
     } else {
-      error = platform::CommitOutput(&pending, name);
+      error = quorlin::platform::CommitOutput(&pending, name);
     }
   }
   if (error == 0) return Written::kWritten;
-  ReportWriteFailure(name, platform::ErrorText(error));
+  ReportWriteFailure(name, quorlin::platform::ErrorText(error));
   return Written::kFailed;
 }
 
@@ -109,7 +112,7 @@ bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output) {
         .Text("quorlin: ")
         .Text(cut.name)
         .Text(": cannot read the image: ")
-        .Text(platform::ErrorText(output.readError))
+        .Text(quorlin::platform::ErrorText(output.readError))
         .Write();
     return false;
   }

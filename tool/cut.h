@@ -12,7 +12,7 @@ inline constexpr int32_t kTransferBufferSize = 0x50000;
 static_assert(kPlanBytes <= kTransferBufferSize, "the plan does not fit the transfer buffer");
 
 /// The reader quorlin cuts from, for the life of the process.
-extern D88Image Reader;
+extern quorlin::D88Image Reader;
 
 /// Where every output's sectors land before any is written.
 extern uint8_t TransferBuffer[kTransferBufferSize];

@@ -75,7 +75,7 @@ int PrintAndExit(const char* text) {
 bool MapInColour() {
   const char* noColor = std::getenv("NO_COLOR");
   if (noColor != nullptr && *noColor != '\0') return false;
-  const bool terminal = platform::StandardOutputTakesColour();
+  const bool terminal = quorlin::platform::StandardOutputTakesColour();
   const char* force = std::getenv("CLICOLOR_FORCE");
   if (force != nullptr && *force != '\0' && std::strcmp(force, "0") != 0) return true;
   return terminal;
@@ -84,7 +84,7 @@ bool MapInColour() {
 enum class Form { kText, kMap, kJson };
 
 // At namespace scope, so that no guard of the C++ runtime is needed.
-D88Image infoImage;
+quorlin::D88Image infoImage;
 DiskReport report;
 uint8_t outputArea[kPlanBytes];
 
@@ -92,7 +92,7 @@ uint8_t outputArea[kPlanBytes];
 
 int RunD88Info(int argc, char** argv) {
   ResetStandardOutputError();
-  standardOutputOpen = platform::PrepareProcess();
+  standardOutputOpen = quorlin::platform::PrepareProcess();
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     return PrintAndExit(kHelpText);
   }
@@ -124,13 +124,13 @@ int RunD88Info(int argc, char** argv) {
     ErrorLine().Text(kUsageText).Write();
     return kInfoFailure;
   }
-  D88Image& image = infoImage;
+  quorlin::D88Image& image = infoImage;
   if (!image.Open(path)) {
     ErrorLine()
         .Text("d88info: cannot open ")
         .Path(path)
         .Text(" as a D88 file: ")
-        .Text(platform::ErrorText(image.OpenError()))
+        .Text(quorlin::platform::ErrorText(image.OpenError()))
         .Write();
     return kInfoFailure;
   }
@@ -152,7 +152,7 @@ int RunD88Info(int argc, char** argv) {
         .Text("d88info: ")
         .Path(path)
         .Text(": cannot read the image: ")
-        .Text(platform::ErrorText(report.readError))
+        .Text(quorlin::platform::ErrorText(report.readError))
         .Write();
     return kInfoFailure;
   }

@@ -63,11 +63,11 @@ bool FinishStandardOutput(bool wasOpen) {
 
 // Says that `path` holds nothing to cut, and why.
 int ReportNoImage(const char* path) {
-  const platform::Error error = Reader.ReadError();
+  const quorlin::platform::Error error = Reader.ReadError();
   ErrorLine line;
   line.Text("quorlin: ").Path(path);
   if (error != 0) {
-    line.Text(": cannot read the image: ").Text(platform::ErrorText(error));
+    line.Text(": cannot read the image: ").Text(quorlin::platform::ErrorText(error));
   } else {
     line.Text(": no disk image in the file");
   }
@@ -79,10 +79,10 @@ int ReportNoImage(const char* path) {
 
 int RunQuorlin(int argc, char** argv) {
   ResetStandardOutputError();
-  const bool outputOpen = platform::PrepareProcess();
+  const bool outputOpen = quorlin::platform::PrepareProcess();
   // A reader of the progress lines that goes away must not end the run
   // before every output is written.
-  platform::IgnoreBrokenPipe();
+  quorlin::platform::IgnoreBrokenPipe();
   if (argc != 2) {
     ErrorLine().Text(kUsageText).Write();
     return kStatusUsage;
@@ -102,7 +102,7 @@ int RunQuorlin(int argc, char** argv) {
         .Text("quorlin: cannot open ")
         .Path(path)
         .Text(": ")
-        .Text(platform::ErrorText(Reader.OpenError()))
+        .Text(quorlin::platform::ErrorText(Reader.OpenError()))
         .Write();
     return kStatusUsage;
   }

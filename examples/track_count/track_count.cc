@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: track_count IMAGE.d88\n");
     return 1;
   }
-  D88Image image;
+  quorlin::D88Image image;
   if (!image.Open(argv[1]) || !image.Select(0)) {
     std::fprintf(stderr, "track_count: %s holds no image it can read\n", argv[1]);
     return 1;
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   int tracks = 0;
   int sectors = 0;
   uint8_t ids[4 * 256];
-  for (int32_t track = 0; track < D88Image::kTrackCount; ++track) {
+  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
     const int32_t listed = image.ReadTrackIds(track, ids, sizeof ids) / 4;
     tracks += listed > 0;
     sectors += listed;
