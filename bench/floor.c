@@ -15,6 +15,7 @@
 
 enum { kHeader = 688, kRecord = 16 + 256, kSector = 256, kPerTrack = 16 };
 
+/* clang-format off */
 static const struct {
   const char* name;
   int track, firstR, sectors;
@@ -26,6 +27,7 @@ static const struct {
     {"MUS14", 50, 13, 3}, {"MUS15", 51, 1, 3},  {"MUS16", 51, 4, 3},  {"MUS17", 51, 7, 3},
     {"MUS18", 51, 10, 3}, {"MUS19", 51, 13, 3}, {"MUS20", 3, 5, 9},   {"MUS21", 52, 1, 11},
 };
+/* clang-format on */
 
 static unsigned char runs[24][32 * kRecord];
 
@@ -49,7 +51,8 @@ int main(int argc, char** argv) {
     if (exists && !S_ISREG(status.st_mode)) return 1;
     char temporary[48];
     snprintf(temporary, sizeof temporary, ".%s.floor-%ld", kCuts[i].name, (long)getpid());
-    const int output = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, exists ? 0600 : 0666);
+    const int output =
+        open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, exists ? 0600 : 0666);
     if (output < 0 || (exists && fchmod(output, status.st_mode & 0777) != 0) ||
         write(output, runs[i], (size_t)sectors * kSector) != sectors * kSector ||
         close(output) != 0 || rename(temporary, kCuts[i].name) != 0) {

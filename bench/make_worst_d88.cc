@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   }
   const long mebibytes = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 64;
   if (mebibytes < 1 || mebibytes > 2047) return 1;
-  return d88test::WriteFile(argv[1], bench::EndlessTrack(static_cast<size_t>(mebibytes) << 20, true))
+  return d88test::WriteFile(argv[1],
+                            bench::EndlessTrack(static_cast<size_t>(mebibytes) << 20, true))
              ? 0
              : 1;
 }

@@ -112,8 +112,7 @@ void D88Image::SetSectorRange(int32_t first, int32_t last) {
 int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size) {
   if (size <= 0) return 0;
   const int64_t windowEnd = windowStart + windowLength;
-  const bool inWindow =
-      offset >= windowStart && (offset + size <= windowEnd || windowReachesEnd);
+  const bool inWindow = offset >= windowStart && (offset + size <= windowEnd || windowReachesEnd);
   if (!inWindow) {
     platform::Error error = 0;
     if (size <= kWindowSize) {
@@ -200,8 +199,8 @@ void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) 
       if (got < 0) {
         ending = SectorLookupResult::kReadFailed;
       } else {
-        ending = position == 0 ? SectorLookupResult::kTrackPastEnd
-                               : SectorLookupResult::kEndedByTheFile;
+        ending =
+            position == 0 ? SectorLookupResult::kTrackPastEnd : SectorLookupResult::kEndedByTheFile;
       }
       break;
     }
@@ -227,8 +226,7 @@ int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest
                                  int32_t maxBytes) {
   if (maxBytes <= 0) return 0;
   const int32_t dataSize = record.DataSize();
-  return ReadAt(record.offset + kSectorHeaderSize, dest,
-                dataSize < maxBytes ? dataSize : maxBytes);
+  return ReadAt(record.offset + kSectorHeaderSize, dest, dataSize < maxBytes ? dataSize : maxBytes);
 }
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
@@ -247,9 +245,7 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
 }
 
 void D88Image::NextSector(int32_t* track, SectorId* id) const {
-  auto plusOne = [](int32_t value) {
-    return d88::AsSigned32(static_cast<uint32_t>(value) + 1u);
-  };
+  auto plusOne = [](int32_t value) { return d88::AsSigned32(static_cast<uint32_t>(value) + 1u); };
   if (id->r != lastSector) {
     id->r = plusOne(id->r);
     return;

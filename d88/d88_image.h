@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-
 namespace quorlin {
 
 /// An error number of the system (errno, or Windows' GetLastError); 0 is no
@@ -68,7 +67,7 @@ enum class SectorLookupResult : uint8_t {
 
 /// One sector to look for on a track, and what the walk found for it.
 struct SectorLookup {
-  SectorId id;  ///< in: the ID to look for
+  SectorId id;                                                   ///< in: the ID to look for
   SectorLookupResult result = SectorLookupResult::kTrackAbsent;  ///< out
   SectorRecordHeader record;  ///< out: the record found, when kFound
 };
@@ -131,8 +130,8 @@ class D88Image {
   /// Returns the number of bytes copied: the data size or `maxBytes`,
   /// whichever is smaller, or fewer when the file ends inside the data.
   /// Returns 0 when the sector is not found, or `maxBytes` is 0 or negative.
-  int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                     uint8_t* dest, int32_t maxBytes);
+  int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* dest,
+                     int32_t maxBytes);
 
   /// Finds, in one walk along track `track` of the current image, the
   /// record that `ReadSector` would read for the ID of each of the `count`
@@ -157,8 +156,8 @@ class D88Image {
   /// step stops the run when its sector is missing or holds fewer bytes than
   /// the step (those bytes are still copied). `n` outside 0..23 or
   /// `totalBytes` of 0 or less gives 0.
-  int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r,
-                      int32_t n, uint8_t* dest, int32_t totalBytes);
+  int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* dest,
+                      int32_t totalBytes);
 
   /// Moves `*track` and `*id` on to the sector that follows in a run: R + 1;
   /// after the last R of the sector range, the first R of the next track

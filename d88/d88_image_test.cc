@@ -1,9 +1,9 @@
 #include "d88/d88_image.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -62,9 +62,7 @@ struct CaseName {
   }
 };
 
-Bytes Header(uint32_t imageSize) {
-  return ImageBuilder().ImageSize(imageSize).Build();
-}
+Bytes Header(uint32_t imageSize) { return ImageBuilder().ImageSize(imageSize).Build(); }
 
 class D88ImageTest : public ::testing::Test {
  protected:
@@ -115,19 +113,18 @@ TEST_P(ScanTest, FindsImages) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ScanTest,
     ::testing::Values(
-        ScanCase{"empty file", {}, 0},
-        ScanCase{"header one byte short", Bytes(0x2AF, 0), 0},
+        ScanCase{"empty file", {}, 0}, ScanCase{"header one byte short", Bytes(0x2AF, 0), 0},
         ScanCase{"one bare header", Header(0x2B0), 1},
         ScanCase{"two images", d88test::Concat(Header(0x2B0), Header(0x2B0)), 2},
-        ScanCase{"second header truncated",
-                 d88test::Concat(Header(0x2B0), Bytes(0x2AF, 0)), 1},
+        ScanCase{"second header truncated", d88test::Concat(Header(0x2B0), Bytes(0x2AF, 0)), 1},
         // An image smaller than its header ends the scan after it: a size of
         // 0 would find it again and again, a negative one an earlier image.
         ScanCase{"size 0 counts once", d88test::Concat(Header(0), Header(0x2B0)), 1},
-        ScanCase{"size below the header counts once",
-                 d88test::Concat(Header(0x2AF), Header(0x2B0)), 1},
-        ScanCase{"negative size counts once",
-                 d88test::Concat(d88test::Concat(Header(0x2B0), Header(0xFFFFFD50u)), Header(0x2B0)), 2},
+        ScanCase{"size below the header counts once", d88test::Concat(Header(0x2AF), Header(0x2B0)),
+                 1},
+        ScanCase{
+            "negative size counts once",
+            d88test::Concat(d88test::Concat(Header(0x2B0), Header(0xFFFFFD50u)), Header(0x2B0)), 2},
         ScanCase{"size with the top bit set ends the scan", Header(0x80000000u), 1},
         ScanCase{"size pointing before the file ends the scan",
                  d88test::Concat(Header(0x2B0), Header(0xFFFFF000u)), 2},
@@ -146,8 +143,11 @@ TEST_F(D88ImageTest, ScanStopsAtSixtyFourImages) {
 
 TEST_F(D88ImageTest, SelectReadsTheChosenImage) {
   const Bytes first = ImageBuilder().Name("FIRST").MediaType(0x10).StandardTracks(0, 1).Build();
-  const Bytes second = ImageBuilder().Name("SECOND").MediaType(0x20).Track(
-      0, {{0, 0, 1, 1, 1, PatternData(99, 1, 256)}}).Build();
+  const Bytes second = ImageBuilder()
+                           .Name("SECOND")
+                           .MediaType(0x20)
+                           .Track(0, {{0, 0, 1, 1, 1, PatternData(99, 1, 256)}})
+                           .Build();
   OpenBytes(d88test::Concat(first, second));
   ASSERT_EQ(image_.ImageCount(), 2);
 
@@ -183,7 +183,8 @@ TEST_F(D88ImageTest, BadSelectLeavesNoImageCurrent) {
 TEST_F(D88ImageTest, SelectFailsOnAHeaderTheFileNoLongerHolds) {
   const Bytes first = ImageBuilder().StandardTracks(0, 79, 1).Build();  // past 16 KiB
   const std::string path = dir_.File("shrinking.d88");
-  ASSERT_TRUE(d88test::WriteFile(path, d88test::Concat(first, ImageBuilder().MediaType(0x10).Build())));
+  ASSERT_TRUE(
+      d88test::WriteFile(path, d88test::Concat(first, ImageBuilder().MediaType(0x10).Build())));
   ASSERT_TRUE(image_.Open(path.c_str()));
   ASSERT_EQ(image_.ImageCount(), 2);
   ASSERT_TRUE(image_.Select(0));
@@ -318,10 +319,8 @@ TEST_F(D88ImageTest, WalksEndAtTheLastOffsetOfTheRange) {
   // matches.
   const std::string path = dir_.File("huge.d88");
   const int64_t trackStart = INT32_MAX - 100 - (16 + 65535);
-  Bytes header = ImageBuilder()
-                     .ImageSize(0x7FFFFFFF)
-                     .TrackEntry(0, static_cast<uint32_t>(trackStart))
-                     .Build();
+  Bytes header =
+      ImageBuilder().ImageSize(0x7FFFFFFF).TrackEntry(0, static_cast<uint32_t>(trackStart)).Build();
   header.resize(0x2B0);
   auto record = [](uint8_t r) {
     Bytes bytes(16, 0);
@@ -367,33 +366,40 @@ TEST_F(D88ImageTest, ReadSectorFindsTheSectorById) {
 
 TEST_F(D88ImageTest, ReadSectorMatchesAllFourIdBytes) {
   OpenAndSelect(ImageBuilder().StandardTracks(0, 3).Build());
-  for (const quorlin::SectorId& id : std::vector<quorlin::SectorId>{{0, 0, 17, 1}, {1, 0, 1, 1}, {0, 1, 1, 1},
-                                      {0, 0, 1, 2}, {0, 0, 1, 0}, {256, 0, 1, 1},
-                                      {0, 0, 257, 1}, {0, 0, 1, -255}, {-256, 0, 1, 1}}) {
+  for (const quorlin::SectorId& id : std::vector<quorlin::SectorId>{{0, 0, 17, 1},
+                                                                    {1, 0, 1, 1},
+                                                                    {0, 1, 1, 1},
+                                                                    {0, 0, 1, 2},
+                                                                    {0, 0, 1, 0},
+                                                                    {256, 0, 1, 1},
+                                                                    {0, 0, 257, 1},
+                                                                    {0, 0, 1, -255},
+                                                                    {-256, 0, 1, 1}}) {
     EXPECT_TRUE(Sector(0, id.c, id.h, id.r, id.n).empty())
         << id.c << " " << id.h << " " << id.r << " " << id.n;
   }
 }
 
 TEST_F(D88ImageTest, ReadSectorTakesTheFirstMatchOnTheTrack) {
-  OpenAndSelect(ImageBuilder().Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 256)},
-                                         {0, 0, 2, 1, 3, PatternData(0, 2, 256)},
-                                         {0, 0, 1, 1, 3, PatternData(9, 9, 256)}})
+  OpenAndSelect(ImageBuilder()
+                    .Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 256)},
+                               {0, 0, 2, 1, 3, PatternData(0, 2, 256)},
+                               {0, 0, 1, 1, 3, PatternData(9, 9, 256)}})
                     .Build());
   EXPECT_EQ(Sector(0, 0, 0, 1), PatternData(0, 1, 256));
 }
 
 TEST_F(D88ImageTest, IdsNeedNotAgreeWithTheTrackIndex) {
-  OpenAndSelect(ImageBuilder().Track(5, {{40, 1, 200, 3, 1, PatternData(5, 200, 256)}})
-                    .Build());
+  OpenAndSelect(ImageBuilder().Track(5, {{40, 1, 200, 3, 1, PatternData(5, 200, 256)}}).Build());
   EXPECT_EQ(Sector(5, 40, 1, 200, 3), PatternData(5, 200, 256));
   EXPECT_TRUE(Sector(5, 2, 1, 200, 3).empty());
 }
 
 TEST_F(D88ImageTest, DataSizeNotSizeCodeSaysHowMuchFollows) {
-  OpenAndSelect(ImageBuilder().Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 100)},
-                                         {0, 0, 2, 1, 3, PatternData(0, 2, 400)},
-                                         {0, 0, 3, 1, 3, PatternData(0, 3, 256)}})
+  OpenAndSelect(ImageBuilder()
+                    .Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 100)},
+                               {0, 0, 2, 1, 3, PatternData(0, 2, 400)},
+                               {0, 0, 3, 1, 3, PatternData(0, 3, 256)}})
                     .Build());
   EXPECT_EQ(Sector(0, 0, 0, 1), PatternData(0, 1, 100));
   EXPECT_EQ(Sector(0, 0, 0, 2), PatternData(0, 2, 256));  // capped at maxBytes
@@ -414,7 +420,8 @@ TEST_F(D88ImageTest, ReadSectorCopiesNoMoreThanMaxBytes) {
 }
 
 TEST_F(D88ImageTest, SectorCountOfZeroEndsTheWalkBeforeTheIdIsCompared) {
-  OpenAndSelect(ImageBuilder().Track(0, {{0, 0, 1, 1, 0, PatternData(0, 1, 256)}})
+  OpenAndSelect(ImageBuilder()
+                    .Track(0, {{0, 0, 1, 1, 0, PatternData(0, 1, 256)}})
                     .Track(1, {{0, 1, 1, 1, 2, PatternData(1, 1, 256)},
                                {0, 1, 2, 1, 0, PatternData(1, 2, 256)}})
                     .Build());
@@ -426,9 +433,10 @@ TEST_F(D88ImageTest, SectorCountOfZeroEndsTheWalkBeforeTheIdIsCompared) {
 TEST_F(D88ImageTest, EachHeadersSectorCountEndsTheWalk) {
   // Track 0 claims 2 records but holds 3; track 1 claims 9 but holds 1, so
   // the walk from track 1 goes on into the records after it.
-  OpenAndSelect(ImageBuilder().Track(0, {{0, 0, 1, 1, 2, PatternData(0, 1, 256)},
-                                         {0, 0, 2, 1, 2, PatternData(0, 2, 256)},
-                                         {0, 0, 3, 1, 2, PatternData(0, 3, 256)}})
+  OpenAndSelect(ImageBuilder()
+                    .Track(0, {{0, 0, 1, 1, 2, PatternData(0, 1, 256)},
+                               {0, 0, 2, 1, 2, PatternData(0, 2, 256)},
+                               {0, 0, 3, 1, 2, PatternData(0, 3, 256)}})
                     .Track(1, {{0, 1, 1, 1, 9, PatternData(1, 1, 256)}})
                     .Track(2, {{1, 0, 1, 1, 1, PatternData(2, 1, 256)}})
                     .Build());
@@ -460,16 +468,16 @@ TEST_P(AbsentTrackTest, ReadsFindNothing) {
   EXPECT_EQ(buffer, Bytes(64, kUntouched));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, AbsentTrackTest,
-    ::testing::Values(TrackEntryCase{"zero", 0, 0},
-                      TrackEntryCase{"beyond the image size", 0x2B0 + 2 * 16 * 272 + 1, 0},
-                      TrackEntryCase{"top bit set", 0x80000000u, 0},
-                      TrackEntryCase{"minus one", 0xFFFFFFFFu, 0},
-                      TrackEntryCase{"index below range", 1, -1},
-                      TrackEntryCase{"index above range", 1, 164},
-                      TrackEntryCase{"index far above range", 1, INT32_MAX}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Entries, AbsentTrackTest,
+                         ::testing::Values(TrackEntryCase{"zero", 0, 0},
+                                           TrackEntryCase{"beyond the image size",
+                                                          0x2B0 + 2 * 16 * 272 + 1, 0},
+                                           TrackEntryCase{"top bit set", 0x80000000u, 0},
+                                           TrackEntryCase{"minus one", 0xFFFFFFFFu, 0},
+                                           TrackEntryCase{"index below range", 1, -1},
+                                           TrackEntryCase{"index above range", 1, 164},
+                                           TrackEntryCase{"index far above range", 1, INT32_MAX}),
+                         CaseName());
 
 TEST_F(D88ImageTest, TrackEntryEqualToTheImageSizeIsUsable) {
   // The entry points at the byte after this image: here, the next image's
@@ -533,34 +541,54 @@ std::vector<LookupCase> LookupCases() {
   duplicates[3].r = 2;  // a second R 2, never read
   return {
       {"every ID of a track, out of order",
-       ImageBuilder().StandardTracks(0, 0).Build(), 0,
-       {{{0, 0, 16, 1}, Found::kFound}, {{0, 0, 1, 1}, Found::kFound},
+       ImageBuilder().StandardTracks(0, 0).Build(),
+       0,
+       {{{0, 0, 16, 1}, Found::kFound},
+        {{0, 0, 1, 1}, Found::kFound},
         {{0, 0, 9, 1}, Found::kFound}}},
       {"IDs not on the track, or outside 0..255",
-       ImageBuilder().StandardTracks(0, 0, 4).Build(), 0,
-       {{{0, 0, 5, 1}, Found::kNotOnTrack}, {{0, 0, 2, 2}, Found::kNotOnTrack},
-        {{256, 0, 1, 1}, Found::kNotOnTrack}, {{0, 0, 3, 1}, Found::kFound}}},
-      {"the first of two equal IDs", ImageBuilder().Track(0, duplicates).Build(), 0,
+       ImageBuilder().StandardTracks(0, 0, 4).Build(),
+       0,
+       {{{0, 0, 5, 1}, Found::kNotOnTrack},
+        {{0, 0, 2, 2}, Found::kNotOnTrack},
+        {{256, 0, 1, 1}, Found::kNotOnTrack},
+        {{0, 0, 3, 1}, Found::kFound}}},
+      {"the first of two equal IDs",
+       ImageBuilder().Track(0, duplicates).Build(),
+       0,
        {{{0, 0, 2, 1}, Found::kFound}, {{0, 0, 4, 1}, Found::kNotOnTrack}}},
       {"a sector count of 0 ends the walk before its ID",
-       ImageBuilder().Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 256)},
-                                {0, 0, 2, 1, 0, PatternData(0, 2, 256)},
-                                {0, 0, 3, 1, 3, PatternData(0, 3, 256)}})
+       ImageBuilder()
+           .Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 256)},
+                      {0, 0, 2, 1, 0, PatternData(0, 2, 256)},
+                      {0, 0, 3, 1, 3, PatternData(0, 3, 256)}})
            .Build(),
-       0, {{{0, 0, 1, 1}, Found::kFound}, {{0, 0, 2, 1}, Found::kNotOnTrack},
-           {{0, 0, 3, 1}, Found::kNotOnTrack}}},
+       0,
+       {{{0, 0, 1, 1}, Found::kFound},
+        {{0, 0, 2, 1}, Found::kNotOnTrack},
+        {{0, 0, 3, 1}, Found::kNotOnTrack}}},
       {"the walk goes on into the next track while the count allows",
-       ImageBuilder().Track(0, {{0, 0, 1, 1, 9, PatternData(0, 1, 256)}})
+       ImageBuilder()
+           .Track(0, {{0, 0, 1, 1, 9, PatternData(0, 1, 256)}})
            .Track(1, {{0, 1, 1, 1, 1, PatternData(1, 1, 256)}})
            .Build(),
-       0, {{{0, 1, 1, 1}, Found::kFound}, {{0, 0, 2, 1}, Found::kEndedByTheFile}}},
-      {"the file ends inside the track", cutOff, 0,
+       0,
+       {{{0, 1, 1, 1}, Found::kFound}, {{0, 0, 2, 1}, Found::kEndedByTheFile}}},
+      {"the file ends inside the track",
+       cutOff,
+       0,
        {{{0, 0, 3, 1}, Found::kFound}, {{0, 0, 4, 1}, Found::kEndedByTheFile}}},
-      {"the track starts past the end of the file", pastEnd, 1,
+      {"the track starts past the end of the file",
+       pastEnd,
+       1,
        {{{0, 1, 1, 1}, Found::kTrackPastEnd}}},
-      {"an absent track", ImageBuilder().StandardTracks(0, 0).Build(), 1,
+      {"an absent track",
+       ImageBuilder().StandardTracks(0, 0).Build(),
+       1,
        {{{0, 1, 1, 1}, Found::kTrackAbsent}, {{0, 1, 2, 1}, Found::kTrackAbsent}}},
-      {"a bad track index", ImageBuilder().StandardTracks(0, 0).Build(), 164,
+      {"a bad track index",
+       ImageBuilder().StandardTracks(0, 0).Build(),
+       164,
        {{{82, 0, 1, 1}, Found::kTrackAbsent}}},
   };
 }
@@ -616,9 +644,11 @@ TEST_F(ReadErrorTest, LookupSaysWhenTheSystemFailedARead) {
 
 TEST_F(D88ImageTest, RunsCrossTracksAndCylinders) {
   OpenAndSelect(ImageBuilder().StandardTracks(0, 7).Build());
-  struct Run { int32_t track, firstR, sectors; };
-  for (const Run& run : std::vector<Run>{{0, 1, 3}, {0, 16, 2}, {1, 16, 2}, {2, 1, 32},
-                                         {1, 9, 40}}) {
+  struct Run {
+    int32_t track, firstR, sectors;
+  };
+  for (const Run& run :
+       std::vector<Run>{{0, 1, 3}, {0, 16, 2}, {1, 16, 2}, {2, 1, 32}, {1, 9, 40}}) {
     const int32_t bytes = 256 * run.sectors;
     Bytes buffer(bytes, kUntouched);
     EXPECT_EQ(image_.ReadSectors(run.track, run.track / 2, run.track % 2, run.firstR, 1,
@@ -639,9 +669,10 @@ TEST_F(D88ImageTest, RunStopsAtTheFirstMissingSector) {
 }
 
 TEST_F(D88ImageTest, ShortSectorEndsTheRunAfterItsData) {
-  OpenAndSelect(ImageBuilder().Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 256)},
-                                         {0, 0, 2, 1, 3, PatternData(0, 2, 100)},
-                                         {0, 0, 3, 1, 3, PatternData(0, 3, 256)}})
+  OpenAndSelect(ImageBuilder()
+                    .Track(0, {{0, 0, 1, 1, 3, PatternData(0, 1, 256)},
+                               {0, 0, 2, 1, 3, PatternData(0, 2, 100)},
+                               {0, 0, 3, 1, 3, PatternData(0, 3, 256)}})
                     .Build());
   Bytes buffer(768, kUntouched);
   EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, 1, buffer.data(), 768), 256);
@@ -662,16 +693,17 @@ TEST_F(D88ImageTest, SectorRangeSetsWhereRunsCrossTracks) {
   image_.SetSectorRange(3, 4);
   Bytes buffer(768, kUntouched);
   EXPECT_EQ(image_.ReadSectors(0, 0, 0, 4, 1, buffer.data(), 768), 768);
-  EXPECT_EQ(buffer, d88test::Concat(d88test::Concat(PatternData(0, 4, 256),
-                                                    PatternData(1, 3, 256)),
+  EXPECT_EQ(buffer, d88test::Concat(d88test::Concat(PatternData(0, 4, 256), PatternData(1, 3, 256)),
                                     PatternData(1, 4, 256)));
 }
 
 TEST_F(D88ImageTest, RunWithNothingToReadReadsNothing) {
   OpenAndSelect(ImageBuilder().StandardTracks(0, 0).Build());
-  struct Call { int32_t n, totalBytes; };
-  for (const Call& call : std::vector<Call>{{1, 0}, {1, -256}, {1, INT32_MIN}, {-1, 256},
-                                           {24, 256}, {31, 256}, {INT32_MAX, 256}}) {
+  struct Call {
+    int32_t n, totalBytes;
+  };
+  for (const Call& call : std::vector<Call>{
+           {1, 0}, {1, -256}, {1, INT32_MIN}, {-1, 256}, {24, 256}, {31, 256}, {INT32_MAX, 256}}) {
     Bytes buffer(256, kUntouched);
     EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, call.n, buffer.data(), call.totalBytes), 0)
         << call.n << " " << call.totalBytes;
@@ -685,8 +717,7 @@ TEST_F(D88ImageTest, RunKeepsItsSizeCode) {
   OpenAndSelect(ImageBuilder().Track(0, track).Build());
   Bytes buffer(384, kUntouched);
   EXPECT_EQ(image_.ReadSectors(0, 0, 0, 1, 0, buffer.data(), 384), 384);
-  EXPECT_EQ(buffer, d88test::Concat(d88test::Concat(PatternData(0, 1, 128),
-                                                    PatternData(0, 2, 128)),
+  EXPECT_EQ(buffer, d88test::Concat(d88test::Concat(PatternData(0, 1, 128), PatternData(0, 2, 128)),
                                     PatternData(0, 3, 128)));
 }
 
@@ -696,9 +727,7 @@ TEST_F(D88ImageTest, RunKeepsItsSizeCode) {
 // the bytes of that prefix.
 TEST_F(D88ImageTest, EveryTruncationReadsExactlyWhatIsLeft) {
   const Bytes whole = ImageBuilder().StandardTracks(0, 1, 2).Build();
-  auto dataStart = [](int track, int r) {
-    return 0x2B0 + (2 * track + (r - 1)) * 272 + 16;
-  };
+  auto dataStart = [](int track, int r) { return 0x2B0 + (2 * track + (r - 1)) * 272 + 16; };
   for (size_t length = 0; length <= whole.size(); ++length) {
     SCOPED_TRACE(length);
     const Bytes file(whole.begin(), whole.begin() + length);
@@ -774,32 +803,45 @@ std::vector<ListingCase> ListingCases() {
   return {
       ListingCase{"whole track", StandardTrack(0), 0, 64,
                   Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
-      ListingCase{"buffer for ten", StandardTrack(0), 0, 40,
-                  Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+      ListingCase{"buffer for ten", StandardTrack(0), 0, 40, Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
       ListingCase{"whole entries only", StandardTrack(0), 0, 43,
                   Ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
       ListingCase{"buffer below one entry", StandardTrack(0), 0, 3, {}},
       ListingCase{"no buffer", StandardTrack(0), 0, 0, {}},
       ListingCase{"negative buffer", StandardTrack(0), 0, -4, {}},
-      ListingCase{"records in disk order", {Record(9, 3), Record(2, 3), Record(9, 3)}, 0, 80,
+      ListingCase{"records in disk order",
+                  {Record(9, 3), Record(2, 3), Record(9, 3)},
+                  0,
+                  80,
                   Ids({9, 2, 9})},
       ListingCase{"count 0 is listed and ends nothing",
-                  {Record(1, 0), Record(2, 0), Record(3, 3), Record(4, 3)}, 0, 80,
+                  {Record(1, 0), Record(2, 0), Record(3, 3), Record(4, 3)},
+                  0,
+                  80,
                   Ids({1, 2, 3})},
       ListingCase{"count of the record just read ends it",
-                  {Record(1, 9), Record(2, 2), Record(3, 9)}, 0, 80, Ids({1, 2})},
+                  {Record(1, 9), Record(2, 2), Record(3, 9)},
+                  0,
+                  80,
+                  Ids({1, 2})},
       ListingCase{"short header at the end of the file",
-                  {Record(1, 5), Record(2, 5), Record(3, 5)}, 256 + 8, 80, Ids({1, 2})},
+                  {Record(1, 5), Record(2, 5), Record(3, 5)},
+                  256 + 8,
+                  80,
+                  Ids({1, 2})},
       ListingCase{"data cut off at the end of the file",
-                  {Record(1, 5), Record(2, 5), Record(3, 5)}, 100, 80, Ids({1, 2, 3})},
+                  {Record(1, 5), Record(2, 5), Record(3, 5)},
+                  100,
+                  80,
+                  Ids({1, 2, 3})},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, ListingTest, ::testing::ValuesIn(ListingCases()), CaseName());
 
 TEST_F(D88ImageTest, ListingGivesTheStoredIdBytes) {
-  OpenAndSelect(ImageBuilder().Track(7, {{200, 255, 0, 7, 2, Bytes(3, 0)},
-                                         {3, 1, 4, 0, 2, Bytes(128, 0)}})
+  OpenAndSelect(ImageBuilder()
+                    .Track(7, {{200, 255, 0, 7, 2, Bytes(3, 0)}, {3, 1, 4, 0, 2, Bytes(128, 0)}})
                     .Build());
   Bytes buffer(8, kUntouched);
   EXPECT_EQ(image_.ReadTrackIds(7, buffer.data(), 8), 8);
@@ -845,7 +887,8 @@ TEST_F(D88ImageTest, RecordListingEndsWhereTheIdListingEnds) {
     quorlin::SectorRecordHeader records[20];
     const int32_t listed = image_.ReadTrackRecords(0, records, c.maxBytes / 4);
     Bytes ids;
-    for (int32_t i = 0; i < listed; ++i) ids.insert(ids.end(), records[i].bytes, records[i].bytes + 4);
+    for (int32_t i = 0; i < listed; ++i)
+      ids.insert(ids.end(), records[i].bytes, records[i].bytes + 4);
     EXPECT_EQ(ids, c.ids);
   }
 }
@@ -867,7 +910,11 @@ TEST_F(D88ImageTest, NextSectorStepsAsRunsDo) {
            NextSectorCase{5, 9, 0, {0, 0, 9, 2}, 1, {0, 1, 5, 2}},
            // The ends of the 32-bit range wrap instead of overflowing.
            NextSectorCase{1, 16, 0, {0, 0, INT32_MAX, 1}, 0, {0, 0, INT32_MIN, 1}},
-           NextSectorCase{1, INT32_MAX, INT32_MAX, {INT32_MAX, 5, INT32_MAX, 1}, INT32_MIN,
+           NextSectorCase{1,
+                          INT32_MAX,
+                          INT32_MAX,
+                          {INT32_MAX, 5, INT32_MAX, 1},
+                          INT32_MIN,
                           {INT32_MIN, 0, 1, 1}},
        }) {
     image_.SetSectorRange(c.first, c.last);

@@ -8,9 +8,7 @@
 namespace quorlin::d88 {
 
 /// The unsigned 16-bit value stored at p[0..1], least significant byte first.
-inline uint16_t ReadLE16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+inline uint16_t ReadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 /// The unsigned 32-bit value stored at p[0..3], least significant byte first.
 inline uint32_t ReadLE32(const uint8_t* p) {
@@ -20,8 +18,7 @@ inline uint32_t ReadLE32(const uint8_t* p) {
 
 /// `value` read as a two's-complement signed 32-bit number.
 inline int32_t AsSigned32(uint32_t value) {
-  return value <= INT32_MAX ? static_cast<int32_t>(value)
-                            : -static_cast<int32_t>(~value) - 1;
+  return value <= INT32_MAX ? static_cast<int32_t>(value) : -static_cast<int32_t>(~value) - 1;
 }
 
 }  // namespace quorlin::d88

@@ -39,8 +39,9 @@ void DescribeImages(quorlin::D88Image& image, DiskReport* report) {
              static_cast<int>(quorlin::D88Image::kHeaderSize));
     } else if (entry.offset + size > image.FileSize()) {
       entry.hasNote = true;
-      Append(&entry.note, "image %d: size field %lld runs past the end of the file: cut short by "
-                          "%lld bytes",
+      Append(&entry.note,
+             "image %d: size field %lld runs past the end of the file: cut short by "
+             "%lld bytes",
              static_cast<int>(index), static_cast<long long>(size),
              static_cast<long long>(entry.offset + size - image.FileSize()));
     }
@@ -75,8 +76,8 @@ struct TrackExtent {
   int32_t track = -1;
 };
 
-void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry, quorlin::SectorRecordHeader* records,
-                   TrackExtent* extent) {
+void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
+                   quorlin::SectorRecordHeader* records, TrackExtent* extent) {
   const int32_t c = entry->c;
   const int32_t h = entry->h;
   constexpr int32_t kKinds = static_cast<int32_t>(TrackNoteKind::kListingStopped);
@@ -131,7 +132,8 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry, quorlin::SectorR
 void DescribeTracks(quorlin::D88Image& image, DiskReport* report) {
   bool planTracks[quorlin::D88Image::kTrackCount] = {};
   for (const SalvagedSlot& slot : report->salvage.slots) {
-    if (slot.track >= 0 && slot.track < quorlin::D88Image::kTrackCount) planTracks[slot.track] = true;
+    if (slot.track >= 0 && slot.track < quorlin::D88Image::kTrackCount)
+      planTracks[slot.track] = true;
   }
   TrackExtent extent;
   quorlin::SectorRecordHeader* pool = recordPool;
@@ -160,7 +162,8 @@ void DescribeTracks(quorlin::D88Image& image, DiskReport* report) {
   const int64_t imageEnd = image.ImageOffset(kPlanImage) + image.ImageSize();
   if (extent.end > imageEnd) {
     report->hasFileNote = true;
-    Append(&report->fileNote, "track %d runs on to offset %lld, past the image's size field (%lld)%s",
+    Append(&report->fileNote,
+           "track %d runs on to offset %lld, past the image's size field (%lld)%s",
            static_cast<int>(extent.track), static_cast<long long>(extent.end),
            static_cast<long long>(image.ImageSize()),
            image.ImageCount() > kPlanImage + 1 ? ": it points into the next image" : "");
@@ -219,7 +222,8 @@ const char* NothingWrittenText(NothingWritten nothing) {
   return "";
 }
 
-void BuildDiskReport(quorlin::D88Image& image, const char* path, uint8_t* area, DiskReport* report) {
+void BuildDiskReport(quorlin::D88Image& image, const char* path, uint8_t* area,
+                     DiskReport* report) {
   report->path = path;
   report->fileSize = image.FileSize();
   report->trackCount = 0;
@@ -236,7 +240,8 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, uint8_t* area, 
   image.ClearReadError();
 
   DescribeImages(image, report);
-  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) report->trackEntryOf[track] = -1;
+  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track)
+    report->trackEntryOf[track] = -1;
   if (image.Select(kPlanImage)) DescribeTracks(image, report);
 
   QuorlinVerdict& verdict = report->quorlin;

@@ -46,8 +46,8 @@ inline constexpr int32_t kIdsPerNote = 6;
 
 struct TrackNote {
   TrackNoteKind kind = TrackNoteKind::kWrongPlace;
-  int32_t count = 0;              ///< records of this kind on the track
-  quorlin::SectorId shown[kIdsPerNote];    ///< the first of them
+  int32_t count = 0;                     ///< records of this kind on the track
+  quorlin::SectorId shown[kIdsPerNote];  ///< the first of them
   NoteText note;
 };
 
@@ -59,9 +59,9 @@ struct TrackEntry {
   int32_t track = 0;
   int32_t c = 0;
   int32_t h = 0;
-  int64_t start = 0;          ///< file offset of its first record
-  bool pastEnd = false;       ///< no whole record header fits at `start`
-  bool planTrack = false;     ///< quorlin reads from it
+  int64_t start = 0;                                     ///< file offset of its first record
+  bool pastEnd = false;                                  ///< no whole record header fits at `start`
+  bool planTrack = false;                                ///< quorlin reads from it
   const quorlin::SectorRecordHeader* records = nullptr;  ///< in disk order
   int32_t recordCount = 0;
   int32_t noteCount = 0;

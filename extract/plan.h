@@ -26,12 +26,14 @@ struct MusicSlot {
 };
 
 /// The music blocks MUS00 to MUS19, 3 sectors each, five to a track.
+// clang-format off
 inline constexpr MusicSlot MusicSlots[20] = {
     {48, 1}, {48, 4}, {48, 7}, {48, 10}, {48, 13},
     {49, 1}, {49, 4}, {49, 7}, {49, 10}, {49, 13},
     {50, 1}, {50, 4}, {50, 7}, {50, 10}, {50, 13},
     {51, 1}, {51, 4}, {51, 7}, {51, 10}, {51, 13},
 };
+// clang-format on
 
 namespace plan_detail {
 
@@ -50,8 +52,9 @@ constexpr PlannedCut Cut(const char (&name)[kNameSize], int32_t track, int32_t f
 
 // Music block MUS<number>: three sectors from row `number` of MusicSlots.
 constexpr PlannedCut MusicCut(int32_t number) {
-  const char name[] = {'M', 'U', 'S', static_cast<char>('0' + number / 10),
-                       static_cast<char>('0' + number % 10), '\0'};
+  const char name[] = {
+      'M', 'U', 'S', static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10),
+      '\0'};
   return Cut(name, MusicSlots[number].track, MusicSlots[number].firstR, 3 * kSectorSize);
 }
 
@@ -59,6 +62,7 @@ constexpr PlannedCut MusicCut(int32_t number) {
 
 /// The 24 cuts, in the order quorlin runs them. Every run moves to R 1 of
 /// the next track index after R 16.
+// clang-format off
 inline constexpr PlannedCut ExtractionPlan[24] = {
     //               name     track  first R  bytes
     plan_detail::Cut("DEMO",  14,    1,       8192),  // tracks 14 and 15
@@ -73,6 +77,7 @@ inline constexpr PlannedCut ExtractionPlan[24] = {
     plan_detail::Cut("MUS20", 3,     5,       2304),
     plan_detail::Cut("MUS21", 52,    1,       2816),
 };
+// clang-format on
 
 /// The image of the D88 file the plan is cut from.
 inline constexpr int32_t kPlanImage = 0;

@@ -8,7 +8,8 @@ uint8_t FlagsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType) {
   uint8_t flags = 0;
   if (record.Status() != quorlin::d88::kStatusOk) flags |= kFlagStatus;
   if (record.DeletedMark() == quorlin::d88::kDeletedData) flags |= kFlagDeleted;
-  if (record.Density() == quorlin::d88::kSingleDensity && quorlin::d88::IsDoubleDensityMedia(mediaType)) {
+  if (record.Density() == quorlin::d88::kSingleDensity &&
+      quorlin::d88::IsDoubleDensityMedia(mediaType)) {
     flags |= kFlagSingleDensity;
   }
   return flags;
@@ -24,7 +25,8 @@ bool PlanSalvage::NothingFound() const {
 namespace {
 
 // Why a slot that was read got less than its size.
-SlotProblem ProblemOf(const SalvagedSlot& slot, quorlin::SectorLookupResult lookup, bool readFailed) {
+SlotProblem ProblemOf(const SalvagedSlot& slot, quorlin::SectorLookupResult lookup,
+                      bool readFailed) {
   if (slot.delivered >= slot.size) return SlotProblem::kNone;
   if (readFailed) return SlotProblem::kUnreadable;
   switch (lookup) {
@@ -105,8 +107,8 @@ void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) 
     const int32_t track = salvage->slots[first].track;
     int32_t count = 0;
     for (int32_t i = first; i < kPlanSlotCount; ++i) {
-      const bool sameChain = chainOf[first] >= 0 ? chainOf[i] == chainOf[first]
-                                                 : salvage->slots[i].track == track;
+      const bool sameChain =
+          chainOf[first] >= 0 ? chainOf[i] == chainOf[first] : salvage->slots[i].track == track;
       if (walked[i] || !sameChain) continue;
       walked[i] = true;
       lookups[count].id = salvage->slots[i].id;

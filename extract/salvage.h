@@ -38,21 +38,22 @@ struct SalvagedSlot {
   int32_t size = 0;       ///< bytes of the output the slot covers
   int32_t delivered = 0;  ///< bytes of it that came from the image
   SlotProblem problem = SlotProblem::kNone;
-  bool found = false;         ///< the walk found the sector's record
+  bool found = false;                  ///< the walk found the sector's record
   quorlin::SectorRecordHeader record;  ///< when found
-  uint8_t flags = 0;          ///< SectorFlag bits of the record, when found
-  int32_t readError = 0;      ///< the system's error, for kUnreadable
+  uint8_t flags = 0;                   ///< SectorFlag bits of the record, when found
+  int32_t readError = 0;               ///< the system's error, for kUnreadable
 };
 
 /// One output as read from the image.
 struct SalvagedOutput {
   const PlannedCut* cut = nullptr;
-  uint8_t* run = nullptr;  ///< where its run was read; the output is `cut->length` bytes from `run + cut->skip`
-  int32_t firstSlot = 0;     ///< its slots in PlanSalvage::slots
+  uint8_t* run = nullptr;  ///< where its run was read; the output is `cut->length` bytes from `run
+                           ///< + cut->skip`
+  int32_t firstSlot = 0;   ///< its slots in PlanSalvage::slots
   int32_t slotCount = 0;
-  int32_t found = 0;       ///< bytes that came from the image (the shortfall's X)
-  int32_t readError = 0;   ///< the first read of it the system failed, or 0
-  bool filler = false;     ///< complete, but every byte has one value
+  int32_t found = 0;      ///< bytes that came from the image (the shortfall's X)
+  int32_t readError = 0;  ///< the first read of it the system failed, or 0
+  bool filler = false;    ///< complete, but every byte has one value
 };
 
 /// Slots of every output of the plan, one per sector read.
@@ -94,8 +95,8 @@ struct PlanSalvage {
 /// `skip` bytes in. Every 256-byte slot holds exactly what ReadSector gives
 /// for its own sector, then zeros: a missing or short sector costs only its
 /// own slot. Each chain of records is walked once for all the IDs the plan
-/// needs on it, however many tracks start at it. Sets the sector range of `image` to the plan's, and clears its read
-/// error as it goes: failures are in the result.
+/// needs on it, however many tracks start at it. Sets the sector range of `image` to the plan's,
+/// and clears its read error as it goes: failures are in the result.
 void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage);
 
 #endif  // QUORLIN_EXTRACT_SALVAGE_H_

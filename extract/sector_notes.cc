@@ -26,7 +26,8 @@ void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size) {
   }
 }
 
-void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, char* text, int32_t size) {
+void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, char* text,
+                   int32_t size) {
   const size_t room = static_cast<size_t>(size);
   text[0] = '\0';
   auto add = [&](const char* part) {
@@ -35,8 +36,8 @@ void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, cha
   };
   if (flags & kFlagStatus) {
     char status[48];
-    std::snprintf(status, sizeof status, "%s (status 0x%02X)", quorlin::d88::StatusMeaning(record.Status()),
-                  record.Status());
+    std::snprintf(status, sizeof status, "%s (status 0x%02X)",
+                  quorlin::d88::StatusMeaning(record.Status()), record.Status());
     add(status);
   }
   if (flags & kFlagDeleted) add("deleted data");
@@ -69,8 +70,7 @@ int32_t LastOfNote(const SalvagedSlot* slots, int32_t count, int32_t first, Note
   return last;
 }
 
-void DescribeSlots(const SalvagedSlot& first, const SalvagedSlot& last, char* text,
-                   int32_t size) {
+void DescribeSlots(const SalvagedSlot& first, const SalvagedSlot& last, char* text, int32_t size) {
   const size_t room = static_cast<size_t>(size);
   if (last.id.r != first.id.r) {
     std::snprintf(text, room, "C %d H %d R %d-%d N %d, track %d: ", static_cast<int>(first.id.c),

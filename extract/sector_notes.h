@@ -12,7 +12,8 @@
 void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size);
 
 /// Text for a record's flags, such as "data CRC error (status 0xB0)".
-void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, char* text, int32_t size);
+void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, char* text,
+                   int32_t size);
 
 /// What a run of slots shares in one note.
 enum class NoteKind {
@@ -26,7 +27,6 @@ enum class NoteKind {
 int32_t LastOfNote(const SalvagedSlot* slots, int32_t count, int32_t first, NoteKind kind);
 
 /// "C c H h R r[-r2] N n, track t: " for slots `first` to `last` of one note.
-void DescribeSlots(const SalvagedSlot& first, const SalvagedSlot& last, char* text,
-                   int32_t size);
+void DescribeSlots(const SalvagedSlot& first, const SalvagedSlot& last, char* text, int32_t size);
 
 #endif  // QUORLIN_EXTRACT_SECTOR_NOTES_H_

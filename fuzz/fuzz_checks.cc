@@ -7,11 +7,11 @@
 #include <map>
 
 #include "d88/d88_image.h"
+#include "extract/plan.h"
 #include "testing/expected_outputs.h"
 #include "testing/in_process.h"
 #include "testing/run_program.h"
 #include "tool/d88info.h"
-#include "extract/plan.h"
 
 namespace fuzzcheck {
 
@@ -30,14 +30,18 @@ std::string Describe(const char* what, int32_t track, const uint8_t* id, int32_t
 
 // Reads (track, id) singly and as runs; the buffers are exactly as large as
 // the reader is told, so AddressSanitizer sees any write past them.
-std::string ReadListedSector(quorlin::D88Image& image, int32_t track, const uint8_t* id, bool runs) {
+std::string ReadListedSector(quorlin::D88Image& image, int32_t track, const uint8_t* id,
+                             bool runs) {
   for (int32_t maxBytes : {0, 1, 256, 1000}) {
     Bytes buffer(maxBytes);
-    const int32_t got = image.ReadSector(track, id[0], id[1], id[2], id[3], buffer.data(), maxBytes);
+    const int32_t got =
+        image.ReadSector(track, id[0], id[1], id[2], id[3], buffer.data(), maxBytes);
     if (got < 0 || got > maxBytes) return Describe("ReadSector", track, id, got);
   }
   if (!runs) return "";
-  struct Range { int32_t first, last; };
+  struct Range {
+    int32_t first, last;
+  };
   for (const Range& range : {Range{1, 16}, Range{id[2], id[2]}, Range{0, 255}}) {
     image.SetSectorRange(range.first, range.last);
     for (int32_t n : {static_cast<int32_t>(id[3]), 0, 1, 23}) {
@@ -46,8 +50,7 @@ std::string ReadListedSector(quorlin::D88Image& image, int32_t track, const uint
         const int32_t got =
             image.ReadSectors(track, id[0], id[1], id[2], n, buffer.data(), totalBytes);
         const bool validN = n >= 0 && n <= 23;
-        const bool wholeSteps =
-            validN ? got == totalBytes || got % (128 << n) == 0 : got == 0;
+        const bool wholeSteps = validN ? got == totalBytes || got % (128 << n) == 0 : got == 0;
         if (got < 0 || got > totalBytes || !wholeSteps) {
           return Describe("ReadSectors", track, id, got);
         }
@@ -155,7 +158,8 @@ std::string CheckPlan(const std::string& path) {
       if (access(cut.name, F_OK) == 0) return std::string(cut.name) + " written, but no byte found";
     }
     if (run.out != "") return "progress lines, but no byte found: " + run.out;
-    if (run.err != "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n") {
+    if (run.err !=
+        "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n") {
       return "no byte found, but: " + run.err;
     }
     return run.status == 1 ? "" : "exit status " + std::to_string(run.status);
@@ -181,8 +185,9 @@ std::string CheckPlan(const std::string& path) {
     if (end == std::string::npos) return "an unfinished line: " + run.err.substr(start);
     const std::string line = run.err.substr(start, end + 1 - start);
     const std::string flagged = "; its bytes may be wrong\n";
-    const bool isFlagLine = line.rfind("quorlin: ", 0) == 0 && line.size() > flagged.size() &&
-                            line.compare(line.size() - flagged.size(), flagged.size(), flagged) == 0;
+    const bool isFlagLine =
+        line.rfind("quorlin: ", 0) == 0 && line.size() > flagged.size() &&
+        line.compare(line.size() - flagged.size(), flagged.size(), flagged) == 0;
     if (!isFlagLine) err += line;
     start = end + 1;
   }
@@ -294,15 +299,19 @@ std::vector<std::pair<std::string, Bytes>> SeedInputs() {
   for (int track : d88test::kPlanTracks) planTracks.Track(track, smallTrack(track, 16, 8));
 
   ImageBuilder odd;
-  odd.Name("ODD\x01\x7F").MediaType(0x20)
+  odd.Name("ODD\x01\x7F")
+      .MediaType(0x20)
       .Track(0, {{0, 0, 1, 1, 0, Bytes(4, 1)}, {0, 0, 2, 1, 3, Bytes(4, 2)}})
       .Track(1, {{5, 9, 1, 1, 2, Bytes(4, 3)}, {5, 9, 1, 1, 2, Bytes(4, 4)}})
       .Track(2, {{1, 0, 16, 1, 9, Bytes(300, 5)}, {1, 1, 1, 0, 9, Bytes(128, 6)}})
       .TrackEntry(3, 0x80000000u)
       .TrackEntry(4, 0xFFFFFFF0u);
 
-  const Bytes small = ImageBuilder().Name("SMALL").Track(0, smallTrack(0, 4, 16))
-                          .Track(1, smallTrack(1, 4, 16)).Build();
+  const Bytes small = ImageBuilder()
+                          .Name("SMALL")
+                          .Track(0, smallTrack(0, 4, 16))
+                          .Track(1, smallTrack(1, 4, 16))
+                          .Build();
   return {
       {"bare-header", ImageBuilder().Build()},
       {"small", small},

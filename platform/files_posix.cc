@@ -128,8 +128,7 @@ void Close(File file) {
   if (file != kNoFile) close(static_cast<int>(file));
 }
 
-Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity,
-              FileOwnership* ownership) {
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership) {
   struct stat status;
   if (lstat(name, &status) != 0) {
     if (errno != ENOENT) return errno;
@@ -188,8 +187,9 @@ Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* ou
       // root may give a file to another user, and a user only a group of
       // their own: a refusal leaves the file this user's.
       const bool root = geteuid() == 0;
-      const int refused = fchown(file, root ? static_cast<uid_t>(keep->owner) : static_cast<uid_t>(-1),
-                                 static_cast<gid_t>(keep->group));
+      const int refused =
+          fchown(file, root ? static_cast<uid_t>(keep->owner) : static_cast<uid_t>(-1),
+                 static_cast<gid_t>(keep->group));
       (void)refused;
       if (fchmod(file, static_cast<mode_t>(keep->permissions & 0777)) == 0) return 0;
       const Error error = errno;

@@ -81,7 +81,8 @@ TEST_F(PlatformFilesTest, IdentityIsTheSameByEveryName) {
   quorlin::platform::EntryKind kind;
   quorlin::platform::Error error = 0;
   int64_t size = 0;
-  const quorlin::platform::File open = quorlin::platform::OpenForReading("file", &opened, &size, &error);
+  const quorlin::platform::File open =
+      quorlin::platform::OpenForReading("file", &opened, &size, &error);
   ASSERT_NE(open, quorlin::platform::kNoFile);
   EXPECT_EQ(size, static_cast<int64_t>(kOld.size()));
   quorlin::platform::Close(open);
@@ -132,8 +133,8 @@ TEST_F(PlatformFilesTest, TemporaryFileIsNeverCreatedThroughALink) {
   EXPECT_NE(first, pending.temporaryName);
   EXPECT_EQ(quorlin::platform::CommitOutput(&pending, "DEMO"), 0);
   EXPECT_NE(access("target", F_OK), 0);
-  EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"DEMO", {}},
-                                                      {first, {'<', 'l', 'i', 'n', 'k', '>'}}}));
+  EXPECT_EQ(Contents(),
+            (std::map<std::string, Bytes>{{"DEMO", {}}, {first, {'<', 'l', 'i', 'n', 'k', '>'}}}));
 }
 
 TEST_F(PlatformFilesTest, ReplacementKeepsTheOldFilesPermissionsAndOwner) {
@@ -293,7 +294,8 @@ TEST_F(PlatformFilesTest, FileSizeLimitIsAWriteError) {
     quorlin::platform::PrepareProcess();
     quorlin::platform::PendingOutput pending;
     if (quorlin::platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
-    const quorlin::platform::Error error = quorlin::platform::WriteAll(pending.file, kNew.data(), 300);
+    const quorlin::platform::Error error =
+        quorlin::platform::WriteAll(pending.file, kNew.data(), 300);
     quorlin::platform::AbandonOutput(&pending);
     return error == EFBIG ? 0 : 2;
   });

@@ -57,7 +57,6 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return identity;
 }
 
-
 // The temporary file an interrupting console event removes. The name is
 // written only while `pendingSet` is 0, and read by the handler only while
 // it is 1.
@@ -94,12 +93,11 @@ int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error
 const char* ErrorText(Error error) {
   static char text[1024];
   wchar_t wide[512];
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, static_cast<DWORD>(error), 0, wide,
-                                      sizeof wide / sizeof wide[0], nullptr);
-  if (length == 0 ||
-      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length) + 1, text, sizeof text,
-                          nullptr, nullptr) == 0) {
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error), 0, wide, sizeof wide / sizeof wide[0], nullptr);
+  if (length == 0 || WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length) + 1, text,
+                                         sizeof text, nullptr, nullptr) == 0) {
     // Not every system has a text for every code this layer reports.
     if (static_cast<DWORD>(error) == kDirectoryNotSupported) {
       return "An operation is not supported on a directory";
@@ -124,9 +122,9 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
     return kNoFile;
   }
   // Backup semantics lets a directory open, so that it can be told apart.
-  const HANDLE file = CreateFileW(name.get(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file =
+      CreateFileW(name.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *error = LastError();
     return kNoFile;
@@ -140,8 +138,8 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
     *error = kDirectoryNotSupported;
   } else {
     *identity = IdentityOf(info);
-    *size = static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 |
-                                 info.nFileSizeLow);
+    *size =
+        static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
     return AsFile(file);
   }
   CloseHandle(file);
@@ -152,8 +150,7 @@ void Close(File file) {
   if (file != kNoFile) CloseHandle(AsHandle(file));
 }
 
-Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity,
-              FileOwnership* ownership) {
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership) {
   // A replacement keeps what Windows gives any new file: nothing to record.
   (void)ownership;
   const WideName wide(name);
@@ -205,17 +202,16 @@ Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* ou
   (void)keep;  // a new file inherits the folder's permissions, as any does
   for (unsigned attempt = 0;; ++attempt) {
     char temporary[sizeof output->temporaryName];
-    const int length =
-        std::snprintf(temporary, sizeof temporary, ".%s.quorlin-%lu-%u", name,
-                      static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+    const int length = std::snprintf(temporary, sizeof temporary, ".%s.quorlin-%lu-%u", name,
+                                     static_cast<unsigned long>(GetCurrentProcessId()), attempt);
     if (length < 0 || static_cast<size_t>(length) >= sizeof temporary) {
       return ERROR_FILENAME_EXCED_RANGE;
     }
     wchar_t wide[sizeof temporary];
     if (!Widen(temporary, wide, sizeof temporary)) return ERROR_INVALID_NAME;
     // CREATE_NEW fails on any name that exists, a link included.
-    const HANDLE file = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       // Named for the handler only once it is this process's own file.
       std::memcpy(pendingName, wide, sizeof wide);
@@ -291,7 +287,8 @@ int RunWithUtf8Arguments(int (*entry)(int, char**), int, char**) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
     arguments[i] = new char[size > 0 ? size : 1];
     arguments[i][0] = '\0';
-    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arguments[i], size, nullptr, nullptr);
+    if (size > 0)
+      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arguments[i], size, nullptr, nullptr);
   }
   arguments[count] = nullptr;
   LocalFree(wide);

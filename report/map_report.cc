@@ -28,7 +28,7 @@ char MarkChar(Mark mark) {
 
 const char* MarkColour(Mark mark) {
   switch (mark) {
-    case Mark::kGood: return "\x1b[32m";     // green
+    case Mark::kGood: return "\x1b[32m";       // green
     case Mark::kMissing: return "\x1b[1;31m";  // bold red
     case Mark::kShort:
     case Mark::kCutOff: return "\x1b[33m";   // yellow
@@ -99,14 +99,16 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   std::printf("\nmap of image %d: the tracks quorlin reads\n", static_cast<int>(kPlanImage));
   Line header;
   header.Add("track   C   H  R");
-  for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r) header.Add("%3d ", static_cast<int>(r));
+  for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r)
+    header.Add("%3d ", static_cast<int>(r));
   header.Print();
 
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
     if (!rows[track]) continue;
     Cell cells[kColumns];
     const int32_t entry = report.trackEntryOf[track];
-    const quorlin::SectorRecordHeader* records = entry >= 0 ? report.tracks[entry].records : nullptr;
+    const quorlin::SectorRecordHeader* records =
+        entry >= 0 ? report.tracks[entry].records : nullptr;
     const int32_t count = entry >= 0 ? report.tracks[entry].recordCount : 0;
     int32_t outside = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -160,7 +162,8 @@ void PrintMapReport(const DiskReport& report, bool colour) {
        "missing: track absent or past the end of the file, or ID not on the track"},
       {"< ", Mark::kShort, "shorter than 256 bytes"},
       {"~ ", Mark::kCutOff, "cut off by the end of the file"},
-      {"! ", Mark::kFlagged, "flagged by the dump: read error status, deleted data or single density"},
+      {"! ", Mark::kFlagged,
+       "flagged by the dump: read error status, deleted data or single density"},
   };
   std::putchar('\n');
   for (const LegendLine& line : kLegend) {

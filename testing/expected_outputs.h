@@ -19,14 +19,12 @@ struct ExpectedOutput {
 };
 
 inline constexpr ExpectedOutput kExpectedOutputs[] = {
-    {"DEMO", 14, 1, 8192},   {"VOICE", 0, 7, 1280},   {"MUS00", 48, 1, 768},
-    {"MUS01", 48, 4, 768},   {"MUS02", 48, 7, 768},   {"MUS03", 48, 10, 768},
-    {"MUS04", 48, 13, 768},  {"MUS05", 49, 1, 768},   {"MUS06", 49, 4, 768},
-    {"MUS07", 49, 7, 768},   {"MUS08", 49, 10, 768},  {"MUS09", 49, 13, 768},
-    {"MUS10", 50, 1, 768},   {"MUS11", 50, 4, 768},   {"MUS12", 50, 7, 768},
-    {"MUS13", 50, 10, 768},  {"MUS14", 50, 13, 768},  {"MUS15", 51, 1, 768},
-    {"MUS16", 51, 4, 768},   {"MUS17", 51, 7, 768},   {"MUS18", 51, 10, 768},
-    {"MUS19", 51, 13, 768},  {"MUS20", 3, 5, 2304},   {"MUS21", 52, 1, 2816},
+    {"DEMO", 14, 1, 8192},  {"VOICE", 0, 7, 1280},  {"MUS00", 48, 1, 768},  {"MUS01", 48, 4, 768},
+    {"MUS02", 48, 7, 768},  {"MUS03", 48, 10, 768}, {"MUS04", 48, 13, 768}, {"MUS05", 49, 1, 768},
+    {"MUS06", 49, 4, 768},  {"MUS07", 49, 7, 768},  {"MUS08", 49, 10, 768}, {"MUS09", 49, 13, 768},
+    {"MUS10", 50, 1, 768},  {"MUS11", 50, 4, 768},  {"MUS12", 50, 7, 768},  {"MUS13", 50, 10, 768},
+    {"MUS14", 50, 13, 768}, {"MUS15", 51, 1, 768},  {"MUS16", 51, 4, 768},  {"MUS17", 51, 7, 768},
+    {"MUS18", 51, 10, 768}, {"MUS19", 51, 13, 768}, {"MUS20", 3, 5, 2304},  {"MUS21", 52, 1, 2816},
 };
 
 /// The track indexes the outputs are read from, in file order.
@@ -43,8 +41,8 @@ inline std::string AllProgressLines() {
 
 /// The line quorlin prints when an output lacks bytes.
 inline std::string ShortfallLine(const std::string& name, int found, int bytes) {
-  return "quorlin: " + name + ": only " + std::to_string(found) + " of " +
-         std::to_string(bytes) + " bytes found in the image; the rest is zero-filled\n";
+  return "quorlin: " + name + ": only " + std::to_string(found) + " of " + std::to_string(bytes) +
+         " bytes found in the image; the rest is zero-filled\n";
 }
 
 /// The outputs of a complete standard image, by name.

@@ -64,7 +64,8 @@ bool MessagesMatch(const std::string& actual, const std::string& expected) {
     }
     const std::string prefix = want[i].substr(0, marker);
     const std::string suffix = want[i].substr(marker + sizeof kAnyReason - 1);
-    if (got[i].size() <= prefix.size() + suffix.size() || got[i].compare(0, prefix.size(), prefix) != 0 ||
+    if (got[i].size() <= prefix.size() + suffix.size() ||
+        got[i].compare(0, prefix.size(), prefix) != 0 ||
         got[i].compare(got[i].size() - suffix.size(), suffix.size(), suffix) != 0) {
       return false;
     }
@@ -78,7 +79,8 @@ Bytes ReadFile(const std::string& path) {
   if (file == nullptr) return bytes;
   uint8_t chunk[65536];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
   std::fclose(file);
   return bytes;
 }
@@ -116,9 +118,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     // As a shell starts a program: a write to a pipe nobody reads ends it,
     // unless it says otherwise.
     signal(SIGPIPE, SIG_DFL);
-    const int err = options.mergeStreams
-                        ? dup(out)
-                        : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err =
+        options.mergeStreams ? dup(out) : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 ||
         dup2(out, 1) < 0 || dup2(err, 2) < 0) {
       _exit(127);
@@ -136,7 +137,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          static_cast<rlim_t>(options.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
-    if (options.unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+    if (options.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(127);
     }
     execv(argv[0], argv.data());

@@ -12,10 +12,10 @@ namespace d88test {
 
 /// What a finished child process left behind.
 struct ProgramResult {
-  int status = -1;  ///< exit status, or -1 when it did not exit normally
-  int signal = 0;   ///< the signal that ended it, or 0
+  int status = -1;        ///< exit status, or -1 when it did not exit normally
+  int signal = 0;         ///< the signal that ended it, or 0
   bool timedOut = false;  ///< killed after RunOptions::timeoutSeconds
-  std::string out;  ///< standard output, or both streams when merged
+  std::string out;        ///< standard output, or both streams when merged
   std::string err;
 };
 
@@ -54,9 +54,9 @@ const Target& CurrentTarget();
 
 /// Skips the test when the programs under test are the Windows ones, where
 /// what it needs does not hold; `reason` says why.
-#define QUORLIN_SKIP_ON_WINDOWS(reason)                              \
-  if (d88test::CurrentTarget().windows) {                            \
-    GTEST_SKIP() << "not on Windows: " << (reason);                  \
+#define QUORLIN_SKIP_ON_WINDOWS(reason)             \
+  if (d88test::CurrentTarget().windows) {           \
+    GTEST_SKIP() << "not on Windows: " << (reason); \
   }
 
 /// The text a message gives for a failure the system reports: `posix` on a

@@ -12,9 +12,9 @@
 #include "testing/temp_dir.h"
 
 using d88test::Bytes;
+using d88test::ImageBuilder;
 using d88test::kExpectedOutputs;
 using d88test::kPlanTracks;
-using d88test::ImageBuilder;
 using d88test::SectorRecord;
 
 namespace {
@@ -38,8 +38,8 @@ std::string TrackLines(std::vector<int> absent = {}) {
   char line[80];
   for (int track : kPlanTracks) {
     if (std::find(absent.begin(), absent.end(), track) != absent.end()) continue;
-    std::snprintf(line, sizeof line, "%5d %3d %3d %8d  R 1-16, N 1\n", track, track / 2,
-                  track % 2, 16);
+    std::snprintf(line, sizeof line, "%5d %3d %3d %8d  R 1-16, N 1\n", track, track / 2, track % 2,
+                  16);
     lines += line;
   }
   return lines;
@@ -131,18 +131,17 @@ TEST_F(D88InfoTest, SeveralImagesAreListedAndTheFirstIsUsed) {
                 "    2 %10zu        688  0x77      \"\"\n",
                 first.size(), first.size(), first.size() + 688);
   EXPECT_NE(result.out.find(table), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find(PlanLines(
-                {{"VOICE", 1280}}, {{"VOICE", NoteLine("C 0 H 0 R 7-11 N 1, track 0: track absent")}})),
-            std::string::npos)
+  EXPECT_NE(
+      result.out.find(PlanLines(
+          {{"VOICE", 1280}}, {{"VOICE", NoteLine("C 0 H 0 R 7-11 N 1, track 0: track absent")}})),
+      std::string::npos)
       << result.out;
 }
 
 TEST_F(D88InfoTest, FileOfWhichQuorlinWouldWriteNothing) {
   for (const bool map : {false, true}) {
     SCOPED_TRACE(map ? "--map" : "report");
-    auto run = [&](const Bytes& bytes) {
-      return map ? RunOn(bytes, {"--map"}) : RunOn(bytes);
-    };
+    auto run = [&](const Bytes& bytes) { return map ? RunOn(bytes, {"--map"}) : RunOn(bytes); };
     auto result = run({});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "");
@@ -208,7 +207,9 @@ std::vector<ReportCase> ReportCases() {
   {
     auto track48 = d88test::StandardTrack(48);
     track48[0].data.resize(255);
-    cases.push_back({"short sector", PlanImage().Track(48, track48).Build(), 2,
+    cases.push_back({"short sector",
+                     PlanImage().Track(48, track48).Build(),
+                     2,
                      {NoteLine("data size other than 128 << N: 24/0/1/1"),
                       "MUS00      768    767  lacks 1 byte\n" +
                           NoteLine("C 24 H 0 R 1 N 1, track 48: data size 255 below 256")}});
@@ -218,7 +219,9 @@ std::vector<ReportCase> ReportCases() {
     const Bytes whole = PlanImage().Build();
     const size_t cut = whole.size() - 12 * (16 + 256) + 16 + 100;
     cases.push_back(
-        {"file cut short", Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), 2,
+        {"file cut short",
+         Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)),
+         2,
          {NoteLine("image 0: size field " + std::to_string(whole.size()) +
                    " runs past the end of the file: cut short by " +
                    std::to_string(whole.size() - cut) + " bytes"),
@@ -239,7 +242,9 @@ std::vector<ReportCase> ReportCases() {
     track48[1].density = 0x40;
     track48[2].density = 0x40;
     cases.push_back(
-        {"sectors the dump flagged", PlanImage().Track(14, track14).Track(0, track0).Track(48, track48).Build(), 0,
+        {"sectors the dump flagged",
+         PlanImage().Track(14, track14).Track(0, track0).Track(48, track48).Build(),
+         0,
          {"    0   0   0       16  R 1-16, N 1\n" + NoteLine("deleted-data mark: 0/0/8/1"),
           NoteLine("status other than 0x00, the dump met a read error: 7/0/5/1"),
           NoteLine("single density on a double-density disk: 24/0/2/1 24/0/3/1"),
@@ -254,21 +259,26 @@ std::vector<ReportCase> ReportCases() {
   {
     auto track3 = d88test::StandardTrack(3);
     for (auto& record : track3) record.data.assign(256, 0xE5);
-    cases.push_back({"filler", PlanImage().Track(3, track3).Build(), 0,
+    cases.push_back({"filler",
+                     PlanImage().Track(3, track3).Build(),
+                     0,
                      {"MUS20     2304   2304  complete\n" +
                       NoteLine("all 2304 bytes are 0xE5: filler, perhaps the wrong disk or an "
                                "unformatted area")}});
   }
   {
     const Bytes image = PlanImage().ImageSize(0x100000).TrackEntry(60, 0x80000).Build();
-    cases.push_back({"track entry past the end of the file", image, 0,
+    cases.push_back({"track entry past the end of the file",
+                     image,
+                     0,
                      {"   60  30   0        0  starts past the end of the file (offset 524288 of " +
                       std::to_string(image.size()) + ")\n"}});
   }
   {
     const Bytes first = PlanImage().Build();
     cases.push_back({"image size below the header",
-                     d88test::Concat(first, ImageBuilder().ImageSize(100).Build()), 0,
+                     d88test::Concat(first, ImageBuilder().ImageSize(100).Build()),
+                     0,
                      {NoteLine("image 1: size field 100 is below the 688-byte header; no image "
                                "after it is looked for")}});
   }
@@ -278,7 +288,8 @@ std::vector<ReportCase> ReportCases() {
     const Bytes whole = PlanImage().Build();
     const uint32_t size = static_cast<uint32_t>(whole.size() - 500);
     cases.push_back({"size field pointing into the next image",
-                     d88test::Concat(PlanImage().ImageSize(size).Build(), Bytes(688, 0)), 0,
+                     d88test::Concat(PlanImage().ImageSize(size).Build(), Bytes(688, 0)),
+                     0,
                      {NoteLine("track 52 runs on to offset " + std::to_string(whole.size()) +
                                ", past the image's size field (" + std::to_string(size) +
                                "): it points into the next image")}});
@@ -333,12 +344,14 @@ TEST_F(D88InfoTest, MapColoursOnlyWhenAskedAndNotForbidden) {
   ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), DamagedForMap()));
   d88test::RunOptions forced;
   forced.environment = {"CLICOLOR_FORCE=1", "NO_COLOR="};
-  const auto coloured = d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path(), forced);
+  const auto coloured =
+      d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path(), forced);
   EXPECT_NE(coloured.out.find("\x1b[1;31mDE?\x1b[0m"), std::string::npos) << coloured.out;
   EXPECT_NE(coloured.out.find("\x1b[32mDE \x1b[0m"), std::string::npos);
   d88test::RunOptions forbidden;
   forbidden.environment = {"CLICOLOR_FORCE=1", "NO_COLOR=1"};
-  const auto plain = d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path(), forbidden);
+  const auto plain =
+      d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path(), forbidden);
   EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
 }
 
@@ -390,7 +403,8 @@ TEST_F(D88InfoTest, UsageAndOpenFailure) {
       Case{"missing.d88", "missing.d88", SystemReason("No such file or directory")},
       Case{".", ".", SystemReason("Is a directory")},
       Case{"\x1B]0;x\x07.d88", "\\x1B]0;x\\x07.d88", SystemReason("No such file or directory")}};
-  if (!d88test::CurrentTarget().windows) cases.push_back({"/dev/zero", "/dev/zero", "Illegal seek"});
+  if (!d88test::CurrentTarget().windows)
+    cases.push_back({"/dev/zero", "/dev/zero", "Illegal seek"});
   for (const Case& c : cases) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, {c.path}, input_.path());
     EXPECT_EQ(result.status, 1);
@@ -437,7 +451,9 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
            {{"image.d88", "--help"}, 1, "", usage},
            {{"--map", "--json", "image.d88"}, 1, "", usage},
            {{"--json"}, 1, "", usage},
-           {{"--json", "missing.d88"}, 1, "",
+           {{"--json", "missing.d88"},
+            1,
+            "",
             "d88info: cannot open missing.d88 as a D88 file: " +
                 d88test::SystemReason("No such file or directory") + "\n"},
        }) {
@@ -463,10 +479,9 @@ TEST_F(D88InfoTest, MapRowsHaveEveryColumn) {
   // The legend's marks in the cells' colours.
   d88test::RunOptions forced;
   forced.environment = {"CLICOLOR_FORCE=1", "NO_COLOR="};
-  const auto coloured = d88test::RunProgram(D88INFO_BINARY, {"image.d88", "--map"}, input_.path(),
-                                            forced);
-  EXPECT_NE(coloured.out.find("\n\x1b[1;31m? \x1b[0m missing"), std::string::npos)
-      << coloured.out;
+  const auto coloured =
+      d88test::RunProgram(D88INFO_BINARY, {"image.d88", "--map"}, input_.path(), forced);
+  EXPECT_NE(coloured.out.find("\n\x1b[1;31m? \x1b[0m missing"), std::string::npos) << coloured.out;
   EXPECT_NE(coloured.out.find("\n\x1b[35m! \x1b[0m flagged"), std::string::npos);
 }
 
@@ -477,8 +492,9 @@ TEST_F(D88InfoTest, FileLineKeepsNamesInAnyLanguage) {
   ASSERT_TRUE(d88test::WriteFile(input_.File(name), PlanImage().Build()));
   const auto result = d88test::RunProgram(D88INFO_BINARY, {name}, input_.path());
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out.rfind("file: \"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 1\\\"\\\\\\x1B.d88\"\n", 0),
-            0u)
+  EXPECT_EQ(
+      result.out.rfind("file: \"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 1\\\"\\\\\\x1B.d88\"\n", 0),
+      0u)
       << result.out;
 }
 
@@ -520,13 +536,13 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
     const char* what;
     Bytes image;
   };
-  for (const Case& c : {Case{"complete, a Shift_JIS name", complete},
-                        Case{"a missing track", PlanImage().RemoveTrack(49).Build()},
-                        Case{"a wrong C and a flagged sector in DEMO", PlanImage().Track(14, track14).Build()},
-                        Case{"a short and a deleted sector", PlanImage().Track(48, track48).Build()},
-                        Case{"a truncated file", truncated},
-                        Case{"a file with no image", Bytes(100, 0)},
-                        Case{"a file that is no D88 file", notD88}}) {
+  for (const Case& c :
+       {Case{"complete, a Shift_JIS name", complete},
+        Case{"a missing track", PlanImage().RemoveTrack(49).Build()},
+        Case{"a wrong C and a flagged sector in DEMO", PlanImage().Track(14, track14).Build()},
+        Case{"a short and a deleted sector", PlanImage().Track(48, track48).Build()},
+        Case{"a truncated file", truncated}, Case{"a file with no image", Bytes(100, 0)},
+        Case{"a file that is no D88 file", notD88}}) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), c.image));
     const std::string summary = JsonSummary(input_.path(), "image.d88");
@@ -535,8 +551,8 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
 
     // quorlin on the same file: its exit status, and each output's X.
     d88test::TempDir work;
-    const auto quorlin = d88test::RunProgram(QUORLIN_TEST_BINARY, {input_.File("image.d88")},
-                                             work.path());
+    const auto quorlin =
+        d88test::RunProgram(QUORLIN_TEST_BINARY, {input_.File("image.d88")}, work.path());
     EXPECT_NE(summary.find("\nexit " + std::to_string(quorlin.status) + "\n"), std::string::npos)
         << summary;
     const bool nothing = quorlin.status == 1;
@@ -553,7 +569,8 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
       const int found = std::stoi(summary.substr(at + row.size()));
       const std::string shortfall = d88test::ShortfallLine(name, found, output.bytes);
       EXPECT_EQ(quorlin.err.find(shortfall) != std::string::npos, found < output.bytes)
-          << name << " " << found << "\n" << quorlin.err;
+          << name << " " << found << "\n"
+          << quorlin.err;
     }
 
     // Every note, in the plain report's words and order.

@@ -16,10 +16,10 @@
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
-using d88test::Bytes;
-using d88test::ImageBuilder;
 using d88test::AllProgressLines;
+using d88test::Bytes;
 using d88test::CompleteOutputs;
+using d88test::ImageBuilder;
 using d88test::PatternData;
 
 namespace {
@@ -50,9 +50,7 @@ class QuorlinTest : public ::testing::Test {
     return Run({path});
   }
 
-  std::map<std::string, Bytes> Outputs() const {
-    return d88test::DirectoryContents(work_.path());
-  }
+  std::map<std::string, Bytes> Outputs() const { return d88test::DirectoryContents(work_.path()); }
 
   // A copy of quorlin that user 65534 may run: it may not reach the build
   // tree. The input directory and `image` become readable to it too.
@@ -140,8 +138,8 @@ TEST_F(QuorlinTest, ImageThatCannotBeOpenedWritesNothingAndSaysWhy) {
     EXPECT_EQ(result.status, 1) << c.shown;
     EXPECT_EQ(result.out, "") << c.shown;
     EXPECT_TRUE(d88test::MessagesMatch(
-        result.err, std::string(kOpenFailure) + "quorlin: cannot open " + c.shown + ": " +
-                        c.reason + "\n"))
+        result.err,
+        std::string(kOpenFailure) + "quorlin: cannot open " + c.shown + ": " + c.reason + "\n"))
         << result.err;
   }
   EXPECT_TRUE(Outputs().empty());
@@ -151,9 +149,9 @@ TEST_F(QuorlinTest, NamesInAnyLanguageAndWithSpaces) {
   // "日本語 の ディスク.d88" in UTF-8, in a directory with a space.
   const std::string dir = input_.File("disk images");
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  const std::string image =
-      dir + "/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x81\xAE "
-            "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88";
+  const std::string image = dir +
+                            "/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x81\xAE "
+                            "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88";
   ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
   const auto result = Run({image});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -161,11 +159,9 @@ TEST_F(QuorlinTest, NamesInAnyLanguageAndWithSpaces) {
   EXPECT_EQ(Outputs(), CompleteOutputs());
   const auto missing = Run({image + ".missing"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(d88test::MessagesMatch(missing.err, std::string(kOpenFailure) +
-                                                      "quorlin: cannot open " + image +
-                                                      ".missing: " +
-                                                      SystemReason("No such file or directory") +
-                                                      "\n"))
+  EXPECT_TRUE(d88test::MessagesMatch(
+      missing.err, std::string(kOpenFailure) + "quorlin: cannot open " + image +
+                       ".missing: " + SystemReason("No such file or directory") + "\n"))
       << missing.err;
 }
 
@@ -212,16 +208,24 @@ TEST_F(QuorlinTest, TheWrongFileLeavesTheOutputsAlone) {
     Bytes file;
     std::string err;
   };
-  for (const Case& c : {Case{"an empty file", {}, noImage}, Case{"100 bytes", Bytes(100, 0x41), noImage},
-                        Case{"687 bytes", Bytes(0x2AF, 0), noImage},
-                        Case{"1 MB that is no D88 file", notD88, noByte},
-                        Case{"an image's header alone", Bytes(sample.begin(), sample.begin() + 0x2B0),
-                             noByte},
-                        Case{"an image with no track quorlin reads",
-                             d88test::SampleImage().RemoveTrack(0).RemoveTrack(3).RemoveTrack(14)
-                                 .RemoveTrack(15).RemoveTrack(48).RemoveTrack(49).RemoveTrack(50)
-                                 .RemoveTrack(51).RemoveTrack(52).Build(),
-                             noByte}}) {
+  for (const Case& c :
+       {Case{"an empty file", {}, noImage}, Case{"100 bytes", Bytes(100, 0x41), noImage},
+        Case{"687 bytes", Bytes(0x2AF, 0), noImage},
+        Case{"1 MB that is no D88 file", notD88, noByte},
+        Case{"an image's header alone", Bytes(sample.begin(), sample.begin() + 0x2B0), noByte},
+        Case{"an image with no track quorlin reads",
+             d88test::SampleImage()
+                 .RemoveTrack(0)
+                 .RemoveTrack(3)
+                 .RemoveTrack(14)
+                 .RemoveTrack(15)
+                 .RemoveTrack(48)
+                 .RemoveTrack(49)
+                 .RemoveTrack(50)
+                 .RemoveTrack(51)
+                 .RemoveTrack(52)
+                 .Build(),
+             noByte}}) {
     SCOPED_TRACE(c.what);
     const auto result = RunOn(c.file);
     EXPECT_EQ(result.status, 1);
@@ -254,8 +258,9 @@ TEST_F(QuorlinTest, OutputWithNoByteFoundReplacesNoFile) {
   }
   err.clear();
   for (const char* name : lost) {
-    err += std::string("quorlin: ") + name + ": no byte of it is in the image; the existing "
-                                            "file is kept\n";
+    err += std::string("quorlin: ") + name +
+           ": no byte of it is in the image; the existing "
+           "file is kept\n";
   }
   result = RunOn(d88test::Concat(withoutTrack49, d88test::SampleImage().Build()));
   EXPECT_EQ(result.status, 2);
@@ -317,14 +322,16 @@ std::vector<DamageCase> DamageCases() {
   {
     auto track14 = d88test::StandardTrack(14);
     track14[4].c = 0x47;  // R 5 carries a wrong C
-    cases.push_back({"wrong C in DEMO", d88test::SampleImage().Track(14, track14),
+    cases.push_back({"wrong C in DEMO",
+                     d88test::SampleImage().Track(14, track14),
                      {{"DEMO", RunWithSlot(14, 1, 8192, 14, 5, {})}},
                      d88test::ShortfallLine("DEMO", 8192 - 256, 8192)});
   }
   {
     auto track0 = d88test::StandardTrack(0);
     track0[6].n = 2;  // R 7 has another size code
-    cases.push_back({"other N at the start of VOICE", d88test::SampleImage().Track(0, track0),
+    cases.push_back({"other N at the start of VOICE",
+                     d88test::SampleImage().Track(0, track0),
                      {{"VOICE", RunWithSlot(0, 7, 1280, 0, 7, {})}},
                      d88test::ShortfallLine("VOICE", 1024, 1280)});
   }
@@ -341,20 +348,22 @@ std::vector<DamageCase> DamageCases() {
     track3[6].data.resize(100);  // MUS20's R 7 holds 100 bytes
     auto expected = d88test::StandardRunData(0, 7, 512);
     expected.resize(1280, 0);
-    cases.push_back({"missing and short sectors",
-                     d88test::SampleImage().Track(0, d88test::StandardTrack(0, 8)).Track(3, track3),
-                     {{"VOICE", expected},
-                      {"MUS20", RunWithSlot(3, 5, 2304, 3, 7, PatternData(3, 7, 100))}},
-                     d88test::ShortfallLine("VOICE", 512, 1280) +
-                         d88test::ShortfallLine("MUS20", 2304 - 156, 2304)});
+    cases.push_back(
+        {"missing and short sectors",
+         d88test::SampleImage().Track(0, d88test::StandardTrack(0, 8)).Track(3, track3),
+         {{"VOICE", expected}, {"MUS20", RunWithSlot(3, 5, 2304, 3, 7, PatternData(3, 7, 100))}},
+         d88test::ShortfallLine("VOICE", 512, 1280) +
+             d88test::ShortfallLine("MUS20", 2304 - 156, 2304)});
   }
   {
     // DEMO's first track is missing; its second is read whole.
     Bytes demo(4096, 0);
     const Bytes second = d88test::StandardRunData(15, 1, 4096);
     demo.insert(demo.end(), second.begin(), second.end());
-    cases.push_back({"absent first track of DEMO", d88test::SampleImage().RemoveTrack(14),
-                     {{"DEMO", demo}}, d88test::ShortfallLine("DEMO", 4096, 8192)});
+    cases.push_back({"absent first track of DEMO",
+                     d88test::SampleImage().RemoveTrack(14),
+                     {{"DEMO", demo}},
+                     d88test::ShortfallLine("DEMO", 4096, 8192)});
   }
   return cases;
 }
@@ -395,8 +404,9 @@ TEST_F(QuorlinTest, OutputsReplaceExistingFilesAndKeepTheirPermissions) {
     mode_t mode;
     uid_t owner;
   };
-  for (const Case& c : {Case{"DEMO", 0600, geteuid()}, Case{"MUS21", 0664, root ? 65534 : geteuid()},
-                        Case{"VOICE", 0640, geteuid()}}) {
+  for (const Case& c :
+       {Case{"DEMO", 0600, geteuid()}, Case{"MUS21", 0664, root ? 65534 : geteuid()},
+        Case{"VOICE", 0640, geteuid()}}) {
     struct stat status;
     ASSERT_EQ(stat(work_.File(c.name).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, c.mode) << c.name;
@@ -503,8 +513,8 @@ TEST_F(QuorlinTest, ReadOnlyOutputIsLeftAlone) {
   const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, AllProgressLines());
-  EXPECT_TRUE(d88test::MessagesMatch(result.err,
-                                     CannotWrite("DEMO", SystemReason("Permission denied"))))
+  EXPECT_TRUE(
+      d88test::MessagesMatch(result.err, CannotWrite("DEMO", SystemReason("Permission denied"))))
       << result.err;
   EXPECT_EQ(Outputs(), CompleteExcept({{"DEMO", Bytes(100, 0x55)}}));
 }
@@ -538,8 +548,8 @@ TEST_F(QuorlinTest, OnlyRegularFilesAreReplaced) {
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, AllProgressLines());
-  EXPECT_EQ(result.err, CannotWrite("VOICE", "Is a directory") +
-                            CannotWrite("MUS07", "Not a regular file"));
+  EXPECT_EQ(result.err,
+            CannotWrite("VOICE", "Is a directory") + CannotWrite("MUS07", "Not a regular file"));
   struct stat status;
   ASSERT_EQ(lstat(work_.File("MUS07").c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
@@ -625,8 +635,8 @@ TEST_F(FullFileSystemTest, OldOutputSurvivesAFullDisk) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, AllProgressLines());
   const std::string demoLine = result.err.substr(0, result.err.find('\n') + 1);
-  EXPECT_TRUE(d88test::MessagesMatch(
-      demoLine, CannotWrite("DEMO", SystemReason("No space left on device"))))
+  EXPECT_TRUE(d88test::MessagesMatch(demoLine,
+                                     CannotWrite("DEMO", SystemReason("No space left on device"))))
       << result.err;
   const auto outputs = Outputs();
   EXPECT_EQ(outputs.at("DEMO"), Bytes(8192, 0x55));
@@ -663,9 +673,9 @@ TEST_F(QuorlinTest, StandardOutputThatCannotBeWrittenIsReported) {
     const auto result = d88test::RunProgram(QUORLIN_BINARY, {image}, work_.path(), options);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 2);
-    EXPECT_TRUE(d88test::MessagesMatch(result.err, d88test::ShortfallLine("MUS21", 2560, 2816) +
-                                                       "quorlin: cannot write standard output: " +
-                                                       SystemReason(c.err) + "\n"))
+    EXPECT_TRUE(d88test::MessagesMatch(
+        result.err, d88test::ShortfallLine("MUS21", 2560, 2816) +
+                        "quorlin: cannot write standard output: " + SystemReason(c.err) + "\n"))
         << result.err;
     EXPECT_EQ(Outputs(), expected);
   }

@@ -28,7 +28,8 @@ ImageBuilder PlanTracksImage() {
 
 // Where record R `r` of track `track` starts in the file.
 long RecordStart(int track, int r) {
-  const long slot = std::find(std::begin(kPlanTracks), std::end(kPlanTracks), track) - std::begin(kPlanTracks);
+  const long slot =
+      std::find(std::begin(kPlanTracks), std::end(kPlanTracks), track) - std::begin(kPlanTracks);
   return kHeaderSize + (slot * 16 + (r - 1)) * kRecordSize;
 }
 
@@ -82,7 +83,8 @@ Expectation Expect(const std::string& path, long length) {
   }
   if (!anyFound) {
     expected = Expectation();
-    expected.err = "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n";
+    expected.err =
+        "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n";
     expected.status = 1;
   }
   return expected;

@@ -19,7 +19,8 @@ bool ReportWriteFailure(const char* name, const char* reason) {
 // Why an existing `name` must be left as it is, or nullptr when it may be
 // replaced. Nothing is written through a link or into anything but a
 // regular file, and never into the image being read.
-const char* WhyNotReplaced(quorlin::platform::EntryKind kind, const quorlin::platform::FileIdentity& identity) {
+const char* WhyNotReplaced(quorlin::platform::EntryKind kind,
+                           const quorlin::platform::FileIdentity& identity) {
   switch (kind) {
     case quorlin::platform::EntryKind::kAbsent: return nullptr;
     case quorlin::platform::EntryKind::kRegularFile:
@@ -59,7 +60,8 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
   if (error == 0 && replacing && nothingFound) return Written::kKept;
 
   quorlin::platform::PendingOutput pending;
-  if (error == 0) error = quorlin::platform::BeginOutput(name, replacing ? &ownership : nullptr, &pending);
+  if (error == 0)
+    error = quorlin::platform::BeginOutput(name, replacing ? &ownership : nullptr, &pending);
   if (error == 0) {
     error = quorlin::platform::WriteAll(pending.file, data, size);
     if (error != 0) {

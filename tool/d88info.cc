@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "d88/d88_image.h"
+#include "extract/disk_report.h"
+#include "extract/plan.h"
 #include "platform/files.h"
 #include "report/error_line.h"
-#include "extract/plan.h"
-#include "extract/disk_report.h"
 #include "report/printers.h"
 
 namespace {

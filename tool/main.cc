@@ -2,4 +2,6 @@
 
 #include "platform/files.h"
 
-int main(int argc, char** argv) { return quorlin::platform::RunWithUtf8Arguments(RunQuorlin, argc, argv); }
+int main(int argc, char** argv) {
+  return quorlin::platform::RunWithUtf8Arguments(RunQuorlin, argc, argv);
+}

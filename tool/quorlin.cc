@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files.h"
-#include "tool/cut.h"
-#include "report/error_line.h"
 #include "extract/plan.h"
+#include "platform/files.h"
+#include "report/error_line.h"
+#include "tool/cut.h"
 
 namespace {
 
