@@ -1,0 +1,75 @@
+// Every message the programs print is documented: each piece of text that
+// goes into a line on standard error, or a fixed line on standard output,
+// appears in the README's tables and in the program's manual page.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadSource(const std::string& path) {
+  std::ifstream file(std::string(QUORLIN_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A manual page as a reader sees it: no font changes, "\-" as "-", "\e"
+// as a backslash.
+std::string ReadManualPage(const std::string& path) {
+  std::string page = ReadSource(path);
+  page = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
+  page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+  page = std::regex_replace(page, std::regex(R"(\\e)"), "\\");
+  return page;
+}
+
+// The text pieces of the messages in `source`: every literal handed to an
+// error line's Text, the usage lines and the progress line.
+std::vector<std::string> MessagePieces(const std::string& source) {
+  std::vector<std::string> pieces;
+  const std::regex literal(R"re((?:\.Text\(|kUsageText\[\] = |printf\()"((?:[^"\\]|\\.)*)")re");
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), literal);
+       it != std::sregex_iterator(); ++it) {
+    std::string piece = (*it)[1];
+    piece = std::regex_replace(piece, std::regex(R"(\\n$)"), "");
+    piece = std::regex_replace(piece, std::regex(R"(%s$)"), "");
+    piece = std::regex_replace(piece, std::regex(R"(\\(["\\]))"), "$1");
+    // Joints such as ": " say nothing on their own.
+    if (std::regex_search(piece, std::regex("[A-Za-z]{3}"))) pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+struct Program {
+  const char* name;
+  std::vector<const char*> sources;
+  const char* manualPage;
+};
+
+TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
+  const std::string readme = ReadSource("README.md");
+  for (const Program& program :
+       {Program{"quorlin", {"tool/quorlin.cc", "tool/cut.cc"}, "man/quorlin.1.in"},
+        Program{"d88info", {"tool/d88info.cc", "extract/disk_report.cc"}, "man/d88info.1.in"}}) {
+    const std::string page = ReadManualPage(program.manualPage);
+    int pieces = 0;
+    for (const char* source : program.sources) {
+      for (const std::string& piece : MessagePieces(ReadSource(source))) {
+        ++pieces;
+        EXPECT_NE(readme.find(piece), std::string::npos)
+            << program.name << ": \"" << piece << "\" (" << source << ") is not in README.md";
+        EXPECT_NE(page.find(piece), std::string::npos)
+            << program.name << ": \"" << piece << "\" (" << source << ") is not in "
+            << program.manualPage;
+      }
+    }
+    EXPECT_GT(pieces, 5) << program.name << ": no message found in its sources";
+  }
+}
+
+}  // namespace
