@@ -1,0 +1,44 @@
+# The browser page: the reader, the salvage and the report compiled to
+# WebAssembly (quorlin_engine.js, the wasm embedded), then put with the
+# page's own HTML, CSS and JavaScript into one self-contained file,
+# quorlin.html.
+
+add_executable(quorlin_engine web/page_api.cc)
+target_link_libraries(quorlin_engine PRIVATE quorlin_report)
+quorlin_own_code(quorlin_engine PLAIN)
+set_target_properties(quorlin_engine PROPERTIES SUFFIX ".js")
+target_link_options(quorlin_engine PRIVATE
+  -Oz
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createQuorlin
+  -sENVIRONMENT=worker
+  -sSINGLE_FILE=1
+  -sFILESYSTEM=0
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=16mb
+  -sMAXIMUM_MEMORY=1gb
+  -sEXPORTED_FUNCTIONS=_quorlin_file_buffer,_quorlin_examine,_quorlin_output,_quorlin_output_length,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=HEAPU8)
+
+set(QUORLIN_PAGE ${PROJECT_BINARY_DIR}/quorlin.html)
+add_custom_command(
+  OUTPUT ${QUORLIN_PAGE}
+  COMMAND python3 ${PROJECT_SOURCE_DIR}/web/build_page.py
+          --template ${PROJECT_SOURCE_DIR}/web/page.html
+          --engine $<TARGET_FILE:quorlin_engine>
+          --version ${PROJECT_VERSION}
+          --out ${QUORLIN_PAGE}
+  DEPENDS quorlin_engine ${PROJECT_SOURCE_DIR}/web/page.html ${PROJECT_SOURCE_DIR}/web/build_page.py
+  COMMENT "Putting the page together: quorlin.html")
+add_custom_target(quorlin_page ALL DEPENDS ${QUORLIN_PAGE})
+
+# The browser tests and the page's benchmark run the page in headless
+# Chromium, with the programs of a native build beside it to compare with.
+set(QUORLIN_NATIVE_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH
+    "A native build of quorlin, whose programs the browser tests compare the page with")
+enable_testing()
+add_test(NAME PageInChromium
+         COMMAND node ${PROJECT_SOURCE_DIR}/web/test/page_test.mjs ${QUORLIN_PAGE}
+                 ${QUORLIN_NATIVE_BUILD}
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/web/test)
+set_tests_properties(PageInChromium PROPERTIES TIMEOUT 300)

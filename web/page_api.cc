@@ -1,0 +1,81 @@
+// The page's door into the same C++ as the programs: the page puts the
+// picked file's bytes in memory, asks for the report (d88info's model, as
+// its JSON document) and takes the outputs quorlin would write.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "d88/d88_image.h"
+#include "extract/disk_report.h"
+#include "platform/files.h"
+#include "platform/files_web.h"
+#include "report/printers.h"
+
+namespace {
+
+quorlin::D88Image image;
+DiskReport report;
+uint8_t outputArea[kPlanBytes];
+uint8_t* picked = nullptr;
+
+constexpr char kPickedName[] = "picked.d88";
+
+// Hands every output to the page through the platform layer, as quorlin
+// writes it: whole, under its name.
+void KeepOutputs() {
+  for (const OutputEntry& entry : report.outputs) {
+    const SalvagedOutput& output = *entry.output;
+    quorlin::platform::PendingOutput pending;
+    if (quorlin::platform::BeginOutput(output.cut->name, nullptr, &pending) != 0) continue;
+    if (quorlin::platform::WriteAll(pending.file, output.run + output.cut->skip,
+                                    output.cut->length) != 0) {
+      quorlin::platform::AbandonOutput(&pending);
+      continue;
+    }
+    quorlin::platform::CommitOutput(&pending, output.cut->name);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+/// Room for a file of `size` bytes, for the page to fill; the room of the
+/// file before is given back.
+EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_file_buffer(int32_t size) {
+  std::free(picked);
+  picked = static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
+  return picked;
+}
+
+/// Reads the `size` bytes of the file buffer as a D88 file named `path`
+/// (for the report's file member), prints the JSON document of its report
+/// on standard output and keeps the outputs quorlin would write, if it
+/// would write any. Returns quorlin's exit status for the file.
+EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t size, const char* path) {
+  quorlin::platform::ProvideFile(kPickedName, picked, size);
+  if (!image.Open(kPickedName)) return 1;
+  BuildDiskReport(image, path, outputArea, &report);
+  PrintJsonReport(report);
+  std::fflush(stdout);
+  if (report.quorlin.nothing == NothingWritten::kNo) KeepOutputs();
+  image.Close();
+  return report.quorlin.exitStatus;
+}
+
+/// The bytes of the output `name` as quorlin would write it, or null when
+/// there is none; `quorlin_output_length` gives their number.
+EMSCRIPTEN_KEEPALIVE const uint8_t* quorlin_output(const char* name) {
+  int32_t size = 0;
+  return quorlin::platform::KeptOutput(name, &size);
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t quorlin_output_length(const char* name) {
+  int32_t size = 0;
+  quorlin::platform::KeptOutput(name, &size);
+  return size;
+}
+
+}  // extern "C"

@@ -1,0 +1,174 @@
+// The browser page in headless Chromium, checked against the programs of a
+// native build on the same images:
+//   node page_test.mjs PAGE.html NATIVE_BUILD_DIR [SCREENSHOT.png]
+// Chromium is found on PATH (chromium, chromium-browser, google-chrome) or
+// named by QUORLIN_CHROMIUM.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+import { chromiumArguments, findChromium } from "./chromium.mjs";
+
+const [pagePath, nativeBuild, screenshotPath] = process.argv.slice(2);
+if (!pagePath || !nativeBuild) {
+  console.error("usage: node page_test.mjs PAGE.html NATIVE_BUILD_DIR [SCREENSHOT.png]");
+  process.exit(2);
+}
+
+let failures = 0;
+function check(condition, what) {
+  if (condition) {
+    console.log(`ok    ${what}`);
+  } else {
+    console.log(`FAIL  ${what}`);
+    ++failures;
+  }
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorlin-page-"));
+const native = (program) => path.resolve(nativeBuild, program);
+
+// The images: the sample, a damaged one, a file that is no D88 file, and
+// one too large to take.
+const sample = path.join(work, "sample.d88");
+const damaged = path.join(work, "damaged.d88");
+const notD88 = path.join(work, "photo.jpg");
+const huge = path.join(work, "huge.d88");
+execFileSync(native("make-sample-d88"), [sample]);
+execFileSync(native("make-sample-d88"), ["--damaged", damaged]);
+const noise = Buffer.alloc(100000);
+for (let i = 0; i < noise.length; ++i) noise[i] = (i * 131 + (i >> 7)) & 0xFF;
+fs.writeFileSync(notD88, noise);
+fs.closeSync(fs.openSync(huge, "w"));
+fs.truncateSync(huge, 256 * 1024 * 1024 + 1);
+
+// What quorlin writes for an image, by name.
+function quorlinOutputs(image) {
+  const dir = fs.mkdtempSync(path.join(work, "out-"));
+  try {
+    execFileSync(native("quorlin"), [image], { cwd: dir, stdio: "ignore" });
+  } catch (error) {
+    // Exit status 2 on a damaged image: the outputs are written all the same.
+  }
+  return Object.fromEntries(fs.readdirSync(dir).map((name) => [name, fs.readFileSync(path.join(dir, name))]));
+}
+
+// The notes d88info prints under the outputs, in order.
+function d88infoOutputNotes(image) {
+  let text;
+  try {
+    text = execFileSync(native("d88info"), [image]).toString();
+  } catch (error) {
+    text = error.stdout.toString();
+  }
+  const outputs = text.slice(text.indexOf("\nquorlin outputs from image 0:"));
+  return outputs.split("\n").filter((line) => /^ {24}! /.test(line)).map((line) => line.slice(26));
+}
+
+const browser = await puppeteer.launch({
+  executablePath: findChromium(),
+  args: chromiumArguments(path.join(work, "profile")),
+  headless: true,
+});
+try {
+  const page = await browser.newPage();
+  const requests = [];
+  page.on("request", (request) => {
+    if (!/^(file|data|blob):/.test(request.url())) requests.push(request.url());
+  });
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(String(error)));
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+  const downloads = path.join(work, "downloads");
+  fs.mkdirSync(downloads);
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.goto("file://" + path.resolve(pagePath), { waitUntil: "load" });
+
+  async function pick(file) {
+    await page.evaluate(() => { document.body.dataset.state = ""; });
+    const input = await page.$("#file");
+    await input.uploadFile(file);
+    await page.waitForFunction(
+        () => document.body.dataset.state === "drawn" ||
+              document.getElementById("message").className === "bad",
+        { timeout: 30000 });
+  }
+
+  // --- The sample: 24 downloads, and a ZIP of exactly quorlin's files.
+  await pick(sample);
+  const buttons = await page.$$eval("#outputs button[data-output]", (all) => all.map((b) => b.dataset.output));
+  check(buttons.length === 24, `the sample offers 24 downloads (${buttons.length})`);
+  check(await page.$eval("#verdict", (v) => v.textContent) === "all 24 outputs complete",
+        "the sample: all 24 outputs complete, in d88info's words");
+  check(await page.$eval("#images tbody td:last-child", (td) => td.textContent) === "QUORLIN SAMPLE",
+        "the disk name is shown");
+  await page.click("#zip");
+  const zip = path.join(downloads, "quorlin-outputs.zip");
+  for (let i = 0; i < 100 && !fs.existsSync(zip); ++i) await new Promise((r) => setTimeout(r, 100));
+  check(fs.existsSync(zip), "the ZIP downloads");
+  const unzipTest = execFileSync("unzip", ["-t", zip]).toString();
+  check(/No errors detected/.test(unzipTest), "unzip -t finds no error in the ZIP");
+  const unpacked = path.join(work, "unpacked");
+  execFileSync("unzip", ["-q", zip, "-d", unpacked]);
+  const expected = quorlinOutputs(sample);
+  const members = fs.readdirSync(unpacked).sort();
+  check(members.join() === Object.keys(expected).sort().join(), "the ZIP holds quorlin's 24 names");
+  check(members.every((name) => fs.readFileSync(path.join(unpacked, name)).equals(expected[name])),
+        "every member is byte for byte the file quorlin writes");
+  await page.click('#outputs button[data-output="MUS07"]');
+  const single = path.join(downloads, "MUS07");
+  for (let i = 0; i < 100 && !fs.existsSync(single); ++i) await new Promise((r) => setTimeout(r, 100));
+  if (!fs.existsSync(single)) console.log("downloads:", fs.readdirSync(downloads).join(" "));
+  check(fs.existsSync(single) && fs.readFileSync(single).equals(expected.MUS07),
+        "one output downloads on its own, as quorlin writes it");
+
+  // --- The damaged image: its cells marked, d88info's notes.
+  await pick(damaged);
+  const kinds = await page.$$eval("#map tbody tr", (rows) => Object.fromEntries(rows.map((row) => [
+      row.cells[0].textContent, [...row.querySelectorAll("td.cell")].map((cell) => cell.dataset.kind)])));
+  check(kinds["49"]?.slice(0, 15).every((kind) => kind === "missing"), "track 49's sectors are marked missing");
+  check(kinds["49"]?.length === 16 && kinds["49"][15] === "absent", "every row has 16 cells");
+  check(kinds["48"]?.[0] === "short", "the short sector of MUS00 is marked");
+  check(kinds["14"]?.[9] === "flagged", "the data CRC error of DEMO is marked");
+  const cellText = await page.$eval("#map tbody tr:nth-child(3) td.cell:nth-of-type(10)", (cell) => cell.textContent);
+  check(cellText === "DE!", `the flagged cell reads DE! (${cellText})`);
+  await page.mouse.move(1, 1);
+  await page.focus("#map tbody tr:nth-child(3) td.cell:nth-of-type(10)");
+  const details = await page.$eval("#details", (d) => d.textContent);
+  check(/C 7 H 0 R 10 N 1, track 14/.test(details) && /0xB0/.test(details),
+        "a cell reached by the keyboard shows its C H R N, track and status");
+  const notes = await page.$$eval("#outputs .note div", (all) => all.map((n) => n.textContent));
+  const expectedNotes = d88infoOutputNotes(damaged);
+  check(notes.join("\n") === expectedNotes.join("\n"),
+        `the notes are d88info's (${notes.length} of ${expectedNotes.length})`);
+  if (screenshotPath) {
+    const map = await page.$("#map-part");
+    await map.screenshot({ path: screenshotPath });
+  }
+
+  // --- Files that give nothing.
+  await pick(notD88);
+  const message = await page.$eval("#message", (m) => m.textContent);
+  check(message === "quorlin: photo.jpg: no byte of the 24 outputs is in the image; nothing written",
+        `a file that is no D88 file gets quorlin's message (${message})`);
+  check(await page.$eval("#outputs-part", (part) => part.hidden), "and no download is offered");
+  await pick(huge);
+  check(/larger than the 256 MiB/.test(await page.$eval("#message", (m) => m.textContent)),
+        "a file above 256 MiB is refused");
+
+  check(requests.length === 0, `no request to any other origin (${requests.join(" ")})`);
+  check(errors.length === 0, `no error on the page (${errors.join(" | ")})`);
+} finally {
+  await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
+}
+if (failures > 0) {
+  console.log(`${failures} check(s) failed`);
+  process.exit(1);
+}
+console.log("all checks passed");
