@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "d88/sector_marks.h"
 #include "extract/sector_notes.h"
@@ -138,7 +139,6 @@ void DescribeTracks(quorlin::D88Image& image, DiskReport* report) {
   TrackExtent extent;
   quorlin::SectorRecordHeader* pool = recordPool;
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
-    report->trackEntryOf[track] = -1;
     const int64_t start = image.TrackOffset(track);
     if (start < 0) continue;
     TrackEntry& entry = report->tracks[report->trackCount];
@@ -183,25 +183,20 @@ void DescribeOutput(const PlanSalvage& salvage, const SalvagedOutput& output, Ou
   entry->output = &output;
   entry->complete = output.found >= output.cut->length;
   const SalvagedSlot* slots = salvage.SlotsOf(output);
-  char where[96];
-  char what[96];
-  for (int32_t i = 0; i < output.slotCount; ++i) {
-    if (slots[i].problem == SlotProblem::kNone) continue;
-    const int32_t last = LastOfNote(slots, output.slotCount, i, NoteKind::kProblem);
-    AddOutputNote(entry, OutputNoteKind::kProblem, i, last);
-    DescribeSlots(slots[i], slots[last], where, sizeof where);
-    DescribeProblem(slots[i], what, sizeof what);
-    Append(&entry->notes[entry->noteCount - 1].note, "%s%s", where, what);
-    i = last;
-  }
-  for (int32_t i = 0; i < output.slotCount; ++i) {
-    if (slots[i].flags == 0) continue;
-    const int32_t last = LastOfNote(slots, output.slotCount, i, NoteKind::kFlags);
-    AddOutputNote(entry, OutputNoteKind::kFlags, i, last);
-    DescribeSlots(slots[i], slots[last], where, sizeof where);
-    DescribeFlags(slots[i].record, slots[i].flags, what, sizeof what);
-    Append(&entry->notes[entry->noteCount - 1].note, "%s%s; its bytes may be wrong", where, what);
-    i = last;
+  // Problems first, then what the dump flagged, each run of slots in one note.
+  for (const NoteKind kind : {NoteKind::kProblem, NoteKind::kFlags}) {
+    for (int32_t i = 0; i < output.slotCount; ++i) {
+      const bool noted =
+          kind == NoteKind::kProblem ? slots[i].problem != SlotProblem::kNone : slots[i].flags != 0;
+      if (!noted) continue;
+      const int32_t last = LastOfNote(slots, output.slotCount, i, kind);
+      AddOutputNote(entry,
+                    kind == NoteKind::kProblem ? OutputNoteKind::kProblem : OutputNoteKind::kFlags,
+                    i, last);
+      NoteText& note = entry->notes[entry->noteCount - 1].note;
+      DescribeNote(slots[i], slots[last], kind, note.text, sizeof note.text);
+      i = last;
+    }
   }
   if (output.filler) {
     AddOutputNote(entry, OutputNoteKind::kFiller, 0, output.slotCount - 1);

@@ -70,16 +70,29 @@ int32_t LastOfNote(const SalvagedSlot* slots, int32_t count, int32_t first, Note
   return last;
 }
 
-void DescribeSlots(const SalvagedSlot& first, const SalvagedSlot& last, char* text, int32_t size) {
+void DescribeNote(const SalvagedSlot& first, const SalvagedSlot& last, NoteKind kind, char* text,
+                  int32_t size) {
   const size_t room = static_cast<size_t>(size);
+  int used = 0;
   if (last.id.r != first.id.r) {
-    std::snprintf(text, room, "C %d H %d R %d-%d N %d, track %d: ", static_cast<int>(first.id.c),
-                  static_cast<int>(first.id.h), static_cast<int>(first.id.r),
-                  static_cast<int>(last.id.r), static_cast<int>(first.id.n),
-                  static_cast<int>(first.track));
+    used = std::snprintf(
+        text, room, "C %d H %d R %d-%d N %d, track %d: ", static_cast<int>(first.id.c),
+        static_cast<int>(first.id.h), static_cast<int>(first.id.r), static_cast<int>(last.id.r),
+        static_cast<int>(first.id.n), static_cast<int>(first.track));
   } else {
-    std::snprintf(text, room, "C %d H %d R %d N %d, track %d: ", static_cast<int>(first.id.c),
-                  static_cast<int>(first.id.h), static_cast<int>(first.id.r),
-                  static_cast<int>(first.id.n), static_cast<int>(first.track));
+    used =
+        std::snprintf(text, room, "C %d H %d R %d N %d, track %d: ", static_cast<int>(first.id.c),
+                      static_cast<int>(first.id.h), static_cast<int>(first.id.r),
+                      static_cast<int>(first.id.n), static_cast<int>(first.track));
+  }
+  if (used < 0 || static_cast<size_t>(used) >= room) return;
+  char* what = text + used;
+  const int32_t left = size - used;
+  if (kind == NoteKind::kProblem) {
+    DescribeProblem(first, what, left);
+  } else {
+    DescribeFlags(first.record, first.flags, what, left);
+    const size_t end = std::strlen(text);
+    std::snprintf(text + end, room - end, "; its bytes may be wrong");
   }
 }

@@ -26,7 +26,10 @@ enum class NoteKind {
 /// last, and the same problem or flags, as `kind` says.
 int32_t LastOfNote(const SalvagedSlot* slots, int32_t count, int32_t first, NoteKind kind);
 
-/// "C c H h R r[-r2] N n, track t: " for slots `first` to `last` of one note.
-void DescribeSlots(const SalvagedSlot& first, const SalvagedSlot& last, char* text, int32_t size);
+/// The whole text of the note of `kind` on slots `first` to `last`, as both
+/// programs print it: "C c H h R r[-r2] N n, track t: " and then the
+/// problem, or the flags and "; its bytes may be wrong".
+void DescribeNote(const SalvagedSlot& first, const SalvagedSlot& last, NoteKind kind, char* text,
+                  int32_t size);
 
 #endif  // QUORLIN_EXTRACT_SECTOR_NOTES_H_

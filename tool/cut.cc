@@ -85,18 +85,9 @@ void ReportFlaggedSectors(const PlanSalvage& salvage, const SalvagedOutput& outp
     bool held = false;
     for (int32_t k = i; k <= last; ++k) held |= slots[k].delivered > 0;
     if (held) {
-      char where[96];
-      char what[96];
-      DescribeSlots(slots[i], slots[last], where, sizeof where);
-      DescribeFlags(slots[i].record, slots[i].flags, what, sizeof what);
-      ErrorLine()
-          .Text("quorlin: ")
-          .Text(output.cut->name)
-          .Text(": ")
-          .Text(where)
-          .Text(what)
-          .Text("; its bytes may be wrong")
-          .Write();
+      char note[192];
+      DescribeNote(slots[i], slots[last], NoteKind::kFlags, note, sizeof note);
+      ErrorLine().Text("quorlin: ").Text(output.cut->name).Text(": ").Text(note).Write();
     }
     i = last;
   }

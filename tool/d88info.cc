@@ -75,6 +75,8 @@ int PrintAndExit(const char* text) {
 bool MapInColour() {
   const char* noColor = std::getenv("NO_COLOR");
   if (noColor != nullptr && *noColor != '\0') return false;
+  // Asked first even when forced: on a Windows console it turns the
+  // escape sequences on.
   const bool terminal = quorlin::platform::StandardOutputTakesColour();
   const char* force = std::getenv("CLICOLOR_FORCE");
   if (force != nullptr && *force != '\0' && std::strcmp(force, "0") != 0) return true;
