@@ -159,14 +159,14 @@ void DescribeTracks(quorlin::D88Image& image, DiskReport* report) {
     }
     report->trackEntryOf[track] = report->trackCount++;
   }
-  const int64_t imageEnd = image.ImageOffset(kPlanImage) + image.ImageSize();
+  const int64_t imageEnd = image.ImageOffset(report->image) + image.ImageSize();
   if (extent.end > imageEnd) {
     report->hasFileNote = true;
     Append(&report->fileNote,
            "track %d runs on to offset %lld, past the image's size field (%lld)%s",
            static_cast<int>(extent.track), static_cast<long long>(extent.end),
            static_cast<long long>(image.ImageSize()),
-           image.ImageCount() > kPlanImage + 1 ? ": it points into the next image" : "");
+           image.ImageCount() > report->image + 1 ? ": it points into the next image" : "");
   }
 }
 
@@ -198,61 +198,57 @@ void DescribeOutput(const PlanSalvage& salvage, const SalvagedOutput& output, Ou
       i = last;
     }
   }
-  if (output.filler) {
-    AddOutputNote(entry, OutputNoteKind::kFiller, 0, output.slotCount - 1);
-    Append(&entry->notes[entry->noteCount - 1].note,
-           "all %d bytes are 0x%02X: filler, perhaps the wrong disk or an unformatted area",
-           static_cast<int>(output.cut->length), output.run[output.cut->skip]);
-  }
+  if (output.filler) AddOutputNote(entry, OutputNoteKind::kFiller, 0, output.slotCount - 1);
 }
 
 }  // namespace
 
-const char* NothingWrittenText(NothingWritten nothing) {
-  switch (nothing) {
-    case NothingWritten::kNo: return "";
-    case NothingWritten::kNoImage: return "no disk image in the file";
-    case NothingWritten::kNoByteFound: return "no byte of the 24 outputs is in the image";
-  }
-  return "";
+bool ShowsOutputs(const RunVerdict& verdict) {
+  return verdict.nothing == NothingWritten::kNo || verdict.nothing == NothingWritten::kOnlyFiller;
 }
 
-void BuildDiskReport(quorlin::D88Image& image, const char* path, uint8_t* area,
+void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, uint8_t* area,
                      DiskReport* report) {
   report->path = path;
   report->fileSize = image.FileSize();
+  report->image = used;
   report->trackCount = 0;
   report->hasFileNote = false;
   report->fileNote = NoteText();
-  report->quorlin = QuorlinVerdict();
 
   // The outputs first, as quorlin reads them: the salvage clears the
   // reader's errors as it goes.
   // Without a current image every track is absent, and nothing is found.
-  report->imageSelected = image.Select(kPlanImage);
+  report->imageSelected = image.Select(used);
   SalvagePlan(image, area, &report->salvage);
   const int32_t salvageError = report->salvage.readError;
+  int32_t otherError = report->imageSelected ? 0 : image.ReadError();
   image.ClearReadError();
 
+  ImageChoice choice;
+  choice.imageCount = image.ImageCount();
+  choice.image = used;
+  choice.selected = report->imageSelected;
+  report->verdict = DecideRun(choice, report->imageSelected ? &report->salvage : nullptr);
+
   DescribeImages(image, report);
+  if (otherError == 0) otherError = image.ReadError();
+  // Every image's outputs, read into room of their own.
+  static uint8_t otherArea[kPlanBytes];
+  static PlanSalvage otherSalvage;
+  static int32_t counts[quorlin::D88Image::kMaxImages];
+  CountDataByImage(image, otherArea, &otherSalvage, counts);
+  for (int32_t index = 0; index < report->imageCount; ++index) {
+    report->images[index].outputsWithData = counts[index];
+  }
+
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track)
     report->trackEntryOf[track] = -1;
-  if (image.Select(kPlanImage)) DescribeTracks(image, report);
+  if (image.Select(used)) DescribeTracks(image, report);
+  if (otherError == 0) otherError = image.ReadError();
 
-  QuorlinVerdict& verdict = report->quorlin;
   for (int32_t index = 0; index < kPlanOutputCount; ++index) {
     DescribeOutput(report->salvage, report->salvage.outputs[index], &report->outputs[index]);
-    verdict.incomplete += report->outputs[index].complete ? 0 : 1;
   }
-  if (!report->imageSelected) {
-    verdict.nothing = NothingWritten::kNoImage;
-  } else if (report->salvage.NothingFound() && salvageError == 0) {
-    verdict.nothing = NothingWritten::kNoByteFound;
-  }
-  if (verdict.nothing != NothingWritten::kNo) {
-    verdict.exitStatus = 1;
-  } else {
-    verdict.exitStatus = verdict.incomplete > 0 || salvageError != 0 ? 2 : 0;
-  }
-  report->readError = salvageError != 0 ? salvageError : image.ReadError();
+  report->readError = salvageError != 0 ? salvageError : otherError;
 }

@@ -1,6 +1,7 @@
 // What d88info reports on one D88 file, worked out before anything is
-// printed: the file, its images, the tracks of the first image, what quorlin
-// would find for each of its outputs and what it would do with the file.
+// printed: the file, its images, the tracks of the image used, what quorlin
+// would find for each of its outputs, what it would do with the file, and
+// how many outputs every image holds data for.
 // The plain report, the map, the JSON document and the browser page all
 // print this one model.
 #ifndef QUORLIN_EXTRACT_DISK_REPORT_H_
@@ -10,6 +11,7 @@
 
 #include "d88/d88_image.h"
 #include "extract/salvage.h"
+#include "extract/verdict.h"
 
 /// Text of one note, as the plain report prints it after its "! ".
 struct NoteText {
@@ -25,6 +27,7 @@ struct ImageEntry {
   char name[17] = {};        ///< the disk name's bytes, at most 16
   bool hasNote = false;      ///< the size field is below the header or runs past the file
   NoteText note;
+  int32_t outputsWithData = 0;  ///< outputs complete and holding data, cut from this image
 };
 
 /// What a note on a track is about.
@@ -54,7 +57,7 @@ struct TrackNote {
 /// Records listed per track; real tracks hold a few dozen at most.
 inline constexpr int32_t kMaxListedRecords = 1024;
 
-/// One present track of the first image.
+/// One present track of the image used.
 struct TrackEntry {
   int32_t track = 0;
   int32_t c = 0;
@@ -72,14 +75,14 @@ struct TrackEntry {
 enum class OutputNoteKind : uint8_t {
   kProblem,  ///< slots that hold less than their size, and why
   kFlags,    ///< sectors the dump flagged
-  kFiller,   ///< every byte of a complete output has one value
+  kFiller,   ///< every byte found of the output has one value
 };
 
 struct OutputNote {
   OutputNoteKind kind = OutputNoteKind::kProblem;
   int32_t firstSlot = 0;  ///< the slots of the output it is about
   int32_t lastSlot = 0;
-  NoteText note;
+  NoteText note;  ///< the text of problems and flags; a filler note's is FillerText's
 };
 
 /// Notes on one output: a run of slots shares one note, so an output has
@@ -93,29 +96,16 @@ struct OutputEntry {
   OutputNote notes[kMaxOutputNotes];
 };
 
-/// Why quorlin would write nothing.
-enum class NothingWritten : uint8_t {
-  kNo,           ///< it would write the outputs
-  kNoImage,      ///< the file holds no disk image
-  kNoByteFound,  ///< not one byte of any output is in the image
-};
-
-/// What quorlin would do with the file.
-struct QuorlinVerdict {
-  NothingWritten nothing = NothingWritten::kNo;
-  int32_t incomplete = 0;  ///< outputs that would be short
-  int32_t exitStatus = 0;  ///< quorlin's exit status on this file
-};
-
 /// Everything d88info reports on one file.
 struct DiskReport {
   const char* path = nullptr;  ///< as given, bytes as they are
   int64_t fileSize = 0;
   int32_t imageCount = 0;
   ImageEntry images[quorlin::D88Image::kMaxImages];
-  bool imageSelected = false;  ///< the first image could be made current
+  int32_t image = 0;           ///< the image used
+  bool imageSelected = false;  ///< it could be made current
 
-  int32_t trackCount = 0;  ///< present tracks of the first image, in index order
+  int32_t trackCount = 0;  ///< present tracks of the image used, in index order
   TrackEntry tracks[quorlin::D88Image::kTrackCount];
   int32_t trackEntryOf[quorlin::D88Image::kTrackCount] = {};  ///< index in `tracks`, or -1
 
@@ -124,18 +114,21 @@ struct DiskReport {
 
   PlanSalvage salvage;
   OutputEntry outputs[kPlanOutputCount];
-  QuorlinVerdict quorlin;
+  RunVerdict verdict;
 
   int32_t readError = 0;  ///< the first read the system failed, or 0
 };
 
-/// Works out the whole report on the open file of `image` (named `path`),
-/// reading the outputs into `area` (kPlanBytes bytes). Changes the current
-/// image and the sector range of `image`. The report keeps pointers into
-/// `area` and storage of its own: one report at a time.
-void BuildDiskReport(quorlin::D88Image& image, const char* path, uint8_t* area, DiskReport* report);
+/// Works out the whole report on image `used` of the open file of `image`
+/// (named `path`), reading the outputs into `area` (kPlanBytes bytes), and
+/// every image's count of outputs with data. Changes the current image and
+/// the sector range of `image`. The report keeps pointers into `area` and
+/// storage of its own: one report at a time.
+void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, uint8_t* area,
+                     DiskReport* report);
 
-/// Why quorlin would write nothing, as the report says it; "" for kNo.
-const char* NothingWrittenText(NothingWritten nothing);
+/// Whether the report shows the 24 outputs: it does unless the file has no
+/// such image or not one byte of any output.
+bool ShowsOutputs(const RunVerdict& verdict);
 
 #endif  // QUORLIN_EXTRACT_DISK_REPORT_H_

@@ -144,15 +144,21 @@ void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) 
   image.ClearReadError();
 
   for (SalvagedOutput& output : salvage->outputs) {
+    int32_t firstValue = -1;
     for (int32_t i = 0; i < output.slotCount; ++i) {
       const SalvagedSlot& slot = salvage->slots[output.firstSlot + i];
       output.found += slot.delivered;
       if (output.readError == 0) output.readError = slot.readError;
+      if (slot.delivered == 0 || output.holdsData) continue;
+      // A slot of one value equals itself shifted by one byte.
+      const uint8_t* bytes = slotDest[output.firstSlot + i];
+      if (firstValue < 0) firstValue = bytes[0];
+      output.holdsData =
+          bytes[0] != firstValue ||
+          std::memcmp(bytes, bytes + 1, static_cast<size_t>(slot.delivered - 1)) != 0;
     }
     if (salvage->readError == 0) salvage->readError = output.readError;
-    const int32_t length = output.cut->length;
-    const uint8_t* bytes = output.run + output.cut->skip;
-    output.filler = output.found == length && length > 0;
-    for (int32_t i = 1; output.filler && i < length; ++i) output.filler = bytes[i] == bytes[0];
+    output.filler = firstValue >= 0 && !output.holdsData;
+    output.fillerValue = output.filler ? static_cast<uint8_t>(firstValue) : 0;
   }
 }

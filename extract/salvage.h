@@ -53,7 +53,15 @@ struct SalvagedOutput {
   int32_t slotCount = 0;
   int32_t found = 0;      ///< bytes that came from the image (the shortfall's X)
   int32_t readError = 0;  ///< the first read of it the system failed, or 0
-  bool filler = false;    ///< complete, but every byte has one value
+  /// Some bytes came from the image (`found` > 0) and all of them, the zero
+  /// fill of missing sectors not counted, have one value: `fillerValue`.
+  bool filler = false;
+  uint8_t fillerValue = 0;
+  /// The bytes that came from the image hold two values or more.
+  bool holdsData = false;
+
+  /// Every byte came from the image.
+  bool Complete() const { return found >= cut->length; }
 };
 
 /// Slots of every output of the plan, one per sector read.

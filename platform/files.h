@@ -69,16 +69,30 @@ struct FileOwnership {
   uint32_t group = 0;
 };
 
-/// Looks at `name` without following it: sets `*kind`, and for a regular
-/// file `*identity` and, when given, `*ownership`. Returns 0, or the error
-/// that kept it from looking.
+/// Makes `path` the directory every output name below is taken in, from
+/// now on; nullptr goes back to the current directory. Never blocks on what
+/// `path` turns out to be. Returns 0, or the error that says why it cannot
+/// be used (it is missing, or not a directory); the directory used before
+/// is then kept. On POSIX the directory is held open, so that a later
+/// rename of it changes nothing of where the outputs go.
+Error SetOutputDirectory(const char* path);
+
+/// Looks at the output `name` without following it: sets `*kind`, and for
+/// a regular file `*identity` and, when given, `*ownership` and `*size`.
+/// Returns 0, or the error that kept it from looking.
 Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity,
-              FileOwnership* ownership = nullptr);
+              FileOwnership* ownership = nullptr, int64_t* size = nullptr);
 
 /// Whether this process may write the existing regular file `name`; 0 when
 /// it may, or the error that says why not (permission denied for a
 /// read-only file).
 Error CheckWritable(const char* name);
+
+/// Reads up to `size` bytes from the start of the existing regular file
+/// `name` into `dest`, opened without following a link and without
+/// waiting, and sets `*got` to how many arrived (fewer only at its end).
+/// Returns 0, or the error that kept it from reading.
+Error ReadExisting(const char* name, uint8_t* dest, int32_t size, int32_t* got);
 
 /// An output being written under a temporary name beside its own.
 struct PendingOutput {
@@ -86,7 +100,7 @@ struct PendingOutput {
   char temporaryName[48] = {};
 };
 
-/// Creates a new, empty temporary file in the current directory for the
+/// Creates a new, empty temporary file in the output directory for the
 /// output `name`: created exclusively, never through a link, under a hidden
 /// name that no output has. It gets the permissions any new file gets, or,
 /// to replace an existing file, `keep`'s permission bits and, where the

@@ -23,6 +23,9 @@ FileIdentity IdentityOf(const struct stat& status) {
   return identity;
 }
 
+// Where the outputs go: the current directory, or one held open.
+volatile sig_atomic_t outputDirectory = AT_FDCWD;
+
 // The temporary file an interrupting signal removes. The name is written
 // only while `pendingSet` is 0 and the signals are blocked, and read by the
 // handler only while it is 1.
@@ -73,7 +76,7 @@ void ClearPending() {
 // the signal raised again here is held until the handler returns and then
 // acts as it would have without quorlin.
 void RemovePendingAndDie(int signal) {
-  if (pendingSet) unlink(pendingName);
+  if (pendingSet) unlinkat(outputDirectory, pendingName, 0);
   raise(signal);
 }
 
@@ -128,9 +131,26 @@ void Close(File file) {
   if (file != kNoFile) close(static_cast<int>(file));
 }
 
-Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership) {
+Error SetOutputDirectory(const char* path) {
+  int directory = AT_FDCWD;
+  if (path != nullptr) {
+    // O_DIRECTORY refuses anything else before it could wait on it.
+    directory = open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (directory == -1) return errno;
+  }
+  const int previous = outputDirectory;
+  {
+    const SignalsHeld held;
+    outputDirectory = directory;
+  }
+  if (previous != AT_FDCWD) close(previous);
+  return 0;
+}
+
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership,
+              int64_t* size) {
   struct stat status;
-  if (lstat(name, &status) != 0) {
+  if (fstatat(outputDirectory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return errno;
     *kind = EntryKind::kAbsent;
     return 0;
@@ -143,6 +163,7 @@ Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwn
       ownership->owner = static_cast<uint32_t>(status.st_uid);
       ownership->group = static_cast<uint32_t>(status.st_gid);
     }
+    if (size != nullptr) *size = static_cast<int64_t>(status.st_size);
   } else if (S_ISLNK(status.st_mode)) {
     *kind = EntryKind::kLink;
   } else if (S_ISDIR(status.st_mode)) {
@@ -156,7 +177,30 @@ Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwn
 Error CheckWritable(const char* name) {
   // The effective user's rights, as open would judge them; root may write
   // any file.
-  return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  return faccessat(outputDirectory, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+Error ReadExisting(const char* name, uint8_t* dest, int32_t size, int32_t* got) {
+  *got = 0;
+  const int file =
+      openat(outputDirectory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file == -1) return errno;
+  Error error = 0;
+  struct stat status;
+  if (fstat(file, &status) != 0) {
+    error = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = EINVAL;  // it changed since it was looked at
+  }
+  while (error == 0 && *got < size) {
+    const ssize_t read = pread(file, dest + *got, static_cast<size_t>(size - *got), *got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) error = errno;
+    if (read <= 0) break;
+    *got += static_cast<int32_t>(read);
+  }
+  close(file);
+  return error;
 }
 
 Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* output) {
@@ -173,8 +217,9 @@ Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* ou
       const SignalsHeld held;
       // O_EXCL with O_CREAT never follows a link, not even a dangling one. A
       // replacement starts private and gets the old file's mode below.
-      file = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  keep != nullptr ? 0600 : 0666);
+      file =
+          openat(outputDirectory, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 keep != nullptr ? 0600 : 0666);
       // Only a file this process created is ever removed.
       if (file != -1) SetPending(temporary);
       openError = errno;
@@ -218,8 +263,10 @@ Error CommitOutput(PendingOutput* output, const char* name) {
   output->file = kNoFile;
   Error error = close(file) == 0 ? 0 : errno;
   const SignalsHeld held;
-  if (error == 0 && rename(output->temporaryName, name) != 0) error = errno;
-  if (error != 0) unlink(output->temporaryName);
+  if (error == 0 && renameat(outputDirectory, output->temporaryName, outputDirectory, name) != 0) {
+    error = errno;
+  }
+  if (error != 0) unlinkat(outputDirectory, output->temporaryName, 0);
   ClearPending();
   return error;
 }
@@ -228,7 +275,7 @@ void AbandonOutput(PendingOutput* output) {
   Close(output->file);
   output->file = kNoFile;
   const SignalsHeld held;
-  unlink(output->temporaryName);
+  unlinkat(outputDirectory, output->temporaryName, 0);
   ClearPending();
 }
 

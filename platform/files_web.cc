@@ -81,15 +81,28 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
 
 void Close(File) {}
 
-Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership) {
+Error SetOutputDirectory(const char* path) { return path == nullptr ? 0 : ENOTDIR; }
+
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership,
+              int64_t* size) {
   (void)ownership;
   const KeptFile* file = Find(name);
   *kind = file != nullptr ? EntryKind::kRegularFile : EntryKind::kAbsent;
   if (file != nullptr) *identity = FileIdentity{0, static_cast<uint64_t>(2 + (file - kept))};
+  if (file != nullptr && size != nullptr) *size = file->size;
   return 0;
 }
 
 Error CheckWritable(const char*) { return 0; }
+
+Error ReadExisting(const char* name, uint8_t* dest, int32_t size, int32_t* got) {
+  *got = 0;
+  const KeptFile* file = Find(name);
+  if (file == nullptr) return ENOENT;
+  *got = file->size < size ? file->size : size;
+  if (*got > 0) std::memcpy(dest, file->data, static_cast<size_t>(*got));
+  return 0;
+}
 
 Error BeginOutput(const char* name, const FileOwnership*, PendingOutput* output) {
   if (std::strlen(name) >= sizeof pending.name) return ENAMETOOLONG;

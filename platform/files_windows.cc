@@ -25,11 +25,25 @@ bool Widen(const char* name, wchar_t* wide, int size) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, size) > 0;
 }
 
-// A wide name for one call, on the heap: names can be long.
+// Where the outputs go, as a prefix of their names: empty for the current
+// directory, else the directory and a separator.
+char* outputPrefix = nullptr;
+
+// A wide name for one call, on the heap: names can be long. An output's
+// name is taken in the output directory.
 class WideName {
  public:
-  explicit WideName(const char* name) : text_(new wchar_t[kMaxWideName]) {
-    valid_ = Widen(name, text_, kMaxWideName);
+  enum Where { kAsGiven, kOutput };
+  explicit WideName(const char* name, Where where = kAsGiven) : text_(new wchar_t[kMaxWideName]) {
+    if (where == kOutput && outputPrefix != nullptr) {
+      const size_t length = std::strlen(outputPrefix) + std::strlen(name) + 1;
+      char* joined = new char[length];
+      std::snprintf(joined, length, "%s%s", outputPrefix, name);
+      valid_ = Widen(joined, text_, kMaxWideName);
+      delete[] joined;
+    } else {
+      valid_ = Widen(name, text_, kMaxWideName);
+    }
   }
   ~WideName() { delete[] text_; }
   WideName(const WideName&) = delete;
@@ -60,7 +74,7 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
 // The temporary file an interrupting console event removes. The name is
 // written only while `pendingSet` is 0, and read by the handler only while
 // it is 1.
-wchar_t pendingName[sizeof PendingOutput::temporaryName];
+wchar_t pendingName[kMaxWideName];
 volatile LONG pendingSet = 0;
 
 BOOL WINAPI RemovePendingAndEnd(DWORD event) {
@@ -150,10 +164,31 @@ void Close(File file) {
   if (file != kNoFile) CloseHandle(AsHandle(file));
 }
 
-Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership) {
+Error SetOutputDirectory(const char* path) {
+  if (path == nullptr) {
+    delete[] outputPrefix;
+    outputPrefix = nullptr;
+    return 0;
+  }
+  const WideName wide(path);
+  if (!wide.valid()) return ERROR_INVALID_NAME;
+  const DWORD attributes = GetFileAttributesW(wide.get());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
+  const size_t length = std::strlen(path);
+  const bool separated = length > 0 && (path[length - 1] == '\\' || path[length - 1] == '/');
+  char* prefix = new char[length + 2];
+  std::snprintf(prefix, length + 2, "%s%s", path, separated ? "" : "\\");
+  delete[] outputPrefix;
+  outputPrefix = prefix;
+  return 0;
+}
+
+Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership,
+              int64_t* size) {
   // A replacement keeps what Windows gives any new file: nothing to record.
   (void)ownership;
-  const WideName wide(name);
+  const WideName wide(name, WideName::kOutput);
   if (!wide.valid()) return ERROR_INVALID_NAME;
   const DWORD attributes = GetFileAttributesW(wide.get());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -187,15 +222,42 @@ Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwn
   if (!known) return error;
   *kind = disk ? EntryKind::kRegularFile : EntryKind::kOther;
   *identity = IdentityOf(info);
+  if (size != nullptr) {
+    *size =
+        static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+  }
   return 0;
 }
 
 Error CheckWritable(const char* name) {
-  const WideName wide(name);
+  const WideName wide(name, WideName::kOutput);
   if (!wide.valid()) return ERROR_INVALID_NAME;
   const DWORD attributes = GetFileAttributesW(wide.get());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
   return attributes & FILE_ATTRIBUTE_READONLY ? ERROR_ACCESS_DENIED : 0;
+}
+
+Error ReadExisting(const char* name, uint8_t* dest, int32_t size, int32_t* got) {
+  *got = 0;
+  const WideName wide(name, WideName::kOutput);
+  if (!wide.valid()) return ERROR_INVALID_NAME;
+  const HANDLE file =
+      CreateFileW(wide.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  Error error = GetFileType(file) == FILE_TYPE_DISK ? 0 : ERROR_INVALID_FUNCTION;
+  while (error == 0 && *got < size) {
+    DWORD read = 0;
+    if (!ReadFile(file, dest + *got, static_cast<DWORD>(size - *got), &read, nullptr)) {
+      error = LastError();
+    } else if (read == 0) {
+      break;
+    } else {
+      *got += static_cast<int32_t>(read);
+    }
+  }
+  CloseHandle(file);
+  return error;
 }
 
 Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* output) {
@@ -207,14 +269,14 @@ Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* ou
     if (length < 0 || static_cast<size_t>(length) >= sizeof temporary) {
       return ERROR_FILENAME_EXCED_RANGE;
     }
-    wchar_t wide[sizeof temporary];
-    if (!Widen(temporary, wide, sizeof temporary)) return ERROR_INVALID_NAME;
+    const WideName wide(temporary, WideName::kOutput);
+    if (!wide.valid()) return ERROR_INVALID_NAME;
     // CREATE_NEW fails on any name that exists, a link included.
-    const HANDLE file =
-        CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(wide.get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       // Named for the handler only once it is this process's own file.
-      std::memcpy(pendingName, wide, sizeof wide);
+      std::memcpy(pendingName, wide.get(), sizeof pendingName);
       InterlockedExchange(&pendingSet, 1);
       output->file = AsFile(file);
       std::memcpy(output->temporaryName, temporary, sizeof temporary);
@@ -244,8 +306,8 @@ Error CommitOutput(PendingOutput* output, const char* name) {
   const HANDLE file = AsHandle(output->file);
   output->file = kNoFile;
   Error error = CloseHandle(file) ? 0 : LastError();
-  const WideName temporary(output->temporaryName);
-  const WideName target(name);
+  const WideName temporary(output->temporaryName, WideName::kOutput);
+  const WideName target(name, WideName::kOutput);
   if (error == 0 && (!temporary.valid() || !target.valid())) error = ERROR_INVALID_NAME;
   if (error == 0 && !MoveFileExW(temporary.get(), target.get(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -259,7 +321,7 @@ Error CommitOutput(PendingOutput* output, const char* name) {
 void AbandonOutput(PendingOutput* output) {
   Close(output->file);
   output->file = kNoFile;
-  const WideName temporary(output->temporaryName);
+  const WideName temporary(output->temporaryName, WideName::kOutput);
   if (temporary.valid()) DeleteFileW(temporary.get());
   InterlockedExchange(&pendingSet, 0);
 }

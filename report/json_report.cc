@@ -3,6 +3,7 @@
 
 #include "d88/sector_marks.h"
 #include "report/printers.h"
+#include "report/verdict_words.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ void WriteImages(JsonWriter& json, const DiskReport& report) {
     json.EndObject();
     json.Key("name");
     json.Bytes(image.name);
+    json.Key("outputsWithData").Number(image.outputsWithData);
     json.Key("notes").BeginArray();
     if (image.hasNote) {
       json.BeginObject();
@@ -207,7 +209,7 @@ void WriteImages(JsonWriter& json, const DiskReport& report) {
 }
 
 void WriteTracks(JsonWriter& json, const DiskReport& report) {
-  const int32_t mediaType = report.imageCount > 0 ? report.images[0].mediaType : -1;
+  const int32_t mediaType = report.imageSelected ? report.images[report.image].mediaType : -1;
   json.Key("tracks").BeginArray();
   for (int32_t i = 0; i < report.trackCount; ++i) {
     const TrackEntry& track = report.tracks[i];
@@ -268,7 +270,7 @@ void WriteSlot(JsonWriter& json, const SalvagedSlot& slot, int32_t mediaType) {
 }
 
 void WriteOutputs(JsonWriter& json, const DiskReport& report) {
-  const int32_t mediaType = report.imageSelected ? report.images[0].mediaType : -1;
+  const int32_t mediaType = report.imageSelected ? report.images[report.image].mediaType : -1;
   json.Key("outputs").BeginArray();
   for (const OutputEntry& entry : report.outputs) {
     const SalvagedOutput& output = *entry.output;
@@ -277,9 +279,10 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
     json.Key("length").Number(output.cut->length);
     json.Key("found").Number(output.found);
     json.Key("complete").Bool(entry.complete);
+    json.Key("holdsData").Bool(output.holdsData);
     json.Key("filler");
     if (output.filler) {
-      json.Number(output.run[output.cut->skip]);
+      json.Number(output.fillerValue);
     } else {
       json.Null();
     }
@@ -290,7 +293,13 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
       json.Key("kind").Text(OutputNoteName(note.kind));
       json.Key("firstSlot").Number(note.firstSlot);
       json.Key("lastSlot").Number(note.lastSlot);
-      json.Key("text").Text(note.note.text);
+      if (note.kind == OutputNoteKind::kFiller) {
+        char filler[kVerdictTextSize];
+        FillerText(output, filler, sizeof filler);
+        json.Key("text").Text(filler);
+      } else {
+        json.Key("text").Text(note.note.text);
+      }
       json.EndObject();
     }
     json.EndArray();
@@ -308,12 +317,13 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
 void PrintJsonReport(const DiskReport& report) {
   JsonWriter json;
   json.BeginObject();
-  json.Key("format").Number(1);
+  json.Key("format").Number(2);
   json.Key("file").BeginObject();
   json.Key("path");
   json.Bytes(report.path);
   json.Key("size").Number(report.fileSize);
   json.EndObject();
+  json.Key("image").Number(report.image);
   WriteImages(json, report);
   WriteTracks(json, report);
   json.Key("notes").BeginArray();
@@ -324,23 +334,36 @@ void PrintJsonReport(const DiskReport& report) {
     json.EndObject();
   }
   json.EndArray();
-  const bool nothing = report.quorlin.nothing != NothingWritten::kNo;
-  if (nothing) {
+  const RunVerdict& verdict = report.verdict;
+  if (ShowsOutputs(verdict)) {
+    WriteOutputs(json, report);
+  } else {
     json.Key("outputs").BeginArray();
     json.EndArray();
-  } else {
-    WriteOutputs(json, report);
   }
+  const bool nothing = verdict.nothing != NothingWritten::kNo;
   json.Key("quorlin").BeginObject();
-  json.Key("exitStatus").Number(report.quorlin.exitStatus);
+  json.Key("exitStatus").Number(verdict.quorlinStatus);
   json.Key("writesNothing").Bool(nothing);
   json.Key("why");
   if (nothing) {
-    json.Text(NothingWrittenText(report.quorlin.nothing));
+    char why[kVerdictTextSize];
+    WhyNothingText(verdict, why, sizeof why);
+    json.Text(why);
   } else {
     json.Null();
   }
-  json.Key("incomplete").Number(nothing ? 0 : report.quorlin.incomplete);
+  json.Key("incomplete").Number(ShowsOutputs(verdict) ? verdict.incomplete : 0);
+  json.Key("fillerOnly").Number(verdict.fillerOnly);
+  json.Key("holdingData").Number(verdict.holdingData);
+  json.Key("summary");
+  if (ShowsOutputs(verdict)) {
+    char summary[kVerdictTextSize];
+    SummaryText(verdict, summary, sizeof summary);
+    json.Text(summary);
+  } else {
+    json.Null();
+  }
   json.EndObject();
   json.EndObject();
   json.End();

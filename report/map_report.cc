@@ -9,7 +9,7 @@ namespace {
 constexpr int32_t kColumns = kPlanLastSector - kPlanFirstSector + 1;
 
 // What one cell shows.
-enum class Mark { kNone, kUnused, kGood, kMissing, kShort, kCutOff, kFlagged };
+enum class Mark { kNone, kUnused, kGood, kFiller, kMissing, kShort, kCutOff, kFlagged };
 
 struct Cell {
   char code[3] = {'.', '.', '\0'};  // no record carries the R, no output uses it
@@ -22,6 +22,7 @@ char MarkChar(Mark mark) {
     case Mark::kShort: return '<';
     case Mark::kCutOff: return '~';
     case Mark::kFlagged: return '!';
+    case Mark::kFiller: return '=';
     default: return ' ';
   }
 }
@@ -33,6 +34,7 @@ const char* MarkColour(Mark mark) {
     case Mark::kShort:
     case Mark::kCutOff: return "\x1b[33m";   // yellow
     case Mark::kFlagged: return "\x1b[35m";  // magenta
+    case Mark::kFiller: return "\x1b[34m";   // blue
     case Mark::kUnused: return "\x1b[2m";    // dim
     case Mark::kNone: break;
   }
@@ -72,9 +74,12 @@ class Line {
   size_t used_ = 0;
 };
 
-Mark MarkOf(const SalvagedSlot& slot) {
+// A sector of an output that is only filler is marked as such, unless
+// something worse is to be said of it.
+Mark MarkOf(const SalvagedSlot& slot, bool filler) {
   switch (slot.problem) {
-    case SlotProblem::kNone: return slot.flags != 0 ? Mark::kFlagged : Mark::kGood;
+    case SlotProblem::kNone:
+      return slot.flags != 0 ? Mark::kFlagged : filler ? Mark::kFiller : Mark::kGood;
     case SlotProblem::kShortData: return Mark::kShort;
     case SlotProblem::kCutOff: return Mark::kCutOff;
     default: return Mark::kMissing;
@@ -87,8 +92,8 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   std::printf("file: ");
   PrintQuoted(report.path, true);
   std::putchar('\n');
-  if (report.quorlin.nothing != NothingWritten::kNo) {
-    std::printf("\nquorlin would write nothing: %s\n", NothingWrittenText(report.quorlin.nothing));
+  if (!ShowsOutputs(report.verdict)) {
+    PrintWriteNothing(report.verdict, false);
     return;
   }
   const PlanSalvage& salvage = report.salvage;
@@ -96,7 +101,7 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   for (const SalvagedSlot& slot : salvage.slots) {
     if (slot.track >= 0 && slot.track < quorlin::D88Image::kTrackCount) rows[slot.track] = true;
   }
-  std::printf("\nmap of image %d: the tracks quorlin reads\n", static_cast<int>(kPlanImage));
+  std::printf("\nmap of image %d: the tracks quorlin reads\n", static_cast<int>(report.image));
   Line header;
   header.Add("track   C   H  R");
   for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r)
@@ -128,7 +133,7 @@ void PrintMapReport(const DiskReport& report, bool colour) {
         }
         Cell& cell = cells[slot.id.r - kPlanFirstSector];
         OutputCode(output.cut->name, cell.code);
-        cell.mark = MarkOf(slot);
+        cell.mark = MarkOf(slot, output.filler);
       }
     }
     Line row;
@@ -164,6 +169,7 @@ void PrintMapReport(const DiskReport& report, bool colour) {
       {"~ ", Mark::kCutOff, "cut off by the end of the file"},
       {"! ", Mark::kFlagged,
        "flagged by the dump: read error status, deleted data or single density"},
+      {"= ", Mark::kFiller, "filler: every byte found of its output has one value"},
   };
   std::putchar('\n');
   for (const LegendLine& line : kLegend) {
@@ -176,4 +182,5 @@ void PrintMapReport(const DiskReport& report, bool colour) {
       std::printf("%s %s\n", line.mark, text);
     }
   }
+  PrintWriteNothing(report.verdict, false);
 }

@@ -5,9 +5,14 @@
 #include "extract/disk_report.h"
 
 /// The plain report on standard output: the file, its images, the tracks of
-/// the first image with notes on anything odd, and what quorlin would find
-/// for each output (or that it would write nothing).
+/// the image used with notes on anything odd, what quorlin would find for
+/// each output and the summary (or that it would write nothing), and, for a
+/// file of several images, how many outputs each holds data for.
 void PrintTextReport(const DiskReport& report);
+
+/// "quorlin would write nothing: WHY" when `verdict` says so, after an
+/// empty line unless it follows the outputs.
+void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs);
 
 /// The map on standard output: the file, then one row per track quorlin
 /// reads, one column per R of the plan's range, each cell naming the output

@@ -2,13 +2,16 @@
 
 #include "d88/sector_marks.h"
 #include "report/printers.h"
+#include "report/verdict_words.h"
 
 namespace {
 
 // Where notes start, under the columns they are about.
 constexpr int kNoteIndent = 24;
 
-void PrintNote(const NoteText& note) { std::printf("%*s! %s\n", kNoteIndent, "", note.text); }
+void PrintNote(const char* text) { std::printf("%*s! %s\n", kNoteIndent, "", text); }
+
+void PrintNote(const NoteText& note) { PrintNote(note.text); }
 
 // The R numbers of the records in disk order with their N: compactly when
 // they run 1 to 16 with one N.
@@ -54,7 +57,7 @@ void PrintImages(const DiskReport& report) {
 
 void PrintTracks(const DiskReport& report) {
   std::printf("\ntracks of image %d:\ntrack   C   H  records  IDs in disk order\n",
-              static_cast<int>(kPlanImage));
+              static_cast<int>(report.image));
   for (int32_t i = 0; i < report.trackCount; ++i) {
     const TrackEntry& track = report.tracks[i];
     if (track.pastEnd) {
@@ -74,7 +77,7 @@ void PrintTracks(const DiskReport& report) {
 
 void PrintOutputs(const DiskReport& report) {
   std::printf("\nquorlin outputs from image %d:\noutput   bytes  found\n",
-              static_cast<int>(kPlanImage));
+              static_cast<int>(report.image));
   for (const OutputEntry& entry : report.outputs) {
     const PlannedCut& cut = *entry.output->cut;
     std::printf("%-6s %7d %6d  ", cut.name, static_cast<int>(cut.length),
@@ -85,13 +88,28 @@ void PrintOutputs(const DiskReport& report) {
       const int lacking = static_cast<int>(cut.length - entry.output->found);
       std::printf("lacks %d %s\n", lacking, lacking == 1 ? "byte" : "bytes");
     }
-    for (int32_t n = 0; n < entry.noteCount; ++n) PrintNote(entry.notes[n].note);
+    for (int32_t n = 0; n < entry.noteCount; ++n) {
+      if (entry.notes[n].kind == OutputNoteKind::kFiller) {
+        char filler[kVerdictTextSize];
+        FillerText(*entry.output, filler, sizeof filler);
+        PrintNote(filler);
+      } else {
+        PrintNote(entry.notes[n].note);
+      }
+    }
   }
-  const int incomplete = static_cast<int>(report.quorlin.incomplete);
-  if (incomplete == 0) {
-    std::printf("all %d outputs complete\n", static_cast<int>(kPlanOutputCount));
-  } else {
-    std::printf("%d of %d outputs incomplete\n", incomplete, static_cast<int>(kPlanOutputCount));
+  char summary[kVerdictTextSize];
+  SummaryText(report.verdict, summary, sizeof summary);
+  std::printf("%s\n", summary);
+}
+
+// How many outputs each image of the file holds data for.
+void PrintImageCounts(const DiskReport& report) {
+  if (report.imageCount < 2) return;
+  std::printf("\noutputs complete and holding data, by image:\nimage  outputs\n");
+  for (int32_t index = 0; index < report.imageCount; ++index) {
+    std::printf("%5d  %7d\n", static_cast<int>(index),
+                static_cast<int>(report.images[index].outputsWithData));
   }
 }
 
@@ -117,9 +135,14 @@ void PrintTextReport(const DiskReport& report) {
   std::putchar('\n');
   PrintImages(report);
   if (report.imageSelected) PrintTracks(report);
-  if (report.quorlin.nothing != NothingWritten::kNo) {
-    std::printf("\nquorlin would write nothing: %s\n", NothingWrittenText(report.quorlin.nothing));
-  } else {
-    PrintOutputs(report);
-  }
+  if (ShowsOutputs(report.verdict)) PrintOutputs(report);
+  PrintWriteNothing(report.verdict, ShowsOutputs(report.verdict));
+  if (ShowsOutputs(report.verdict)) PrintImageCounts(report);
+}
+
+void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs) {
+  if (verdict.nothing == NothingWritten::kNo) return;
+  char why[kVerdictTextSize];
+  WhyNothingText(verdict, why, sizeof why);
+  std::printf("%squorlin would write nothing: %s\n", afterOutputs ? "" : "\n", why);
 }

@@ -378,7 +378,8 @@ TEST_F(D88InfoTest, HelpAndVersion) {
   for (const char* option : {"--help", "-h"}) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, {option}, input_.path());
     EXPECT_EQ(result.status, 0) << option;
-    EXPECT_EQ(result.out.rfind("Usage: d88info [--map | --json] IMAGE.d88\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: d88info [--map | --json] [--image N] IMAGE.d88\n", 0), 0u)
+        << result.out;
     EXPECT_EQ(result.err, "");
   }
   const auto version = d88test::RunProgram(D88INFO_BINARY, {"--version"}, input_.path());
@@ -428,7 +429,7 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
   ASSERT_NE(mapped.out.find("map of image 0"), std::string::npos);
   const auto report = d88test::RunProgram(D88INFO_BINARY, {"image.d88"}, input_.path());
   const auto json = d88test::RunProgram(D88INFO_BINARY, {"--json", "image.d88"}, input_.path());
-  ASSERT_EQ(json.out.rfind("{\"format\":1,", 0), 0u) << json.out.substr(0, 100);
+  ASSERT_EQ(json.out.rfind("{\"format\":2,", 0), 0u) << json.out.substr(0, 100);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -436,6 +437,11 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
     std::string err;
   };
   const std::string mappedDash = "file: \"./-map.d88\"" + mapped.out.substr(mapped.out.find('\n'));
+  const std::string mappedMinus = "file: \"-map.d88\"" + mapped.out.substr(mapped.out.find('\n'));
+  // The images part of the plain report, between the file line and the tracks.
+  const size_t imagesAt = report.out.find('\n');
+  const std::string images =
+      report.out.substr(imagesAt, report.out.find("\n\ntracks of image") - imagesAt);
   for (const Case& c : std::vector<Case>{
            {{"image.d88", "--map"}, 0, mapped.out, ""},
            {{"./-map.d88", "--map"}, 0, mappedDash, ""},
@@ -444,9 +450,28 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
            {{"--map"}, 1, "", usage},
            {{}, 1, "", usage},
            {{"--map", "--map", "image.d88"}, 1, "", usage},
-           {{"-x", "image.d88"}, 1, "", usage},
-           {{"image.d88", "--colour"}, 1, "", usage},
-           {{"-map.d88"}, 1, "", usage},
+           {{"-x", "image.d88"}, 1, "", "d88info: unknown option: -x\n" + usage},
+           {{"image.d88", "--colour"}, 1, "", "d88info: unknown option: --colour\n" + usage},
+           {{"-map.d88"}, 1, "", "d88info: unknown option: -map.d88\n" + usage},
+           {{"--", "-map.d88", "--map"}, 1, "", usage},  // two paths
+           {{"--map", "--", "-map.d88"}, 0, mappedMinus, ""},
+           {{"-C", "dir", "image.d88"}, 1, "", "d88info: unknown option: -C\n" + usage},
+           {{"--image", "1", "image.d88"},
+            1,
+            "file: \"image.d88\"" + images +
+                "\n\nquorlin would write nothing: no image 1 in the "
+                "file; its images are numbered 0 to 0\n",
+            ""},
+           {{"--image=64", "image.d88"},
+            1,
+            "",
+            "d88info: --image needs a number from 0 to 63: 64\n" + usage},
+           {{"image.d88", "--image"},
+            1,
+            "",
+            "d88info: --image needs a number from 0 to 63\n" + usage},
+           {{"--image", "0", "image.d88"}, 0, report.out, ""},
+           {{"--image=00", "--json", "image.d88"}, 0, json.out, ""},
            {{"image.d88", "image.d88"}, 1, "", usage},
            {{"image.d88", "--help"}, 1, "", usage},
            {{"--map", "--json", "image.d88"}, 1, "", usage},
@@ -547,7 +572,7 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
     ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), c.image));
     const std::string summary = JsonSummary(input_.path(), "image.d88");
     ASSERT_NE(summary, "") << "the JSON did not parse";
-    EXPECT_EQ(summary.rfind("format 1\n", 0), 0u) << summary;
+    EXPECT_EQ(summary.rfind("format 2\n", 0), 0u) << summary;
 
     // quorlin on the same file: its exit status, and each output's X.
     d88test::TempDir work;

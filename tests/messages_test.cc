@@ -29,18 +29,25 @@ std::string ReadManualPage(const std::string& path) {
 }
 
 // The text pieces of the messages in `source`: every literal handed to an
-// error line's Text, the usage lines and the progress line.
+// error line's Text, the usage lines, the progress line and the texts the
+// words of the verdict are formatted from, split where a number or a text
+// is put in.
 std::vector<std::string> MessagePieces(const std::string& source) {
   std::vector<std::string> pieces;
-  const std::regex literal(R"re((?:\.Text\(|kUsageText\[\] = |printf\()"((?:[^"\\]|\\.)*)")re");
+  const std::regex literal(
+      R"re((?:\.Text\(|kUsageText\[\] = |printf\(|snprintf\(text, size,\s*)"((?:[^"\\]|\\.)*)")re");
+  const std::regex conversion("%[-0-9.]*(?:lld|d|s|X|u)");
   for (auto it = std::sregex_iterator(source.begin(), source.end(), literal);
        it != std::sregex_iterator(); ++it) {
-    std::string piece = (*it)[1];
-    piece = std::regex_replace(piece, std::regex(R"(\\n$)"), "");
-    piece = std::regex_replace(piece, std::regex(R"(%s$)"), "");
-    piece = std::regex_replace(piece, std::regex(R"(\\(["\\]))"), "$1");
-    // Joints such as ": " say nothing on their own.
-    if (std::regex_search(piece, std::regex("[A-Za-z]{3}"))) pieces.push_back(piece);
+    std::string text = (*it)[1];
+    text = std::regex_replace(text, std::regex(R"(\\n$)"), "");
+    text = std::regex_replace(text, std::regex(R"(\\(["\\]))"), "$1");
+    for (auto part = std::sregex_token_iterator(text.begin(), text.end(), conversion, -1);
+         part != std::sregex_token_iterator(); ++part) {
+      // Joints such as ": " say nothing on their own.
+      const std::string piece = *part;
+      if (std::regex_search(piece, std::regex("[A-Za-z]{3}"))) pieces.push_back(piece);
+    }
   }
   return pieces;
 }
@@ -54,8 +61,13 @@ struct Program {
 TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
   const std::string readme = ReadSource("README.md");
   for (const Program& program :
-       {Program{"quorlin", {"tool/quorlin.cc", "tool/cut.cc"}, "man/quorlin.1.in"},
-        Program{"d88info", {"tool/d88info.cc", "extract/disk_report.cc"}, "man/d88info.1.in"}}) {
+       {Program{"quorlin",
+                {"tool/quorlin.cc", "tool/cut.cc", "tool/options.cc", "report/verdict_words.cc"},
+                "man/quorlin.1.in"},
+        Program{"d88info",
+                {"tool/d88info.cc", "extract/disk_report.cc", "tool/options.cc",
+                 "report/verdict_words.cc"},
+                "man/d88info.1.in"}}) {
     const std::string page = ReadManualPage(program.manualPage);
     int pieces = 0;
     for (const char* source : program.sources) {

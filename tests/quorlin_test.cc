@@ -96,7 +96,7 @@ TEST_F(QuorlinTest, HelpAndVersionWriteNothingButTheText) {
   for (const char* option : {"--help", "-h"}) {
     const auto result = Run({option});
     EXPECT_EQ(result.status, 0) << option;
-    EXPECT_EQ(result.out.rfind("Usage: quorlin IMAGE.d88\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: quorlin [OPTIONS] IMAGE.d88\n", 0), 0u) << result.out;
     EXPECT_NE(result.out.find("Exit status:"), std::string::npos);
     EXPECT_EQ(result.err, "") << option;
   }
@@ -252,7 +252,7 @@ TEST_F(QuorlinTest, OutputWithNoByteFoundReplacesNoFile) {
   EXPECT_EQ(Outputs(), expected);
 
   // Over the outputs of a good run: they stay. Only the first image of the
-  // file counts.
+  // file is cut, and the last line points to the second.
   for (const auto& [name, bytes] : CompleteOutputs()) {
     ASSERT_TRUE(d88test::WriteFile(work_.File(name), bytes));
   }
@@ -262,6 +262,8 @@ TEST_F(QuorlinTest, OutputWithNoByteFoundReplacesNoFile) {
            ": no byte of it is in the image; the existing "
            "file is kept\n";
   }
+  err += "quorlin: " + input_.File("image.d88") +
+         ": image 1 holds data for 24 of the 24 outputs (try --image 1)\n";
   result = RunOn(d88test::Concat(withoutTrack49, d88test::SampleImage().Build()));
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, AllProgressLines());

@@ -35,9 +35,11 @@ long RecordStart(int track, int r) {
 
 // What quorlin must print and write for the first `length` bytes of the
 // image at `path`: nothing without a whole image header or without a byte
-// of any output, and otherwise each sector's slot holds what arrived of it:
-// all of it, the part before the end of the file, or nothing when its
-// header did not arrive whole.
+// of any output or without an output that holds two byte values, and
+// otherwise each sector's slot holds what arrived of it: all of it, the
+// part before the end of the file, or nothing when its header did not
+// arrive whole. An output whose bytes that arrived have one value is said
+// to be filler.
 struct Expectation {
   std::map<std::string, Bytes> outputs;
   std::string out;
@@ -54,8 +56,10 @@ Expectation Expect(const std::string& path, long length) {
   }
   expected.out = AllProgressLines();
   bool anyFound = false;
+  bool anyData = false;
   for (const ExpectedOutput& output : kExpectedOutputs) {
     Bytes data(output.bytes, 0);
+    std::set<uint8_t> values;
     int found = 0;
     int track = output.track;
     int r = output.firstR;
@@ -65,6 +69,7 @@ Expectation Expect(const std::string& path, long length) {
         const long arrived = std::min(length - dataStart, 256L);
         const Bytes sector = PatternData(track, r, static_cast<int>(arrived));
         std::copy(sector.begin(), sector.end(), data.begin() + at);
+        values.insert(sector.begin(), sector.end());
         found += static_cast<int>(arrived);
       }
       if (r == 16) {
@@ -75,16 +80,27 @@ Expectation Expect(const std::string& path, long length) {
       }
     }
     expected.outputs[output.name] = data;
+    if (values.size() == 1) {
+      const char* hex = "0123456789ABCDEF";
+      const int value = *values.begin();
+      const std::string filler = std::string("0x") + hex[value >> 4] + hex[value & 15];
+      expected.err += "quorlin: " + std::string(output.name) + ": all " + std::to_string(found) +
+                      (found < output.bytes ? " bytes found are " : " bytes are ") + filler +
+                      ": filler, perhaps the wrong disk or an unformatted area\n";
+    }
+    anyData |= values.size() > 1;
     if (found < output.bytes) {
       expected.err += ShortfallLine(output.name, found, output.bytes);
       expected.status = 2;
     }
     anyFound |= found > 0;
   }
-  if (!anyFound) {
+  if (!anyFound || !anyData) {
     expected = Expectation();
-    expected.err =
-        "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n";
+    expected.err = "quorlin: " + path +
+                   (anyFound ? ": no output holds data in the image, only filler bytes"
+                             : ": no byte of the 24 outputs is in the image") +
+                   "; nothing written\n";
     expected.status = 1;
   }
   return expected;

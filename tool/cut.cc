@@ -1,10 +1,12 @@
 #include "tool/cut.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "extract/sector_notes.h"
 #include "platform/files.h"
 #include "report/error_line.h"
+#include "report/verdict_words.h"
 
 quorlin::D88Image Reader;
 uint8_t TransferBuffer[kTransferBufferSize];
@@ -35,17 +37,40 @@ const char* WhyNotReplaced(quorlin::platform::EntryKind kind,
   return "Not a regular file";
 }
 
-enum class Written { kWritten, kKept, kFailed };
+enum class Written { kWritten, kKeptNothingFound, kKeptHoldsData, kFailed };
+
+// Bytes of an existing file looked at to tell data from filler: every
+// output is at most this long.
+constexpr int32_t kExistingLookedAt = 8192;
+static_assert(kExistingLookedAt >= 8192, "the longest output must be looked at whole");
+
+// Whether the existing regular file `name` of `existingSize` bytes holds
+// data, by an output of `outputLength` bytes: it is longer than the output
+// (it was never this output), or its first bytes hold two values or more.
+// Sets `*error` when it cannot be read.
+bool ExistingHoldsData(const char* name, int64_t existingSize, int32_t outputLength,
+                       quorlin::platform::Error* error) {
+  if (existingSize > outputLength) return true;
+  static uint8_t bytes[kExistingLookedAt];
+  int32_t got = 0;
+  *error = quorlin::platform::ReadExisting(name, bytes, kExistingLookedAt, &got);
+  if (*error != 0) return false;
+  return got > 1 && std::memcmp(bytes, bytes + 1, static_cast<size_t>(got - 1)) != 0;
+}
 
 // Puts `size` bytes of `data` in the file `name`: written to a temporary
 // file first and put in place only once complete, so that a failure leaves
 // an existing file as it was. An existing file is kept as it is when
-// `nothingFound`. Reports a failure.
-Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool nothingFound) {
+// `nothingFound`, and when the output is `filler` and the file holds data.
+// Reports a failure.
+Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool nothingFound,
+                    bool filler) {
   quorlin::platform::EntryKind kind = quorlin::platform::EntryKind::kAbsent;
   quorlin::platform::FileIdentity identity;
   quorlin::platform::FileOwnership ownership;
-  quorlin::platform::Error error = quorlin::platform::Inspect(name, &kind, &identity, &ownership);
+  int64_t existingSize = 0;
+  quorlin::platform::Error error =
+      quorlin::platform::Inspect(name, &kind, &identity, &ownership, &existingSize);
   if (error != 0) {
     ReportWriteFailure(name, quorlin::platform::ErrorText(error));
     return Written::kFailed;
@@ -57,7 +82,22 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
   const bool replacing = kind == quorlin::platform::EntryKind::kRegularFile;
   // A file its owner made read-only stays as it is.
   if (replacing) error = quorlin::platform::CheckWritable(name);
-  if (error == 0 && replacing && nothingFound) return Written::kKept;
+  if (error == 0 && replacing && nothingFound) return Written::kKeptNothingFound;
+  if (error == 0 && replacing && filler) {
+    quorlin::platform::Error readError = 0;
+    const bool holdsData = ExistingHoldsData(name, existingSize, size, &readError);
+    if (readError != 0) {
+      ErrorLine()
+          .Text("quorlin: ")
+          .Text(name)
+          .Text(": cannot read the existing file: ")
+          .Text(quorlin::platform::ErrorText(readError))
+          .Text("; it is kept")
+          .Write();
+      return Written::kFailed;
+    }
+    if (holdsData) return Written::kKeptHoldsData;
+  }
 
   quorlin::platform::PendingOutput pending;
   if (error == 0)
@@ -99,6 +139,11 @@ bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output) {
   const PlannedCut& cut = *output.cut;
   std::printf("cutting ... %s\n", cut.name);
   ReportFlaggedSectors(salvage, output);
+  if (output.filler) {
+    char filler[kVerdictTextSize];
+    FillerText(output, filler, sizeof filler);
+    ErrorLine().Text("quorlin: ").Text(cut.name).Text(": ").Text(filler).Write();
+  }
   if (output.readError != 0) {
     // What the image holds is unknown here: an existing output keeps its bytes.
     ErrorLine()
@@ -109,13 +154,21 @@ bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output) {
         .Write();
     return false;
   }
-  switch (WriteOutput(cut.name, output.run + cut.skip, cut.length, output.found == 0)) {
+  switch (
+      WriteOutput(cut.name, output.run + cut.skip, cut.length, output.found == 0, output.filler)) {
     case Written::kFailed: return false;
-    case Written::kKept:
+    case Written::kKeptNothingFound:
       ErrorLine()
           .Text("quorlin: ")
           .Text(cut.name)
           .Text(": no byte of it is in the image; the existing file is kept")
+          .Write();
+      return false;
+    case Written::kKeptHoldsData:
+      ErrorLine()
+          .Text("quorlin: ")
+          .Text(cut.name)
+          .Text(": the existing file holds data; it is kept")
           .Write();
       return false;
     case Written::kWritten: break;

@@ -12,23 +12,26 @@
 #include "platform/files.h"
 #include "report/error_line.h"
 #include "report/printers.h"
+#include "tool/options.h"
 
 namespace {
 
 constexpr char kUsageText[] = "usage: d88info [--map | --json] IMAGE.d88";
 
 constexpr char kHelpText[] =
-    "Usage: d88info [--map | --json] IMAGE.d88\n"
+    "Usage: d88info [--map | --json] [--image N] IMAGE.d88\n"
     "\n"
     "Shows what the D88 file IMAGE.d88 holds, and writes no file: its images\n"
     "(offset, size, media type, name), the sector IDs of every track of the\n"
-    "first image with notes on anything odd, and a dry run of what quorlin\n"
-    "would find for each of its 24 outputs: for an incomplete one, which\n"
-    "sectors it lacks and why.\n"
+    "image used (the first, unless told) with notes on anything odd, and a dry\n"
+    "run of what quorlin would find for each of its 24 outputs: for an\n"
+    "incomplete one, which sectors it lacks and why; for one whose bytes are\n"
+    "all one value, that it is filler. For a file of several images, how many\n"
+    "outputs each image holds data for.\n"
     "\n"
     "With --map it draws the tracks quorlin reads instead: one row per track,\n"
     "one column per R, each cell naming the output the sector feeds and\n"
-    "marking what is missing, short or flagged by the dump.\n"
+    "marking what is missing, short, flagged by the dump or filler.\n"
     "\n"
     "Exit status:\n"
     "  0  quorlin would write every output complete\n"
@@ -40,12 +43,13 @@ constexpr char kHelpText[] =
     "With --json it writes the whole report as one JSON document (UTF-8), for\n"
     "scripts and catalogues: its \"format\" member says which version.\n"
     "\n"
-    "The option may stand before or after the path; a path that starts with\n"
-    "'-' is given as ./-NAME.\n"
+    "Options may stand before or after the path; -- ends them, and a path\n"
+    "that starts with '-' may also be given as ./-NAME.\n"
     "\n"
     "Options:\n"
     "  --map       draw the map of the disk instead of the report\n"
     "  --json      write the report as JSON\n"
+    "  --image N   report on image N of the file (0 to 63); without it image 0\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n";
 
@@ -83,8 +87,6 @@ bool MapInColour() {
   return terminal;
 }
 
-enum class Form { kText, kMap, kJson };
-
 // At namespace scope, so that no guard of the C++ runtime is needed.
 quorlin::D88Image infoImage;
 DiskReport report;
@@ -95,37 +97,21 @@ uint8_t outputArea[kPlanBytes];
 int RunD88Info(int argc, char** argv) {
   ResetStandardOutputError();
   standardOutputOpen = quorlin::platform::PrepareProcess();
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    return PrintAndExit(kHelpText);
+  OptionRules rules;
+  rules.forms = true;
+  const CommandLine line = ParseCommandLine(argc, argv, rules);
+  // -h, --help and --version stand alone.
+  if (line.info != nullptr && argc == 2) {
+    return PrintAndExit(line.help ? kHelpText : "d88info " QUORLIN_VERSION "\n");
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    return PrintAndExit("d88info " QUORLIN_VERSION "\n");
-  }
-  // One path and at most one option, on either side of it; anything else
-  // that starts with '-' is an option d88info does not know.
-  Form form = Form::kText;
-  int options = 0;
-  const char* path = nullptr;
-  int paths = 0;
-  bool unknown = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--map") == 0) {
-      form = Form::kMap;
-      ++options;
-    } else if (std::strcmp(argv[i], "--json") == 0) {
-      form = Form::kJson;
-      ++options;
-    } else if (argv[i][0] == '-') {
-      unknown = true;
-    } else {
-      path = argv[i];
-      ++paths;
-    }
-  }
-  if (unknown || paths != 1 || options > 1) {
+  // One path and at most one form, on either side of it.
+  if (line.info != nullptr || line.error != OptionError::kNone || line.pathCount != 1 ||
+      line.formCount > 1) {
+    ReportOptionError("d88info", line);
     ErrorLine().Text(kUsageText).Write();
     return kInfoFailure;
   }
+  const char* path = line.path;
   quorlin::D88Image& image = infoImage;
   if (!image.Open(path)) {
     ErrorLine()
@@ -137,11 +123,11 @@ int RunD88Info(int argc, char** argv) {
     return kInfoFailure;
   }
   // Everything is known before anything is printed.
-  BuildDiskReport(image, path, outputArea, &report);
-  switch (form) {
-    case Form::kText: PrintTextReport(report); break;
-    case Form::kMap: PrintMapReport(report, MapInColour()); break;
-    case Form::kJson: PrintJsonReport(report); break;
+  BuildDiskReport(image, path, line.image, outputArea, &report);
+  switch (line.form) {
+    case ReportForm::kText: PrintTextReport(report); break;
+    case ReportForm::kMap: PrintMapReport(report, MapInColour()); break;
+    case ReportForm::kJson: PrintJsonReport(report); break;
   }
 
   if (!ReportWritten()) {
@@ -158,6 +144,5 @@ int RunD88Info(int argc, char** argv) {
         .Write();
     return kInfoFailure;
   }
-  if (report.quorlin.nothing != NothingWritten::kNo) return kInfoFailure;
-  return report.quorlin.incomplete == 0 ? kInfoComplete : kInfoIncomplete;
+  return report.verdict.d88infoStatus;
 }

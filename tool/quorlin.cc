@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "extract/plan.h"
+#include "extract/verdict.h"
 #include "platform/files.h"
 #include "report/error_line.h"
+#include "report/verdict_words.h"
 #include "tool/cut.h"
+#include "tool/options.h"
 
 namespace {
 
@@ -19,29 +22,36 @@ constexpr char kOpenFailureText[] =
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E";
 
 constexpr char kHelpText[] =
-    "Usage: quorlin IMAGE.d88\n"
+    "Usage: quorlin [OPTIONS] IMAGE.d88\n"
     "\n"
-    "Cuts 24 fixed runs of 256-byte sectors out of the first disk image in the\n"
-    "D88 file IMAGE.d88 and writes each run as a raw file into the current\n"
-    "directory: DEMO, VOICE and MUS00 to MUS21, with one progress line each.\n"
-    "Bytes the image lacks are zero-filled, and each shortfall is reported.\n"
+    "Cuts 24 fixed runs of 256-byte sectors out of a disk image in the D88 file\n"
+    "IMAGE.d88 (the first, unless told) and writes each run as a raw file into\n"
+    "the current directory: DEMO, VOICE and MUS00 to MUS21, with one progress\n"
+    "line each. Bytes the image lacks are zero-filled, and each shortfall is\n"
+    "reported; so is an output whose bytes are all one value (filler).\n"
     "\n"
     "An existing output is replaced only once the new one is complete, keeps\n"
     "its permissions, and is never replaced by an output of which no byte is\n"
-    "in the image. A link, a directory, a FIFO or a device under an output's\n"
-    "name, a read-only file and the image itself are left as they are. A file\n"
-    "with no image, or with no byte of any output, writes nothing. Sectors the\n"
-    "dump marked as bad are named.\n"
+    "in the image, nor by filler when it holds data. A link, a directory, a\n"
+    "FIFO or a device under an output's name, a read-only file and the image\n"
+    "itself are left as they are. A file with no image, with no byte of any\n"
+    "output, or in which no output holds data, writes nothing. Sectors the\n"
+    "dump marked as bad are named. When another image of the file holds data\n"
+    "for more outputs, the last line says which.\n"
     "\n"
     "Exit status:\n"
     "  0  every output was written complete\n"
-    "  1  wrong arguments, or a file that cannot be opened, holds no image or\n"
-    "     no byte of any output, or whose header cannot be read; nothing was\n"
-    "     written\n"
+    "  1  wrong arguments, or a file that cannot be opened, holds no image (or\n"
+    "     not the one asked for), no byte of any output or no output with\n"
+    "     data, or whose header cannot be read; or a directory that cannot be\n"
+    "     written into; nothing was written\n"
     "  2  some output is short, could not be read or written, or was left\n"
-    "     alone; or standard output could not be written\n"
+    "     alone or kept; or standard output could not be written\n"
     "\n"
-    "Options:\n"
+    "Options (before or after the path; -- ends them):\n"
+    "  --image N   cut from image N of the file (0 to 63), as d88info numbers\n"
+    "              them; without it image 0\n"
+    "  -C DIR      write the outputs into DIR instead of the current directory\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "\n"
@@ -61,19 +71,43 @@ bool FinishStandardOutput(bool wasOpen) {
   return false;
 }
 
-// Says that `path` holds nothing to cut, and why.
-int ReportNoImage(const char* path) {
-  const quorlin::platform::Error error = Reader.ReadError();
+// Says why quorlin writes nothing from `path`.
+void ReportNothingWritten(const char* path, const RunVerdict& verdict) {
+  char why[kVerdictTextSize];
+  WhyNothingText(verdict, why, sizeof why);
   ErrorLine line;
-  line.Text("quorlin: ").Path(path);
-  if (error != 0) {
-    line.Text(": cannot read the image: ").Text(quorlin::platform::ErrorText(error));
-  } else {
-    line.Text(": no disk image in the file");
-  }
+  line.Text("quorlin: ").Path(path).Text(": ").Text(why);
+  if (SaysNothingWritten(verdict.nothing)) line.Text("; nothing written");
   line.Write();
-  return kStatusUsage;
 }
+
+// The last line, when another image of the file holds data for more
+// outputs than the one used. Reads every image: `Salvage` and
+// `TransferBuffer` are no longer needed.
+void PointToImageWithData(const char* path, const RunVerdict& verdict) {
+  if (verdict.imageCount < 2 || !SomeOutputLacksData(verdict)) return;
+  static int32_t counts[quorlin::D88Image::kMaxImages];
+  CountDataByImage(Reader, TransferBuffer, &Salvage, counts);
+  const int32_t better = ImageWithMoreData(counts, verdict.imageCount, verdict.image);
+  if (better < 0) return;
+  ErrorLine()
+      .Text("quorlin: ")
+      .Path(path)
+      .Text(": image ")
+      .Number(better)
+      .Text(" holds data for ")
+      .Number(counts[better])
+      .Text(" of the 24 outputs (try --image ")
+      .Number(better)
+      .Text(")")
+      .Write();
+}
+
+// Puts the outputs back in the current directory when the run ends, for a
+// program that runs quorlin again in one process.
+struct OutputDirectoryReset {
+  ~OutputDirectoryReset() { quorlin::platform::SetOutputDirectory(nullptr); }
+};
 
 }  // namespace
 
@@ -83,18 +117,31 @@ int RunQuorlin(int argc, char** argv) {
   // A reader of the progress lines that goes away must not end the run
   // before every output is written.
   quorlin::platform::IgnoreBrokenPipe();
-  if (argc != 2) {
+  const OutputDirectoryReset reset;
+  OptionRules rules;
+  rules.directory = true;
+  const CommandLine line = ParseCommandLine(argc, argv, rules);
+  if (line.info != nullptr) {
+    std::fputs(line.help ? kHelpText : "quorlin " QUORLIN_VERSION "\n", stdout);
+    return FinishStandardOutput(outputOpen) ? kStatusComplete : kStatusIncomplete;
+  }
+  if (line.error != OptionError::kNone || line.pathCount != 1) {
+    ReportOptionError("quorlin", line);
     ErrorLine().Text(kUsageText).Write();
     return kStatusUsage;
   }
-  const char* path = argv[1];
-  if (std::strcmp(path, "--help") == 0 || std::strcmp(path, "-h") == 0) {
-    std::fputs(kHelpText, stdout);
-    return FinishStandardOutput(outputOpen) ? kStatusComplete : kStatusIncomplete;
-  }
-  if (std::strcmp(path, "--version") == 0) {
-    std::fputs("quorlin " QUORLIN_VERSION "\n", stdout);
-    return FinishStandardOutput(outputOpen) ? kStatusComplete : kStatusIncomplete;
+  const char* path = line.path;
+  if (line.directory != nullptr) {
+    const quorlin::platform::Error error = quorlin::platform::SetOutputDirectory(line.directory);
+    if (error != 0) {
+      ErrorLine()
+          .Text("quorlin: cannot write into ")
+          .Path(line.directory)
+          .Text(": ")
+          .Text(quorlin::platform::ErrorText(error))
+          .Write();
+      return kStatusUsage;
+    }
   }
   if (!Reader.Open(path)) {
     ErrorLine().Text(kOpenFailureText).Write();
@@ -106,22 +153,33 @@ int RunQuorlin(int argc, char** argv) {
         .Write();
     return kStatusUsage;
   }
-  // Cutting a file with no image would only replace good outputs with zeros.
-  if (!Reader.Select(kPlanImage)) return ReportNoImage(path);
-  SalvagePlan(Reader, TransferBuffer, &Salvage);
-  // The wrong file (an archive, a program, a header and nothing more) must
-  // not replace good outputs with zeros.
-  if (Salvage.NothingFound() && Salvage.readError == 0) {
+  ImageChoice choice;
+  choice.imageCount = Reader.ImageCount();
+  choice.image = line.image;
+  choice.selected = Reader.Select(line.image);
+  if (choice.selected) SalvagePlan(Reader, TransferBuffer, &Salvage);
+  const RunVerdict verdict = DecideRun(choice, choice.selected ? &Salvage : nullptr);
+  if (!choice.selected && Reader.ReadError() != 0) {
     ErrorLine()
         .Text("quorlin: ")
         .Path(path)
-        .Text(": no byte of the 24 outputs is in the image; nothing written")
+        .Text(": cannot read the image: ")
+        .Text(quorlin::platform::ErrorText(Reader.ReadError()))
         .Write();
     return kStatusUsage;
   }
+  // The wrong file (an archive, a program, a header and nothing more, a
+  // disk of filler) must not replace good outputs.
+  if (verdict.nothing != NothingWritten::kNo) {
+    ReportNothingWritten(path, verdict);
+    if (choice.selected) PointToImageWithData(path, verdict);
+    return verdict.quorlinStatus;
+  }
 
-  bool complete = true;
-  for (const SalvagedOutput& output : Salvage.outputs) complete &= CutFile(Salvage, output);
-  complete &= FinishStandardOutput(outputOpen);
-  return complete ? kStatusComplete : kStatusIncomplete;
+  bool everyCutWritten = true;
+  for (const SalvagedOutput& output : Salvage.outputs) everyCutWritten &= CutFile(Salvage, output);
+  const bool outputWritten = FinishStandardOutput(outputOpen);
+  PointToImageWithData(path, verdict);
+  // What the directory did raises the status the image gives.
+  return everyCutWritten && outputWritten ? verdict.quorlinStatus : kStatusIncomplete;
 }

@@ -51,18 +51,18 @@ EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_file_buffer(int32_t size) {
 }
 
 /// Reads the `size` bytes of the file buffer as a D88 file named `path`
-/// (for the report's file member), prints the JSON document of its report
-/// on standard output and keeps the outputs quorlin would write, if it
-/// would write any. Returns quorlin's exit status for the file.
-EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t size, const char* path) {
+/// (for the report's file member), cutting from image `used`, prints the JSON document of its
+/// report on standard output and keeps the outputs quorlin would write, if it would write any.
+/// Returns quorlin's exit status for the file.
+EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t size, const char* path, int32_t used) {
   quorlin::platform::ProvideFile(kPickedName, picked, size);
   if (!image.Open(kPickedName)) return 1;
-  BuildDiskReport(image, path, outputArea, &report);
+  BuildDiskReport(image, path, used, outputArea, &report);
   PrintJsonReport(report);
   std::fflush(stdout);
-  if (report.quorlin.nothing == NothingWritten::kNo) KeepOutputs();
+  if (report.verdict.nothing == NothingWritten::kNo) KeepOutputs();
   image.Close();
-  return report.quorlin.exitStatus;
+  return report.verdict.quorlinStatus;
 }
 
 /// The bytes of the output `name` as quorlin would write it, or null when

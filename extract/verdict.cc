@@ -1,0 +1,80 @@
+#include "extract/verdict.h"
+
+RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage) {
+  RunVerdict verdict;
+  verdict.image = choice.image;
+  verdict.imageCount = choice.imageCount;
+  if (choice.imageCount == 0) {
+    verdict.nothing = NothingWritten::kNoImage;
+  } else if (choice.image < 0 || choice.image >= choice.imageCount) {
+    verdict.nothing = NothingWritten::kNoSuchImage;
+  } else if (!choice.selected || salvage == nullptr) {
+    // A header that could not be read: nothing is known of the image.
+    verdict.nothing = NothingWritten::kNoImage;
+  }
+  if (verdict.nothing != NothingWritten::kNo) {
+    verdict.quorlinStatus = 1;
+    verdict.d88infoStatus = 1;
+    return verdict;
+  }
+
+  bool anyFound = false;
+  for (const SalvagedOutput& output : salvage->outputs) {
+    anyFound |= output.found > 0;
+    verdict.incomplete += output.Complete() ? 0 : 1;
+    verdict.fillerOnly += output.filler ? 1 : 0;
+    verdict.holdingData += output.holdsData ? 1 : 0;
+    verdict.completeWithData += output.holdsData && output.Complete() ? 1 : 0;
+  }
+  verdict.readError = salvage->readError;
+  // A failed read may have hidden the data: the run then goes as a read
+  // failure, whatever was found.
+  if (verdict.readError == 0 && !anyFound) {
+    verdict.nothing = NothingWritten::kNoByteFound;
+  } else if (verdict.readError == 0 && verdict.holdingData == 0) {
+    verdict.nothing = NothingWritten::kOnlyFiller;
+  }
+  if (verdict.nothing != NothingWritten::kNo) {
+    verdict.quorlinStatus = 1;
+    verdict.d88infoStatus = 1;
+  } else {
+    verdict.quorlinStatus = verdict.readError != 0 || verdict.incomplete > 0 ? 2 : 0;
+    // A report made from reads the system failed would pass for the truth.
+    verdict.d88infoStatus = verdict.readError != 0 ? 1 : verdict.incomplete > 0 ? 2 : 0;
+  }
+  return verdict;
+}
+
+bool SomeOutputLacksData(const RunVerdict& verdict) {
+  return verdict.completeWithData < kPlanOutputCount;
+}
+
+int32_t CountCompleteWithData(const PlanSalvage& salvage) {
+  int32_t count = 0;
+  for (const SalvagedOutput& output : salvage.outputs) {
+    count += output.holdsData && output.Complete() ? 1 : 0;
+  }
+  return count;
+}
+
+void CountDataByImage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* scratch,
+                      int32_t* counts) {
+  for (int32_t index = 0; index < image.ImageCount(); ++index) {
+    counts[index] = 0;
+    if (!image.Select(index)) continue;
+    SalvagePlan(image, area, scratch);
+    counts[index] = CountCompleteWithData(*scratch);
+  }
+  image.Select(-1);
+  image.ClearReadError();
+}
+
+int32_t ImageWithMoreData(const int32_t* counts, int32_t imageCount, int32_t used) {
+  int32_t best = -1;
+  for (int32_t index = 0; index < imageCount; ++index) {
+    if (index == used) continue;
+    if (best < 0 || counts[index] > counts[best]) best = index;
+  }
+  const int32_t usedCount = used >= 0 && used < imageCount ? counts[used] : 0;
+  return best >= 0 && counts[best] > usedCount ? best : -1;
+}

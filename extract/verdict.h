@@ -1,0 +1,74 @@
+// What an image decides about a run of quorlin, as facts: whether anything
+// is written and why not, how many outputs are incomplete, only filler or
+// hold data, and the exit status each program gives for it. Both programs
+// and the page decide by this one function; report/verdict_words.h holds
+// the words for it.
+#ifndef QUORLIN_EXTRACT_VERDICT_H_
+#define QUORLIN_EXTRACT_VERDICT_H_
+
+#include <cstdint>
+
+#include "d88/d88_image.h"
+#include "extract/salvage.h"
+
+/// Why quorlin would write nothing.
+enum class NothingWritten : uint8_t {
+  kNo,           ///< it writes the outputs
+  kNoImage,      ///< the file holds no disk image
+  kNoSuchImage,  ///< the file holds images, but not the one asked for
+  kNoByteFound,  ///< not one byte of any output is in the image, and no read failed
+  kOnlyFiller,   ///< bytes were found and no read failed, but no output holds data
+};
+
+/// Which image of the file a run uses, and what the file holds.
+struct ImageChoice {
+  int32_t imageCount = 0;  ///< images in the file
+  int32_t image = 0;       ///< the image asked for
+  bool selected = false;   ///< it could be made current
+};
+
+/// What the image decides about a run.
+struct RunVerdict {
+  NothingWritten nothing = NothingWritten::kNo;
+  int32_t image = 0;                   ///< the image used
+  int32_t imageCount = 0;              ///< images in the file
+  int32_t incomplete = 0;              ///< outputs that lack bytes
+  int32_t fillerOnly = 0;              ///< outputs whose bytes found all have one value
+  int32_t holdingData = 0;             ///< outputs whose bytes found hold two values or more
+  int32_t completeWithData = 0;        ///< outputs complete and holding data
+  quorlin::SystemError readError = 0;  ///< the first read of the outputs the system failed
+  /// quorlin's exit status in an empty directory: what the directory does
+  /// (an output kept or refused, a failed write, standard output) can only
+  /// raise it to 2.
+  int32_t quorlinStatus = 0;
+  /// d88info's exit status, before what standard output does.
+  int32_t d88infoStatus = 0;
+};
+
+/// Decides the run of the plan on `choice`'s image, from what `salvage`
+/// (by SalvagePlan, or nullptr when the image could not be made current)
+/// read of it.
+RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage);
+
+/// Whether the run leaves some output without data (incomplete, filler
+/// only, nothing found): only then is another image of the file worth
+/// pointing to.
+bool SomeOutputLacksData(const RunVerdict& verdict);
+
+/// Outputs complete and holding data, as `salvage` read them.
+int32_t CountCompleteWithData(const PlanSalvage& salvage);
+
+/// For every image of the open file of `image`, the outputs complete and
+/// holding data there, into `counts[index]` (ImageCount() entries); an
+/// image that cannot be made current counts 0. `area` and `scratch` take
+/// each image's outputs in turn. Leaves no image current: select the one
+/// used again afterwards.
+void CountDataByImage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* scratch,
+                      int32_t* counts);
+
+/// The image to point a user to: of the images other than `used`, the one
+/// with the highest count (the lowest index among equals), when that count
+/// is above the count of `used`; -1 otherwise.
+int32_t ImageWithMoreData(const int32_t* counts, int32_t imageCount, int32_t used);
+
+#endif  // QUORLIN_EXTRACT_VERDICT_H_

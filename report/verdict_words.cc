@@ -1,0 +1,58 @@
+#include "report/verdict_words.h"
+
+#include <cstdio>
+
+void WhyNothingText(const RunVerdict& verdict, char* text, size_t size) {
+  const char* why = "";
+  switch (verdict.nothing) {
+    case NothingWritten::kNo: break;
+    case NothingWritten::kNoImage: why = "no disk image in the file"; break;
+    case NothingWritten::kNoSuchImage:
+      std::snprintf(text, size, "no image %d in the file; its images are numbered 0 to %d",
+                    static_cast<int>(verdict.image), static_cast<int>(verdict.imageCount - 1));
+      return;
+    case NothingWritten::kNoByteFound: why = "no byte of the 24 outputs is in the image"; break;
+    case NothingWritten::kOnlyFiller:
+      why = "no output holds data in the image, only filler bytes";
+      break;
+  }
+  std::snprintf(text, size, "%s", why);
+}
+
+bool SaysNothingWritten(NothingWritten nothing) {
+  return nothing == NothingWritten::kNoByteFound || nothing == NothingWritten::kOnlyFiller;
+}
+
+void SummaryText(const RunVerdict& verdict, char* text, size_t size) {
+  const int outputs = static_cast<int>(kPlanOutputCount);
+  const int filler = static_cast<int>(verdict.fillerOnly);
+  const int incomplete = static_cast<int>(verdict.incomplete);
+  if (incomplete == 0 && filler == 0) {
+    std::snprintf(text, size, "all %d outputs complete", outputs);
+  } else if (incomplete == 0) {
+    std::snprintf(text, size, "all %d outputs complete, %d of them only filler", outputs, filler);
+  } else if (filler == 0) {
+    std::snprintf(text, size, "%d of %d outputs incomplete", incomplete, outputs);
+  } else {
+    std::snprintf(text, size, "%d of %d outputs incomplete, %d only filler", incomplete, outputs,
+                  filler);
+  }
+}
+
+void FillerText(const SalvagedOutput& output, char* text, size_t size) {
+  if (!output.filler) {
+    if (size > 0) text[0] = '\0';
+    return;
+  }
+  const unsigned value = output.fillerValue;
+  if (output.Complete()) {
+    std::snprintf(text, size,
+                  "all %d bytes are 0x%02X: filler, perhaps the wrong disk or an unformatted area",
+                  static_cast<int>(output.cut->length), value);
+  } else {
+    std::snprintf(text, size,
+                  "all %d bytes found are 0x%02X: filler, perhaps the wrong disk or an unformatted "
+                  "area",
+                  static_cast<int>(output.found), value);
+  }
+}

@@ -1,0 +1,33 @@
+// The words for a run's verdict and for an output of filler: one table,
+// used by quorlin's lines, d88info's reports and, through the JSON, the
+// page.
+#ifndef QUORLIN_REPORT_VERDICT_WORDS_H_
+#define QUORLIN_REPORT_VERDICT_WORDS_H_
+
+#include <cstddef>
+
+#include "extract/salvage.h"
+#include "extract/verdict.h"
+
+/// Room for any text below.
+inline constexpr size_t kVerdictTextSize = 160;
+
+/// Why quorlin would write nothing, such as "no disk image in the file" or
+/// "no image 3 in the file; its images are numbered 0 to 1"; "" for kNo.
+void WhyNothingText(const RunVerdict& verdict, char* text, size_t size);
+
+/// Whether quorlin's line for `nothing` ends in "; nothing written": a
+/// file with images, some of which it could have written.
+bool SaysNothingWritten(NothingWritten nothing);
+
+/// d88info's summary of the outputs: "all 24 outputs complete", "all 24
+/// outputs complete, F of them only filler", "N of 24 outputs incomplete"
+/// or "N of 24 outputs incomplete, F only filler".
+void SummaryText(const RunVerdict& verdict, char* text, size_t size);
+
+/// The note on an output of filler only: "all L bytes are 0xVV: filler,
+/// ..." for a complete one, "all X bytes found are 0xVV: filler, ..." for
+/// one found in part; "" for any other output.
+void FillerText(const SalvagedOutput& output, char* text, size_t size);
+
+#endif  // QUORLIN_REPORT_VERDICT_WORDS_H_

@@ -1,0 +1,113 @@
+#include "tool/options.h"
+
+#include <cstring>
+
+#include "report/error_line.h"
+
+namespace {
+
+bool IsInfoOption(const char* argument) {
+  return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
+         std::strcmp(argument, "--version") == 0;
+}
+
+void NoteInfo(const char* argument, CommandLine* line) {
+  if (line->info != nullptr) return;
+  line->info = argument;
+  line->help = std::strcmp(argument, "--version") != 0;
+}
+
+void NoteError(OptionError error, const char* argument, CommandLine* line) {
+  if (line->error != OptionError::kNone) return;
+  line->error = error;
+  line->errorArgument = argument;
+}
+
+// One or two decimal digits, 0 to 63, no sign.
+bool ParseImageNumber(const char* text, int32_t* number) {
+  const size_t length = std::strlen(text);
+  if (length < 1 || length > 2) return false;
+  int32_t value = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (value > 63) return false;
+  *number = value;
+  return true;
+}
+
+void TakeImage(const char* value, CommandLine* line) {
+  if (value == nullptr || *value == '\0') {
+    NoteError(OptionError::kImageWithout, nullptr, line);
+  } else if (!ParseImageNumber(value, &line->image)) {
+    NoteError(OptionError::kImageBad, value, line);
+  }
+}
+
+void TakeDirectory(const char* value, CommandLine* line) {
+  if (value == nullptr || *value == '\0') {
+    NoteError(OptionError::kDirectoryWithout, nullptr, line);
+  } else {
+    line->directory = value;
+  }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    const bool option = !optionsEnded && argument[0] == '-' && argument[1] != '\0';
+    if (!option) {
+      line.path = argument;
+      ++line.pathCount;
+      continue;
+    }
+    // The value of an option that takes one: the next argument, unless
+    // that is -h, --help or --version.
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc || IsInfoOption(argv[i + 1])) return nullptr;
+      return argv[++i];
+    };
+    if (std::strcmp(argument, "--") == 0) {
+      optionsEnded = true;
+    } else if (IsInfoOption(argument)) {
+      NoteInfo(argument, &line);
+    } else if (std::strcmp(argument, "--image") == 0) {
+      TakeImage(value(), &line);
+    } else if (std::strncmp(argument, "--image=", 8) == 0) {
+      TakeImage(argument + 8, &line);
+    } else if (rules.directory && std::strcmp(argument, "-C") == 0) {
+      TakeDirectory(value(), &line);
+    } else if (rules.directory && std::strncmp(argument, "-C", 2) == 0) {
+      TakeDirectory(argument + 2, &line);
+    } else if (rules.forms && std::strcmp(argument, "--map") == 0) {
+      line.form = ReportForm::kMap;
+      ++line.formCount;
+    } else if (rules.forms && std::strcmp(argument, "--json") == 0) {
+      line.form = ReportForm::kJson;
+      ++line.formCount;
+    } else {
+      NoteError(OptionError::kUnknown, argument, &line);
+    }
+  }
+  return line;
+}
+
+void ReportOptionError(const char* program, const CommandLine& line) {
+  ErrorLine error;
+  error.Text(program).Text(": ");
+  switch (line.error) {
+    case OptionError::kNone: return;
+    case OptionError::kUnknown: error.Text("unknown option: ").Path(line.errorArgument); break;
+    case OptionError::kImageWithout: error.Text("--image needs a number from 0 to 63"); break;
+    case OptionError::kImageBad:
+      error.Text("--image needs a number from 0 to 63: ").Path(line.errorArgument);
+      break;
+    case OptionError::kDirectoryWithout: error.Text("-C needs a directory"); break;
+  }
+  error.Write();
+}

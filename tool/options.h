@@ -1,0 +1,51 @@
+// The command line of quorlin and d88info, as users type it: options before
+// or after the path, `--` ends them, `-` alone is a file named "-".
+#ifndef QUORLIN_TOOL_OPTIONS_H_
+#define QUORLIN_TOOL_OPTIONS_H_
+
+#include <cstdint>
+
+/// The options a program takes besides -h, --help, --version and --image.
+struct OptionRules {
+  bool directory = false;  ///< -C DIR (quorlin)
+  bool forms = false;      ///< --map and --json (d88info)
+};
+
+/// What is wrong with a command line, in the order met.
+enum class OptionError : uint8_t {
+  kNone,
+  kUnknown,           ///< an argument that starts with '-' and is no option
+  kImageWithout,      ///< --image with no value
+  kImageBad,          ///< --image with a value other than 0 to 63
+  kDirectoryWithout,  ///< -C with no value, or an empty one
+};
+
+enum class ReportForm : uint8_t { kText, kMap, kJson };
+
+struct CommandLine {
+  /// The first of -h, --help or --version, wherever it stands: it wins
+  /// over everything else.
+  const char* info = nullptr;
+  bool help = false;  ///< `info` is -h or --help
+
+  OptionError error = OptionError::kNone;  ///< the first error
+  const char* errorArgument = nullptr;     ///< the option or value it names
+
+  const char* path = nullptr;  ///< the last path given
+  int32_t pathCount = 0;
+  int32_t image = 0;                ///< --image N, 0 without
+  const char* directory = nullptr;  ///< -C DIR, or nullptr
+  ReportForm form = ReportForm::kText;
+  int32_t formCount = 0;  ///< --map and --json given, together
+};
+
+/// Reads `argv[1..argc-1]` by `rules`; never fails, the errors are in the
+/// result. A value of an option that is -h, --help or --version counts as
+/// that option, and leaves the option without its value.
+CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules);
+
+/// Writes the line for `line.error` on standard error, `program` first
+/// ("quorlin: unknown option: -x"), the option or value escaped as a path.
+void ReportOptionError(const char* program, const CommandLine& line);
+
+#endif  // QUORLIN_TOOL_OPTIONS_H_
