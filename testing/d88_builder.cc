@@ -59,6 +59,12 @@ std::vector<SectorRecord> StandardTrack(int track, int sectors) {
   return records;
 }
 
+std::vector<SectorRecord> FillerTrack(int track, uint8_t value, int sectors) {
+  std::vector<SectorRecord> records = StandardTrack(track, sectors);
+  for (SectorRecord& record : records) record.data.assign(record.data.size(), value);
+  return records;
+}
+
 ImageBuilder& ImageBuilder::Name(const std::string& name) {
   name_ = name.substr(0, 16);
   return *this;

@@ -41,6 +41,10 @@ Bytes StandardRunData(int track, int r, int bytes);
 /// holding PatternData.
 std::vector<SectorRecord> StandardTrack(int track, int sectors = 16);
 
+/// StandardTrack(track, sectors) with every data byte `value`: what a
+/// freshly formatted track (0xE5) or an erased one holds.
+std::vector<SectorRecord> FillerTrack(int track, uint8_t value, int sectors = 16);
+
 /// Lays out one D88 image: a 688-byte header, then its tracks in index
 /// order. Track table entries and the image size follow from the layout
 /// unless set explicitly.

@@ -73,6 +73,53 @@ TEST_F(ReadErrorTest, UnreadableHeaderWritesNothing) {
   EXPECT_TRUE(DirectoryContents(".").empty());
 }
 
+TEST_F(ReadErrorTest, FailedReadsThatHideEveryByteAreReadFailures) {
+  // Not "no byte of the 24 outputs": the bytes may be there.
+  faults_.Fail(kHeaderSize, kHeaderSize + 160 * kTrackBytes);
+  ASSERT_TRUE(WriteFile("MUS07", Bytes(768, 0x55)));
+  const ProgramResult result = RunQuorlinInProcess(image_);
+  std::string err;
+  for (const ExpectedOutput& output : kExpectedOutputs) {
+    err += std::string("quorlin: ") + output.name + ": cannot read the image: Input/output error\n";
+  }
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, err);
+  EXPECT_EQ(DirectoryContents("."), (std::map<std::string, Bytes>{{"MUS07", Bytes(768, 0x55)}}));
+  const ProgramResult info = RunInProcess(RunD88Info, image_);
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.out.find("quorlin would write nothing"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("24 of 24 outputs incomplete\n"), std::string::npos) << info.out;
+  EXPECT_EQ(info.err, "d88info: " + image_ + ": cannot read the image: Input/output error\n");
+}
+
+TEST_F(ReadErrorTest, FailedReadAmongFillerOutputsIsAReadFailure) {
+  // Every output filler, and track 49 unreadable: the others are written
+  // with their filler lines, and nothing is taken for a disk of filler.
+  ImageBuilder filler = SampleImage();
+  for (int track : kPlanTracks) filler.Track(track, FillerTrack(track, 0xE5));
+  ASSERT_TRUE(WriteFile(image_, filler.Build()));
+  faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes);
+  const ProgramResult result = RunQuorlinInProcess(image_);
+  std::string err;
+  for (const ExpectedOutput& output : kExpectedOutputs) {
+    err += std::string("quorlin: ") + output.name +
+           (output.track == 49 ? ": cannot read the image: Input/output error\n"
+                               : ": all " + std::to_string(output.bytes) +
+                                     " bytes are 0xE5: filler, perhaps the wrong disk or an "
+                                     "unformatted area\n");
+  }
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, err);
+  EXPECT_EQ(DirectoryContents(".").size(), 19u);
+  const ProgramResult info = RunInProcess(RunD88Info, image_);
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.out.find("quorlin would write nothing"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("5 of 24 outputs incomplete, 19 only filler\n"), std::string::npos)
+      << info.out;
+}
+
 TEST_F(ReadErrorTest, D88InfoSaysItsReportIsNotTheWholeTruth) {
   faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes);
   const ProgramResult result = RunInProcess(RunD88Info, image_);

@@ -1,0 +1,456 @@
+// Is it the right disk? quorlin and d88info end to end on images whose
+// outputs are filler, on files of several images, and with the options that
+// choose the image and the directory.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/d88_builder.h"
+#include "testing/expected_outputs.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+using d88test::AllProgressLines;
+using d88test::Bytes;
+using d88test::CompleteOutputs;
+using d88test::FillerTrack;
+using d88test::ImageBuilder;
+using d88test::kExpectedOutputs;
+
+namespace {
+
+[[maybe_unused]] const bool kTargetSet =
+    d88test::SetTarget({QUORLIN_LAUNCHER, QUORLIN_TARGET_WINDOWS != 0});
+
+const char kUsage[] = "Usage: quorlin [d88file]\n";
+
+std::string Hex(int value) {
+  const char* digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[value >> 4 & 15] + digits[value & 15];
+}
+
+// quorlin's line for an output of filler: `found` bytes of `length` found,
+// all of them `value`.
+std::string FillerLine(const std::string& name, int found, int length, int value) {
+  return "quorlin: " + name + ": all " + std::to_string(found) +
+         (found < length ? " bytes found are " : " bytes are ") + Hex(value) +
+         ": filler, perhaps the wrong disk or an unformatted area\n";
+}
+
+// The sample image with every track quorlin reads made filler, except the
+// tracks in `withData`.
+ImageBuilder FillerImage(const std::set<int>& withData, uint8_t value = 0xE5) {
+  ImageBuilder image = d88test::SampleImage();
+  for (int track : d88test::kPlanTracks) {
+    if (withData.count(track) == 0) image.Track(track, FillerTrack(track, value));
+  }
+  return image;
+}
+
+// The outputs of FillerImage(withData, value): data from the tracks in
+// `withData` (VOICE from track 0, DEMO from 14 and 15), `value` elsewhere.
+std::map<std::string, Bytes> FillerOutputs(const std::set<int>& withData, uint8_t value = 0xE5) {
+  auto outputs = CompleteOutputs();
+  for (const auto& output : kExpectedOutputs) {
+    if (withData.count(output.track) == 0) outputs[output.name].assign(output.bytes, value);
+  }
+  return outputs;
+}
+
+class RightDiskTest : public ::testing::Test {
+ protected:
+  d88test::ProgramResult Quorlin(const std::vector<std::string>& args,
+                                 const d88test::RunOptions& options = {}) {
+    return d88test::RunProgram(QUORLIN_BINARY, args, work_.path(), options);
+  }
+  d88test::ProgramResult D88Info(const std::vector<std::string>& args) {
+    return d88test::RunProgram(D88INFO_BINARY, args, work_.path());
+  }
+  // Writes `bytes` as the image and returns its path.
+  std::string Image(const Bytes& bytes, const std::string& name = "image.d88") {
+    const std::string path = input_.File(name);
+    EXPECT_TRUE(d88test::WriteFile(path, bytes));
+    return path;
+  }
+  void Put(const std::map<std::string, Bytes>& files) {
+    for (const auto& [name, bytes] : files)
+      ASSERT_TRUE(d88test::WriteFile(work_.File(name), bytes));
+  }
+  std::map<std::string, Bytes> Outputs() const { return d88test::DirectoryContents(work_.path()); }
+
+  // A copy of quorlin that user 65534 may run, with the input readable.
+  std::string UnprivilegedCopy() {
+    EXPECT_EQ(chmod(input_.path().c_str(), 0755), 0);
+    for (const auto& [name, bytes] : d88test::DirectoryContents(input_.path())) {
+      EXPECT_EQ(chmod(input_.File(name).c_str(), 0644), 0);
+    }
+    const std::string program = input_.File("quorlin");
+    EXPECT_TRUE(d88test::WriteFile(program, d88test::ReadFile(QUORLIN_BINARY)));
+    EXPECT_EQ(chmod(program.c_str(), 0755), 0);
+    return program;
+  }
+
+  d88test::TempDir input_;
+  d88test::TempDir work_;
+};
+
+TEST_F(RightDiskTest, FillerIsSaidAndADiskOfFillerWritesNothing) {
+  struct Case {
+    const char* what;
+    Bytes image;
+    int status;
+    std::string err;  // IMAGE stands for the image's path
+    std::map<std::string, Bytes> outputs;
+    int infoStatus;
+    std::string infoEnd;  // the last lines of d88info's plain report
+  };
+  std::string dataInDemoAndVoice;
+  for (const auto& output : kExpectedOutputs) {
+    if (output.track != 0 && output.track != 14) {
+      dataInDemoAndVoice += FillerLine(output.name, output.bytes, output.bytes, 0xE5);
+    }
+  }
+  // MUS21 (track 52, R 1-11) lacks R 11; its other sectors are zeros, and
+  // the zero fill of R 11 is no part of what was found.
+  auto track52 = FillerTrack(52, 0x00);
+  track52.erase(track52.begin() + 10);
+  std::string partlyFound;
+  auto partlyOutputs = FillerOutputs({0, 14, 15}, 0x00);
+  for (const auto& output : kExpectedOutputs) {
+    if (output.track == 0 || output.track == 14) continue;
+    const int found = std::string(output.name) == "MUS21" ? 2560 : output.bytes;
+    partlyFound += FillerLine(output.name, found, output.bytes, 0x00);
+  }
+  partlyFound += d88test::ShortfallLine("MUS21", 2560, 2816);
+  const auto earlier = CompleteOutputs();
+  for (const Case& c : {
+           Case{"data everywhere", d88test::SampleImage().Build(), 0, "", CompleteOutputs(), 0,
+                "all 24 outputs complete\n"},
+           Case{"every output 0xE5", FillerImage({}).Build(), 1,
+                "quorlin: IMAGE: no output holds data in the image, only filler bytes; nothing "
+                "written\n",
+                earlier, 1,
+                "all 24 outputs complete, 24 of them only filler\nquorlin would write nothing: no "
+                "output holds data in the image, only filler bytes\n"},
+           Case{"data in DEMO and VOICE only", FillerImage({0, 14, 15}).Build(), 0,
+                dataInDemoAndVoice, FillerOutputs({0, 14, 15}), 0,
+                "all 24 outputs complete, 22 of them only filler\n"},
+           Case{"zeros, MUS21 found in part",
+                FillerImage({0, 14, 15}, 0x00).Track(52, track52).Build(), 2, partlyFound,
+                partlyOutputs, 2, "1 of 24 outputs incomplete, 22 only filler\n"},
+       }) {
+    SCOPED_TRACE(c.what);
+    // A run that writes nothing leaves the outputs of a good run as they are.
+    for (const auto& [name, bytes] : Outputs()) unlink(work_.File(name).c_str());
+    if (c.status == 1) Put(earlier);
+    const std::string image = Image(c.image);
+    std::string err = c.err;
+    for (size_t at; (at = err.find("IMAGE")) != std::string::npos;) err.replace(at, 5, image);
+    const auto result = Quorlin({image});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.status == 1 ? "" : AllProgressLines());
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(Outputs(), c.outputs);
+
+    const auto info = D88Info({image});
+    EXPECT_EQ(info.status, c.infoStatus);
+    ASSERT_GE(info.out.size(), c.infoEnd.size());
+    EXPECT_EQ(info.out.substr(info.out.size() - c.infoEnd.size()), c.infoEnd) << info.out;
+    // d88info's notes are quorlin's lines, in the same words.
+    size_t notes = 0;
+    for (size_t at = 0; (at = info.out.find(": filler, perhaps", at)) != std::string::npos; ++at) {
+      ++notes;
+    }
+    size_t lines = 0;
+    for (size_t at = 0; (at = err.find(": filler, perhaps", at)) != std::string::npos; ++at)
+      ++lines;
+    EXPECT_EQ(notes, c.status == 1 ? 24u : lines);
+  }
+}
+
+TEST_F(RightDiskTest, FillerNeverReplacesAFileThatHoldsData) {
+  // VOICE holds data; DEMO (8,192 bytes) and every MUS block are 0xE5.
+  const std::string image = Image(FillerImage({0}).Build());
+  const Bytes filler(8192, 0xE5);
+  Bytes lastByteDiffers(8191, 0x00);
+  lastByteDiffers.push_back(0x01);
+  const std::string kept = "quorlin: DEMO: the existing file holds data; it is kept\n";
+  struct Case {
+    const char* what;
+    Bytes existing;
+    bool keptAsItWas;
+  };
+  for (const Case& c : {
+           Case{"real data", d88test::StandardRunData(14, 1, 8192), true},
+           Case{"8,191 zeros and one 0x01", lastByteDiffers, true},
+           Case{"one value, longer than the output", Bytes(8193, 0x00), true},
+           Case{"one value", Bytes(8192, 0x41), false},
+           Case{"one byte", Bytes(1, 0x42), false},
+           Case{"empty", Bytes(), false},
+       }) {
+    SCOPED_TRACE(c.what);
+    Put({{"DEMO", c.existing}});
+    const auto result = Quorlin({image});
+    std::string err = FillerLine("DEMO", 8192, 8192, 0xE5) + (c.keptAsItWas ? kept : "");
+    for (const auto& output : kExpectedOutputs) {
+      if (output.track != 0 && output.track != 14) {
+        err += FillerLine(output.name, output.bytes, output.bytes, 0xE5);
+      }
+    }
+    EXPECT_EQ(result.status, c.keptAsItWas ? 2 : 0);
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(d88test::ReadFile(work_.File("DEMO")), c.keptAsItWas ? c.existing : filler);
+  }
+}
+
+TEST_F(RightDiskTest, AnExistingFileThatCannotBeLookedAtIsKept) {
+  QUORLIN_SKIP_ON_WINDOWS("the test runs the program as another user");
+  const std::string image = Image(FillerImage({0}).Build());
+  const std::string program = UnprivilegedCopy();
+  ASSERT_EQ(chmod(work_.path().c_str(), 0777), 0);
+  const Bytes data = d88test::StandardRunData(48, 1, 768);
+  struct Case {
+    const char* what;
+    mode_t mode;
+    std::string line;
+  };
+  for (const Case& c : {
+           Case{"read-only, holding data", 0444,
+                "quorlin: cannot write MUS00: Permission denied\n"},
+           Case{"writable, not readable", 0222,
+                "quorlin: MUS00: cannot read the existing file: Permission denied; it is kept\n"},
+       }) {
+    SCOPED_TRACE(c.what);
+    const std::string name = work_.File("MUS00");
+    unlink(name.c_str());
+    Put({{"MUS00", data}});
+    ASSERT_EQ(chmod(name.c_str(), c.mode), 0);
+    d88test::RunOptions options;
+    options.unprivileged = true;
+    const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
+    EXPECT_EQ(result.status, 2);
+    const std::string filler = FillerLine("MUS00", 768, 768, 0xE5);
+    const size_t at = result.err.find(filler);
+    ASSERT_NE(at, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.substr(at + filler.size(), c.line.size()), c.line);
+    ASSERT_EQ(chmod(name.c_str(), 0644), 0);
+    EXPECT_EQ(d88test::ReadFile(name), data);
+  }
+}
+
+TEST_F(RightDiskTest, ImageOptionCutsAnyImageAndTheLastLinePointsToTheData) {
+  const Bytes withData = d88test::SampleImage().Build();
+  const Bytes filler = FillerImage({}).Build();
+  const std::string one = Image(withData, "one.d88");
+  const std::string dataSecond = Image(d88test::Concat(filler, withData), "second.d88");
+  const std::string dataFirst = Image(d88test::Concat(withData, filler), "first.d88");
+  const std::string tied =
+      Image(d88test::Concat(d88test::Concat(filler, withData), withData), "tied.d88");
+  const std::string empty = Image({}, "empty.d88");
+  const std::string noData =
+      ": no output holds data in the image, only filler bytes; nothing "
+      "written\n";
+  auto hint = [](const std::string& path, int image) {
+    return "quorlin: " + path + ": image " + std::to_string(image) +
+           " holds data for 24 of the 24 outputs (try --image " + std::to_string(image) + ")\n";
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    bool writes;
+  };
+  for (const Case& c : {
+           Case{{dataSecond}, 1, "quorlin: " + dataSecond + noData + hint(dataSecond, 1), false},
+           Case{{"--image", "1", dataSecond}, 0, "", true},
+           Case{{dataSecond, "--image=01"}, 0, "", true},
+           Case{{"--image", "2", dataSecond},
+                1,
+                "quorlin: " + dataSecond +
+                    ": no image 2 in the file; its images are numbered 0 to 1\n",
+                false},
+           Case{{dataFirst}, 0, "", true},
+           Case{{tied}, 1, "quorlin: " + tied + noData + hint(tied, 1), false},
+           Case{{"--image", "0", empty},
+                1,
+                "quorlin: " + empty + ": no disk image in the file\n",
+                false},
+       }) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    for (const auto& [name, bytes] : Outputs()) unlink(work_.File(name).c_str());
+    const auto result = Quorlin(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.writes ? AllProgressLines() : "");
+    EXPECT_EQ(result.err, c.err);
+    // The outputs of an image are those of a file holding it alone.
+    const std::map<std::string, Bytes> none;
+    EXPECT_EQ(Outputs(), c.writes ? CompleteOutputs() : none);
+  }
+  // d88info reports on the image asked for, and counts every image's data.
+  const auto info = D88Info({"--image", "1", dataSecond});
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.out.find("\nquorlin outputs from image 1:\n"), std::string::npos);
+  EXPECT_NE(info.out.find("all 24 outputs complete\n\noutputs complete and holding data, by "
+                          "image:\nimage  outputs\n    0        0\n    1       24\n"),
+            std::string::npos)
+      << info.out;
+  EXPECT_EQ(D88Info({dataSecond}).status, 1);
+  const auto json = D88Info({"--json", "--image=1", dataSecond});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("\"image\":1,"), std::string::npos);
+  EXPECT_NE(json.out.find("\"outputsWithData\":0,"), std::string::npos);
+  EXPECT_NE(json.out.find("\"outputsWithData\":24,"), std::string::npos);
+  const auto noImage2 = D88Info({"--image", "2", dataSecond});
+  EXPECT_EQ(noImage2.status, 1);
+  EXPECT_NE(noImage2.out.find(
+                "\nquorlin would write nothing: no image 2 in the file; its images are numbered 0 "
+                "to 1\n"),
+            std::string::npos);
+  (void)one;
+}
+
+TEST_F(RightDiskTest, DirectoryOptionWritesIntoAnotherFolder) {
+  const std::string image = Image(d88test::SampleImage().Build());
+  const d88test::TempDir other;
+  // A relative DIR is taken from where quorlin starts, the image too.
+  auto result = Quorlin({"-C", other.path(), image});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(d88test::DirectoryContents(other.path()), CompleteOutputs());
+  EXPECT_TRUE(Outputs().empty());
+
+  ASSERT_EQ(mkdir(work_.File("out").c_str(), 0755), 0);
+  ASSERT_TRUE(d88test::WriteFile(work_.File("game.d88"), d88test::SampleImage().Build()));
+  result = Quorlin({"game.d88", "-Cout"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(d88test::DirectoryContents(work_.File("out")), CompleteOutputs());
+
+  // The image inside DIR, under an output's name, is left alone there.
+  const d88test::TempDir inside;
+  ASSERT_TRUE(d88test::WriteFile(inside.File("MUS21"), d88test::SampleImage().Build()));
+  result = Quorlin({"-C", inside.path(), inside.File("MUS21")});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "quorlin: cannot write MUS21: Is the image being read\n");
+  auto expected = CompleteOutputs();
+  expected["MUS21"] = d88test::SampleImage().Build();
+  EXPECT_EQ(d88test::DirectoryContents(inside.path()), expected);
+
+  // DIR missing, or a file: nothing written anywhere.
+  for (const auto& [dir, reason] : std::vector<std::pair<std::string, std::string>>{
+           {input_.File("missing"), "No such file or directory"}, {image, "Not a directory"}}) {
+    SCOPED_TRACE(dir);
+    result = Quorlin({"-C", dir, image});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(d88test::MessagesMatch(
+        result.err,
+        "quorlin: cannot write into " + dir + ": " + d88test::SystemReason(reason.c_str()) + "\n"))
+        << result.err;
+  }
+  EXPECT_EQ(Outputs().count("DEMO"), 0u);
+}
+
+TEST_F(RightDiskTest, DirectoryOptionIntoAReadOnlyFolder) {
+  QUORLIN_SKIP_ON_WINDOWS("the test runs the program as another user");
+  const std::string image = Image(d88test::SampleImage().Build());
+  const std::string program = UnprivilegedCopy();
+  const d88test::TempDir readOnly;
+  ASSERT_EQ(chmod(readOnly.path().c_str(), 0555), 0);
+  d88test::RunOptions options;
+  options.unprivileged = true;
+  const auto result =
+      d88test::RunProgram(program, {"-C", readOnly.path(), image}, work_.path(), options);
+  std::string err;
+  for (const auto& output : kExpectedOutputs) {
+    err += std::string("quorlin: cannot write ") + output.name + ": Permission denied\n";
+  }
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, err);
+  EXPECT_TRUE(d88test::DirectoryContents(readOnly.path()).empty());
+}
+
+TEST_F(RightDiskTest, OptionsAsUsersTypeThem) {
+  ASSERT_TRUE(d88test::WriteFile(work_.File("game.d88"), d88test::SampleImage().Build()));
+  ASSERT_TRUE(d88test::WriteFile(work_.File("-x"), d88test::SampleImage().Build()));
+  ASSERT_TRUE(d88test::WriteFile(work_.File("-"), d88test::SampleImage().Build()));
+  const std::string opens =
+      "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
+      "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // "" when every output is written
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-x", "game.d88"}, 1, "quorlin: unknown option: -x\n" + std::string(kUsage)},
+           {{"game.d88", "--imag"}, 1, "quorlin: unknown option: --imag\n" + std::string(kUsage)},
+           {{"-\x1b[2J", "game.d88"},
+            1,
+            "quorlin: unknown option: -\\x1B[2J\n" + std::string(kUsage)},
+           {{"--image", "64", "game.d88"},
+            1,
+            "quorlin: --image needs a number from 0 to 63: 64\n" + std::string(kUsage)},
+           {{"--image=+1", "game.d88"},
+            1,
+            "quorlin: --image needs a number from 0 to 63: +1\n" + std::string(kUsage)},
+           {{"--image", "-1", "game.d88"},
+            1,
+            "quorlin: --image needs a number from 0 to 63: -1\n" + std::string(kUsage)},
+           {{"--image=007", "game.d88"},
+            1,
+            "quorlin: --image needs a number from 0 to 63: 007\n" + std::string(kUsage)},
+           {{"game.d88", "--image"},
+            1,
+            "quorlin: --image needs a number from 0 to 63\n" + std::string(kUsage)},
+           {{"--image=", "game.d88"},
+            1,
+            "quorlin: --image needs a number from 0 to 63\n" + std::string(kUsage)},
+           {{"game.d88", "-C"}, 1, "quorlin: -C needs a directory\n" + std::string(kUsage)},
+           {{"-C", "", "game.d88"}, 1, "quorlin: -C needs a directory\n" + std::string(kUsage)},
+           {{"-x", "--image", "99", "game.d88"},
+            1,
+            "quorlin: unknown option: -x\n" + std::string(kUsage)},
+           {{"game.d88", "game.d88"}, 1, kUsage},
+           {{}, 1, kUsage},
+           {{"--image", "0"}, 1, kUsage},
+           {{"--", "-x"}, 0, ""},
+           {{"./-x"}, 0, ""},
+           {{"-"}, 0, ""},
+           {{"--", "--image"},
+            1,
+            opens + "quorlin: cannot open --image: " +
+                d88test::SystemReason("No such file or directory") + "\n"},
+           {{"--image", "1", "--image=0", "game.d88"}, 0, ""},
+       }) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    const auto result = Quorlin(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.status == 0 ? AllProgressLines() : "");
+    EXPECT_TRUE(d88test::MessagesMatch(result.err, c.err)) << result.err;
+    for (const auto& output : kExpectedOutputs) unlink(work_.File(output.name).c_str());
+  }
+  // Help and the version win wherever they stand.
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-x", "game.d88", "other.d88", "--help"}, {"--image", "99", "-h"}, {"-C", "--help"}}) {
+    const auto result = Quorlin(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("Usage: quorlin [OPTIONS] IMAGE.d88\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+  const auto version = Quorlin({"game.d88", "--version", "--bogus"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "quorlin " QUORLIN_VERSION "\n");
+  EXPECT_EQ(Outputs().count("DEMO"), 0u);
+}
+
+}  // namespace
