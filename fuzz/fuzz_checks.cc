@@ -12,6 +12,7 @@
 #include "testing/in_process.h"
 #include "testing/run_program.h"
 #include "tool/d88info.h"
+#include "tool/quorlin.h"
 
 namespace fuzzcheck {
 
@@ -103,81 +104,165 @@ namespace {
 
 // What quorlin must write for each cut of the plan: for every sector of the
 // run, what the reader finds of it in its own slot and zeros for the rest;
-// and how many bytes it found in all.
+// how many bytes it found in all, and whether those hold one value or more.
 struct CutExpectation {
   Bytes bytes;
-  int32_t found;
+  int32_t found = 0;
+  int32_t firstValue = -1;  // of the bytes found
+  bool holdsData = false;   // two values or more among them
+  bool Filler() const { return firstValue >= 0 && !holdsData; }
+  bool CompleteWithData(int32_t length) const { return holdsData && found == length; }
 };
 
-// Returns false when the file does not open; leaves `cuts` empty when the
-// file holds no image to cut.
-bool ExpectPlan(const std::string& path, std::vector<CutExpectation>& cuts) {
-  quorlin::D88Image reference;
-  if (!reference.Open(path.c_str())) return false;
-  if (!reference.Select(kPlanImage)) return true;
+// What a run of the plan on one image of a file must do.
+struct RunExpectation {
+  int32_t imageCount = 0;
+  int32_t image = 0;
+  std::vector<CutExpectation> cuts;  // empty when no such image is there
+  bool anyFound = false;
+  bool anyData = false;
+  int32_t hintImage = -1;  // the image the last line points to, or -1
+  int32_t hintCount = 0;
+};
+
+// The cuts of the plan on image `index` of `reference`, read sector by
+// sector; false when it cannot be made current.
+bool ExpectCuts(quorlin::D88Image& reference, int32_t index, std::vector<CutExpectation>& cuts) {
+  cuts.clear();
+  if (!reference.Select(index)) return false;
   reference.SetSectorRange(kPlanFirstSector, kPlanLastSector);
   for (const PlannedCut& cut : ExtractionPlan) {
-    Bytes bytes(cut.length, 0);
+    CutExpectation expected;
+    expected.bytes.assign(cut.length, 0);
     const int32_t sectorSize = 128 << cut.n;
     int32_t track = cut.track;
     quorlin::SectorId id{cut.c, cut.h, cut.firstR, cut.n};
-    int32_t found = 0;
     for (int32_t at = 0; at < cut.length; at += sectorSize) {
       const int32_t step = std::min(sectorSize, cut.length - at);
-      found += reference.ReadSector(track, id.c, id.h, id.r, id.n, bytes.data() + at, step);
+      uint8_t* slot = expected.bytes.data() + at;
+      const int32_t got = reference.ReadSector(track, id.c, id.h, id.r, id.n, slot, step);
+      for (int32_t k = 0; k < got; ++k) {
+        if (expected.firstValue < 0) expected.firstValue = slot[k];
+        expected.holdsData |= slot[k] != expected.firstValue;
+      }
+      expected.found += got;
       reference.NextSector(&track, &id);
     }
-    cuts.push_back({bytes, found});
+    cuts.push_back(expected);
   }
   return true;
 }
 
+// Returns false when the file does not open. `image` -1 is the default.
+bool ExpectRun(const std::string& path, int32_t image, RunExpectation* run) {
+  quorlin::D88Image reference;
+  if (!reference.Open(path.c_str())) return false;
+  run->imageCount = reference.ImageCount();
+  run->image = image < 0 ? 0 : image;
+  if (!ExpectCuts(reference, run->image, run->cuts)) return true;
+  int32_t usedCount = 0;
+  for (size_t i = 0; i < run->cuts.size(); ++i) {
+    run->anyFound |= run->cuts[i].found > 0;
+    run->anyData |= run->cuts[i].holdsData;
+    usedCount += run->cuts[i].CompleteWithData(ExtractionPlan[i].length) ? 1 : 0;
+  }
+  if (run->imageCount < 2 || usedCount == 24) return true;
+  std::vector<CutExpectation> other;
+  int32_t bestCount = -1;
+  for (int32_t index = 0; index < run->imageCount; ++index) {
+    if (index == run->image) continue;
+    int32_t count = 0;
+    if (ExpectCuts(reference, index, other)) {
+      for (size_t i = 0; i < other.size(); ++i) {
+        count += other[i].CompleteWithData(ExtractionPlan[i].length) ? 1 : 0;
+      }
+    }
+    if (count > bestCount) {
+      bestCount = count;
+      run->hintImage = index;
+    }
+  }
+  run->hintCount = bestCount;
+  if (bestCount <= usedCount) run->hintImage = -1;
+  return true;
+}
+
+std::string Hex(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value & 0xFF));
+  return text;
+}
+
+std::string HintLine(const std::string& path, const RunExpectation& run) {
+  if (run.hintImage < 0) return "";
+  const std::string image = std::to_string(run.hintImage);
+  return "quorlin: " + path + ": image " + image + " holds data for " +
+         std::to_string(run.hintCount) + " of the 24 outputs (try --image " + image + ")\n";
+}
+
+// The line of quorlin and d88info's words for a file it writes nothing from,
+// or "" when it writes the outputs.
+std::string WhyNothing(const RunExpectation& run) {
+  if (run.imageCount == 0) return "no disk image in the file";
+  if (run.image >= run.imageCount) {
+    return "no image " + std::to_string(run.image) + " in the file; its images are numbered 0 to " +
+           std::to_string(run.imageCount - 1);
+  }
+  if (!run.anyFound) return "no byte of the 24 outputs is in the image";
+  if (!run.anyData) return "no output holds data in the image, only filler bytes";
+  return "";
+}
+
+std::vector<std::string> Arguments(const std::string& path, int32_t image) {
+  if (image < 0) return {path};
+  return {"--image", std::to_string(image), path};
+}
+
 }  // namespace
 
-std::string CheckPlan(const std::string& path) {
+std::string CheckPlan(const std::string& path, int32_t image) {
   // What an earlier input left must not pass for this one's outputs.
   for (const PlannedCut& cut : ExtractionPlan) unlink(cut.name);
-  const d88test::ProgramResult run = d88test::RunQuorlinInProcess(path);
-  std::vector<CutExpectation> expected;
-  if (!ExpectPlan(path, expected)) return "a regular file did not open";
-  if (expected.empty()) {
+  std::vector<std::string> args = Arguments(path, image);
+  const d88test::ProgramResult run = d88test::RunInProcess(RunQuorlin, args);
+  RunExpectation expected;
+  if (!ExpectRun(path, image, &expected)) return "a regular file did not open";
+  const std::string why = WhyNothing(expected);
+  if (!why.empty()) {
+    // The wrong file, or the wrong image, writes nothing.
     for (const PlannedCut& cut : ExtractionPlan) {
-      if (access(cut.name, F_OK) == 0) return std::string(cut.name) + " written without an image";
+      if (access(cut.name, F_OK) == 0) return std::string(cut.name) + " written, but: " + why;
     }
-    if (run.out != "") return "progress lines without an image: " + run.out;
-    if (run.err != "quorlin: " + path + ": no disk image in the file\n") {
-      return "no image, but: " + run.err;
-    }
-    return run.status == 1 ? "" : "exit status " + std::to_string(run.status);
-  }
-  bool anyFound = false;
-  for (const CutExpectation& cut : expected) anyFound |= cut.found > 0;
-  if (!anyFound) {
-    // The wrong file writes nothing.
-    for (const PlannedCut& cut : ExtractionPlan) {
-      if (access(cut.name, F_OK) == 0) return std::string(cut.name) + " written, but no byte found";
-    }
-    if (run.out != "") return "progress lines, but no byte found: " + run.out;
-    if (run.err !=
-        "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n") {
-      return "no byte found, but: " + run.err;
-    }
+    if (run.out != "") return "progress lines, but " + why + ": " + run.out;
+    const bool saysNothingWritten = !expected.cuts.empty();
+    const std::string err = "quorlin: " + path + ": " + why +
+                            (saysNothingWritten ? "; nothing written\n" : "\n") +
+                            HintLine(path, expected);
+    if (run.err != err) return why + ", but: " + run.err;
     return run.status == 1 ? "" : "exit status " + std::to_string(run.status);
   }
   std::string progress;
-  std::string shortfalls;
+  std::string lines;
   int status = 0;
-  for (size_t i = 0; i < expected.size(); ++i) {
+  for (size_t i = 0; i < expected.cuts.size(); ++i) {
     const PlannedCut& cut = ExtractionPlan[i];
-    if (d88test::ReadFile(cut.name) != expected[i].bytes) {
+    const CutExpectation& cutExpected = expected.cuts[i];
+    if (d88test::ReadFile(cut.name) != cutExpected.bytes) {
       return std::string(cut.name) + " does not hold what the image has, zero-filled";
     }
     progress += std::string("cutting ... ") + cut.name + "\n";
-    if (expected[i].found < cut.length) {
-      shortfalls += d88test::ShortfallLine(cut.name, expected[i].found, cut.length);
+    if (cutExpected.Filler()) {
+      lines += "quorlin: " + std::string(cut.name) + ": all " + std::to_string(cutExpected.found) +
+               (cutExpected.found < cut.length ? " bytes found are " : " bytes are ") +
+               Hex(cutExpected.firstValue) +
+               ": filler, perhaps the wrong disk or an unformatted area\n";
+    }
+    if (cutExpected.found < cut.length) {
+      lines += d88test::ShortfallLine(cut.name, cutExpected.found, cut.length);
       status = 2;
     }
   }
+  lines += HintLine(path, expected);
   // Lines about sectors the dump flagged change nothing else.
   std::string err;
   for (size_t start = 0; start < run.err.size();) {
@@ -192,7 +277,7 @@ std::string CheckPlan(const std::string& path) {
     start = end + 1;
   }
   if (run.out != progress) return "progress lines differ: " + run.out;
-  if (err != shortfalls) return "shortfall lines differ: " + run.err;
+  if (err != lines) return "the lines on standard error differ: " + run.err;
   if (run.status != status) return "exit status " + std::to_string(run.status);
   return "";
 }
@@ -232,32 +317,32 @@ std::string JsonShapeProblem(const std::string& text) {
 
 }  // namespace
 
-std::string CheckInfo(const std::string& path) {
-  const d88test::ProgramResult run = d88test::RunInProcess(RunD88Info, path);
-  std::vector<CutExpectation> expected;
-  if (!ExpectPlan(path, expected)) return "a regular file did not open";
-  bool anyFound = false;
-  for (const CutExpectation& cut : expected) anyFound |= cut.found > 0;
-  int status = 0;
-  if (expected.empty() || !anyFound) {
-    // quorlin would write nothing, and d88info says so in place of the rows.
-    status = 1;
-    const std::string nothing = expected.empty()
-                                    ? "\nquorlin would write nothing: no disk image in the file\n"
-                                    : "\nquorlin would write nothing: no byte of the 24 outputs "
-                                      "is in the image\n";
-    const size_t at = run.out.find(nothing);
-    if (at == std::string::npos || at + nothing.size() != run.out.size()) {
-      return "d88info does not say that quorlin would write nothing";
+std::string CheckInfo(const std::string& path, int32_t image) {
+  const d88test::ProgramResult run = d88test::RunInProcess(RunD88Info, Arguments(path, image));
+  RunExpectation expected;
+  if (!ExpectRun(path, image, &expected)) return "a regular file did not open";
+  // quorlin in an empty directory and d88info come to the same verdict.
+  const std::string why = WhyNothing(expected);
+  const bool showsOutputs = why.empty() || (expected.anyFound && !expected.cuts.empty());
+  int status = why.empty() ? 0 : 1;
+  if (!why.empty()) {
+    const std::string nothing = "quorlin would write nothing: " + why + "\n";
+    if (run.out.find(nothing) == std::string::npos) {
+      return "d88info does not say that " + nothing;
+    }
+    if (!showsOutputs && run.out.size() < nothing.size() + 1) return "d88info said too little";
+    if (!showsOutputs && run.out.compare(run.out.size() - nothing.size() - 1, std::string::npos,
+                                         "\n" + nothing) != 0) {
+      return "d88info's report does not end with: " + nothing;
     }
   }
-  for (size_t i = 0; anyFound && i < expected.size(); ++i) {
+  for (size_t i = 0; showsOutputs && i < expected.cuts.size(); ++i) {
     const PlannedCut& cut = ExtractionPlan[i];
-    if (expected[i].found < cut.length) status = 2;
+    if (why.empty() && expected.cuts[i].found < cut.length) status = 2;
     // The dry run counts exactly the bytes quorlin's shortfall line counts.
     char line[64];
     std::snprintf(line, sizeof line, "\n%-6.5s %7d %6d  ", cut.name, static_cast<int>(cut.length),
-                  static_cast<int>(expected[i].found));
+                  static_cast<int>(expected.cuts[i].found));
     if (run.out.find(line) == std::string::npos) {
       return std::string("d88info's dry run differs from quorlin for ") + cut.name;
     }
@@ -267,16 +352,35 @@ std::string CheckInfo(const std::string& path) {
   }
   if (!run.err.empty()) return "d88info complained: " + run.err;
   if (run.status != status) return "d88info exit status " + std::to_string(run.status);
-  const d88test::ProgramResult json =
-      d88test::RunInProcess(RunD88Info, std::vector<std::string>{"--json", path});
+  std::vector<std::string> jsonArgs = Arguments(path, image);
+  jsonArgs.insert(jsonArgs.begin(), "--json");
+  const d88test::ProgramResult json = d88test::RunInProcess(RunD88Info, jsonArgs);
   if (json.status != status) return "d88info --json exit status " + std::to_string(json.status);
   const std::string shape = JsonShapeProblem(json.out);
   if (!shape.empty()) return shape;
-  // Each output's X, as quorlin counts it.
-  for (size_t i = 0; anyFound && i < expected.size(); ++i) {
-    const std::string member = std::string("{\"name\":\"") + ExtractionPlan[i].name +
-                               "\",\"length\":" + std::to_string(ExtractionPlan[i].length) +
-                               ",\"found\":" + std::to_string(expected[i].found) + ",";
+  const std::string exit =
+      "\"quorlin\":{\"exitStatus\":" + std::to_string(why.empty() ? 0 : 1) + ",";
+  if (why.empty()) {
+    // quorlin's own status in an empty directory: 2 for a short output.
+    bool anyShort = false;
+    for (size_t i = 0; i < expected.cuts.size(); ++i) {
+      anyShort |= expected.cuts[i].found < ExtractionPlan[i].length;
+    }
+    const std::string exitShort =
+        "\"quorlin\":{\"exitStatus\":" + std::to_string(anyShort ? 2 : 0) + ",";
+    if (json.out.find(exitShort) == std::string::npos) return "the JSON's exit status differs";
+  } else if (json.out.find(exit) == std::string::npos) {
+    return "the JSON's exit status differs";
+  }
+  // Each output's X, as quorlin counts it, and whether it holds data.
+  for (size_t i = 0; showsOutputs && i < expected.cuts.size(); ++i) {
+    const std::string member =
+        std::string("{\"name\":\"") + ExtractionPlan[i].name +
+        "\",\"length\":" + std::to_string(ExtractionPlan[i].length) +
+        ",\"found\":" + std::to_string(expected.cuts[i].found) +
+        ",\"complete\":" + (expected.cuts[i].found >= ExtractionPlan[i].length ? "true" : "false") +
+        ",\"holdsData\":" + (expected.cuts[i].holdsData ? "true" : "false") + ",\"filler\":" +
+        (expected.cuts[i].Filler() ? std::to_string(expected.cuts[i].firstValue) : "null") + ",";
     if (json.out.find(member) == std::string::npos) {
       return std::string("d88info's JSON differs from quorlin for ") + ExtractionPlan[i].name;
     }
@@ -312,8 +416,17 @@ std::vector<std::pair<std::string, Bytes>> SeedInputs() {
                           .Track(0, smallTrack(0, 4, 16))
                           .Track(1, smallTrack(1, 4, 16))
                           .Build();
+  ImageBuilder fillerTracks;
+  for (int track : d88test::kPlanTracks) {
+    auto records = smallTrack(track, 16, 8);
+    for (SectorRecord& record : records) record.data.assign(8, 0xE5);
+    fillerTracks.Track(track, records);
+  }
+  const Bytes filler = fillerTracks.Build();
   return {
       {"bare-header", ImageBuilder().Build()},
+      {"filler", filler},
+      {"filler-then-data", d88test::Concat(filler, planTracks.Build())},
       {"small", small},
       {"two-images", d88test::Concat(small, ImageBuilder().MediaType(0x10).Build())},
       {"plan-tracks", planTracks.Build()},

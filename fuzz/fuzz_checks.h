@@ -2,6 +2,7 @@
 #ifndef QUORLIN_FUZZ_FUZZ_CHECKS_H_
 #define QUORLIN_FUZZ_FUZZ_CHECKS_H_
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,18 +17,23 @@ namespace fuzzcheck {
 /// empty string, or what broke a promise of the reader's interface.
 std::string ExerciseReader(const std::string& path);
 
-/// Runs quorlin in process on `path`, in the current directory, and checks
-/// that every output has its full length, holds exactly what the reader
-/// finds and zeros for the rest, that the shortfall lines say what is
-/// missing, and that the exit status follows from them. Returns an empty
-/// string, or the first thing that was wrong.
-std::string CheckPlan(const std::string& path);
+/// Runs quorlin in process on `path` (with `--image image` unless `image`
+/// is -1), in the current directory, and checks that every output has its
+/// full length, holds exactly what the reader finds and zeros for the rest,
+/// that the filler and shortfall lines say what it holds and lacks, that a
+/// file of no image, no byte or only filler writes nothing, that the last
+/// line points to another image exactly when one holds data for more
+/// outputs, and that the exit status follows. Returns an empty string, or
+/// the first thing that was wrong.
+std::string CheckPlan(const std::string& path, int32_t image = -1);
 
-/// Runs d88info in process on `path` and checks that it reports on
-/// standard output only, in printable ASCII, that its dry run counts for
-/// every output exactly the bytes quorlin would find, and that its exit
-/// status says so. Returns an empty string, or what was wrong.
-std::string CheckInfo(const std::string& path);
+/// Runs d88info in process on `path` (with `--image image` unless -1) and
+/// checks that it reports on standard output only, in printable ASCII, that
+/// its dry run counts for every output exactly the bytes quorlin would find,
+/// that it comes to quorlin's verdict (what quorlin would write, and the
+/// exit statuses) in the plain report and the JSON. Returns an empty
+/// string, or what was wrong.
+std::string CheckInfo(const std::string& path, int32_t image = -1);
 
 /// Small valid images of several shapes, by name: the fuzzers' seeds.
 std::vector<std::pair<std::string, d88test::Bytes>> SeedInputs();

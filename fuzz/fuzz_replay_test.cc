@@ -58,8 +58,10 @@ TEST(FuzzReplayTest, EveryCheckHoldsOnEveryKeptInput) {
     const std::string path = input.File("input.d88");
     ASSERT_TRUE(d88test::WriteFile(path, bytes));
     EXPECT_EQ(fuzzcheck::ExerciseReader(path), "") << name;
-    EXPECT_EQ(fuzzcheck::CheckPlan(path), "") << name;
-    EXPECT_EQ(fuzzcheck::CheckInfo(path), "") << name;
+    for (const int32_t image : {-1, 1, 2}) {
+      EXPECT_EQ(fuzzcheck::CheckPlan(path, image), "") << name << " image " << image;
+      EXPECT_EQ(fuzzcheck::CheckInfo(path, image), "") << name << " image " << image;
+    }
   }
   ASSERT_EQ(chdir(previous), 0);
 }

@@ -9,5 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzzcheck::FuzzInput input;
   const std::string& path = input.Write(data, size);
   fuzzcheck::Require(input.InWorkDirectory([&] { return fuzzcheck::CheckPlan(path); }));
+  // The same for an image chosen by the input.
+  const int32_t image = static_cast<int32_t>(size % 3);
+  fuzzcheck::Require(input.InWorkDirectory([&] { return fuzzcheck::CheckPlan(path, image); }));
   return 0;
 }
