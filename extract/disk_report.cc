@@ -241,6 +241,10 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
   for (int32_t index = 0; index < report->imageCount; ++index) {
     report->images[index].outputsWithData = counts[index];
   }
+  report->imageWithMoreData =
+      report->imageSelected && report->imageCount > 1 && SomeOutputLacksData(report->verdict)
+          ? ImageWithMoreData(counts, report->imageCount, used)
+          : -1;
 
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track)
     report->trackEntryOf[track] = -1;

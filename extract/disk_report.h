@@ -115,6 +115,8 @@ struct DiskReport {
   PlanSalvage salvage;
   OutputEntry outputs[kPlanOutputCount];
   RunVerdict verdict;
+  /// The image quorlin's last line would point to, or -1.
+  int32_t imageWithMoreData = -1;
 
   int32_t readError = 0;  ///< the first read the system failed, or 0
 };

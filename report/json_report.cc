@@ -356,6 +356,12 @@ void PrintJsonReport(const DiskReport& report) {
   json.Key("incomplete").Number(ShowsOutputs(verdict) ? verdict.incomplete : 0);
   json.Key("fillerOnly").Number(verdict.fillerOnly);
   json.Key("holdingData").Number(verdict.holdingData);
+  json.Key("tryImage");
+  if (report.imageWithMoreData >= 0) {
+    json.Number(report.imageWithMoreData);
+  } else {
+    json.Null();
+  }
   json.Key("summary");
   if (ShowsOutputs(verdict)) {
     char summary[kVerdictTextSize];

@@ -3,6 +3,7 @@
 // appears in the README's tables and in the program's manual page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -56,6 +57,7 @@ struct Program {
   const char* name;
   std::vector<const char*> sources;
   const char* manualPage;
+  std::vector<std::string> notItsOwn;  // pieces of shared sources the program never prints
 };
 
 TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
@@ -67,11 +69,16 @@ TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
         Program{"d88info",
                 {"tool/d88info.cc", "extract/disk_report.cc", "tool/options.cc",
                  "report/verdict_words.cc"},
-                "man/d88info.1.in"}}) {
+                "man/d88info.1.in",
+                {"-C needs a directory"}}}) {
     const std::string page = ReadManualPage(program.manualPage);
     int pieces = 0;
     for (const char* source : program.sources) {
       for (const std::string& piece : MessagePieces(ReadSource(source))) {
+        if (std::find(program.notItsOwn.begin(), program.notItsOwn.end(), piece) !=
+            program.notItsOwn.end()) {
+          continue;
+        }
         ++pieces;
         EXPECT_NE(readme.find(piece), std::string::npos)
             << program.name << ": \"" << piece << "\" (" << source << ") is not in README.md";

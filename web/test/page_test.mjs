@@ -44,6 +44,27 @@ fs.writeFileSync(notD88, noise);
 fs.closeSync(fs.openSync(huge, "w"));
 fs.truncateSync(huge, 256 * 1024 * 1024 + 1);
 
+// The sample with every sector's data 0xE5, as a freshly formatted disk
+// holds; and a file of two images, the filler one first.
+function fillerCopy(image) {
+  const copy = Buffer.from(image);
+  for (let track = 0; track < 164; ++track) {
+    let at = copy.readUInt32LE(0x20 + 4 * track);
+    if (at === 0) continue;
+    const count = copy.readUInt16LE(at + 4);
+    for (let i = 0; i < count; ++i) {
+      const size = copy.readUInt16LE(at + 14);
+      copy.fill(0xE5, at + 16, at + 16 + size);
+      at += 16 + size;
+    }
+  }
+  return copy;
+}
+const filler = path.join(work, "filler.d88");
+const twoImages = path.join(work, "two.d88");
+fs.writeFileSync(filler, fillerCopy(fs.readFileSync(sample)));
+fs.writeFileSync(twoImages, Buffer.concat([fs.readFileSync(filler), fs.readFileSync(sample)]));
+
 // What quorlin writes for an image, by name.
 function quorlinOutputs(image) {
   const dir = fs.mkdtempSync(path.join(work, "out-"));
@@ -150,6 +171,39 @@ try {
     const map = await page.$("#map-part");
     await map.screenshot({ path: screenshotPath });
   }
+
+  // --- A disk of filler: its outputs shown and marked, nothing to download.
+  await pick(filler);
+  check(await page.$eval("#message", (m) => m.textContent) ===
+        "quorlin: filler.d88: no output holds data in the image, only filler bytes; nothing written",
+        "a disk of filler gets quorlin's message");
+  check(await page.$eval("#verdict", (v) => v.textContent) ===
+        "all 24 outputs complete, 24 of them only filler; quorlin would write nothing: no output " +
+        "holds data in the image, only filler bytes", "the verdict counts the filler");
+  const fillerKinds = await page.$$eval("#map td.cell", (cells) => cells.map((cell) => cell.dataset.kind));
+  check(fillerKinds.filter((kind) => kind === "filler").length === 117, "every sector read is marked filler");
+  check(await page.$$eval("#outputs tr.filler-only", (rows) => rows.length) === 24,
+        "every output is marked filler in the table");
+  check(await page.$$eval("#outputs button[data-output]", (all) => all.length) === 0 &&
+        await page.$eval("#zip", (zip) => zip.hidden), "and nothing downloads");
+  check(await page.$eval("#legend", (legend) => /DE=filler/.test(legend.textContent)),
+        "the legend shows the filler mark");
+
+  // --- Two images: the choice, each with its count, and the hint.
+  await pick(twoImages);
+  const choices = await page.$$eval("#image option", (all) => all.map((o) => o.textContent));
+  check(!(await page.$eval("#image-choice", (p) => p.hidden)) && choices.length === 2 &&
+        /\(0 of 24\)$/.test(choices[0]) && /\(24 of 24\)$/.test(choices[1]),
+        `the images are offered with what they hold (${choices.join(" | ")})`);
+  check(/Image 1 holds data for 24 of the 24 outputs: choose it above\.$/.test(
+            await page.$eval("#message", (m) => m.textContent)), "the page points to image 1");
+  await page.evaluate(() => { document.body.dataset.state = ""; });
+  await page.select("#image", "1");
+  await page.waitForFunction(() => document.body.dataset.state === "drawn", { timeout: 30000 });
+  check(await page.$eval("#verdict", (v) => v.textContent) === "all 24 outputs complete",
+        "image 1 cut: all 24 outputs complete");
+  check(await page.$$eval("#outputs button[data-output]", (all) => all.length) === 24,
+        "image 1 offers its 24 downloads");
 
   // --- Files that give nothing.
   await pick(notD88);
