@@ -65,7 +65,8 @@ TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
   for (const Program& program :
        {Program{"quorlin",
                 {"tool/quorlin.cc", "tool/cut.cc", "tool/options.cc", "report/verdict_words.cc"},
-                "man/quorlin.1.in"},
+                "man/quorlin.1.in",
+                {}},
         Program{"d88info",
                 {"tool/d88info.cc", "extract/disk_report.cc", "tool/options.cc",
                  "report/verdict_words.cc"},
