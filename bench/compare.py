@@ -22,7 +22,7 @@ import tempfile
 ROUNDS = 10        # hyperfine rounds; the two programs alternate between rounds
 RUNS = 30          # runs per program per round
 MEMORY_RUNS = 101
-TARGETS = {"instructions": 4.0, "wall time (ms)": 1.1, "peak memory (KiB)": 1.2}
+TARGETS = {"instructions": 2.0, "wall time (ms)": 1.1, "peak memory (KiB)": 1.2}
 
 
 def run_quiet(command, cwd):
