@@ -237,7 +237,8 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
   static uint8_t otherArea[kPlanBytes];
   static PlanSalvage otherSalvage;
   static int32_t counts[quorlin::D88Image::kMaxImages];
-  CountDataByImage(image, otherArea, &otherSalvage, counts);
+  CountDataByImage(image, otherArea, &otherSalvage, report->imageSelected ? used : -1,
+                   report->verdict.completeWithData, counts);
   for (int32_t index = 0; index < report->imageCount; ++index) {
     report->images[index].outputsWithData = counts[index];
   }

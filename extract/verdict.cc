@@ -57,11 +57,11 @@ int32_t CountCompleteWithData(const PlanSalvage& salvage) {
   return count;
 }
 
-void CountDataByImage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* scratch,
-                      int32_t* counts) {
+void CountDataByImage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* scratch, int32_t used,
+                      int32_t usedCount, int32_t* counts) {
   for (int32_t index = 0; index < image.ImageCount(); ++index) {
-    counts[index] = 0;
-    if (!image.Select(index)) continue;
+    counts[index] = index == used ? usedCount : 0;
+    if (index == used || !image.Select(index)) continue;
     SalvagePlan(image, area, scratch);
     counts[index] = CountCompleteWithData(*scratch);
   }

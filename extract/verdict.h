@@ -60,11 +60,12 @@ int32_t CountCompleteWithData(const PlanSalvage& salvage);
 
 /// For every image of the open file of `image`, the outputs complete and
 /// holding data there, into `counts[index]` (ImageCount() entries); an
-/// image that cannot be made current counts 0. `area` and `scratch` take
-/// each image's outputs in turn. Leaves no image current: select the one
+/// image that cannot be made current counts 0. Image `used`, already read,
+/// is given `usedCount` and not read again. `area` and `scratch` take each
+/// other image's outputs in turn. Leaves no image current: select the one
 /// used again afterwards.
-void CountDataByImage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* scratch,
-                      int32_t* counts);
+void CountDataByImage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* scratch, int32_t used,
+                      int32_t usedCount, int32_t* counts);
 
 /// The image to point a user to: of the images other than `used`, the one
 /// with the highest count (the lowest index among equals), when that count

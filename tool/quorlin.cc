@@ -87,7 +87,8 @@ void ReportNothingWritten(const char* path, const RunVerdict& verdict) {
 void PointToImageWithData(const char* path, const RunVerdict& verdict) {
   if (verdict.imageCount < 2 || !SomeOutputLacksData(verdict)) return;
   static int32_t counts[quorlin::D88Image::kMaxImages];
-  CountDataByImage(Reader, TransferBuffer, &Salvage, counts);
+  CountDataByImage(Reader, TransferBuffer, &Salvage, verdict.image, verdict.completeWithData,
+                   counts);
   const int32_t better = ImageWithMoreData(counts, verdict.imageCount, verdict.image);
   if (better < 0) return;
   ErrorLine()
