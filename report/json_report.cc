@@ -353,6 +353,14 @@ void PrintJsonReport(const DiskReport& report) {
   } else {
     json.Null();
   }
+  json.Key("says");
+  if (nothing) {
+    char says[kVerdictTextSize];
+    QuorlinNothingText(verdict, says, sizeof says);
+    json.Text(says);
+  } else {
+    json.Null();
+  }
   json.Key("incomplete").Number(ShowsOutputs(verdict) ? verdict.incomplete : 0);
   json.Key("fillerOnly").Number(verdict.fillerOnly);
   json.Key("holdingData").Number(verdict.holdingData);

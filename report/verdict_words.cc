@@ -19,8 +19,12 @@ void WhyNothingText(const RunVerdict& verdict, char* text, size_t size) {
   std::snprintf(text, size, "%s", why);
 }
 
-bool SaysNothingWritten(NothingWritten nothing) {
-  return nothing == NothingWritten::kNoByteFound || nothing == NothingWritten::kOnlyFiller;
+void QuorlinNothingText(const RunVerdict& verdict, char* text, size_t size) {
+  char why[kVerdictTextSize];
+  WhyNothingText(verdict, why, sizeof why);
+  const bool read = verdict.nothing == NothingWritten::kNoByteFound ||
+                    verdict.nothing == NothingWritten::kOnlyFiller;
+  std::snprintf(text, size, "%s%s", why, read ? "; nothing written" : "");
 }
 
 void SummaryText(const RunVerdict& verdict, char* text, size_t size) {

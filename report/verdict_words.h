@@ -16,9 +16,10 @@ inline constexpr size_t kVerdictTextSize = 160;
 /// "no image 3 in the file; its images are numbered 0 to 1"; "" for kNo.
 void WhyNothingText(const RunVerdict& verdict, char* text, size_t size);
 
-/// Whether quorlin's line for `nothing` ends in "; nothing written": a
-/// file with images, some of which it could have written.
-bool SaysNothingWritten(NothingWritten nothing);
+/// What quorlin says after "quorlin: FILE: " when it writes nothing: the
+/// reason, and "; nothing written" for a file whose image it read ("no
+/// byte of the 24 outputs is in the image; nothing written"); "" for kNo.
+void QuorlinNothingText(const RunVerdict& verdict, char* text, size_t size);
 
 /// d88info's summary of the outputs: "all 24 outputs complete", "all 24
 /// outputs complete, F of them only filler", "N of 24 outputs incomplete"

@@ -73,12 +73,9 @@ bool FinishStandardOutput(bool wasOpen) {
 
 // Says why quorlin writes nothing from `path`.
 void ReportNothingWritten(const char* path, const RunVerdict& verdict) {
-  char why[kVerdictTextSize];
-  WhyNothingText(verdict, why, sizeof why);
-  ErrorLine line;
-  line.Text("quorlin: ").Path(path).Text(": ").Text(why);
-  if (SaysNothingWritten(verdict.nothing)) line.Text("; nothing written");
-  line.Write();
+  char says[kVerdictTextSize];
+  QuorlinNothingText(verdict, says, sizeof says);
+  ErrorLine().Text("quorlin: ").Path(path).Text(": ").Text(says).Write();
 }
 
 // The last line, when another image of the file holds data for more
