@@ -176,6 +176,70 @@ TEST_F(PlatformFilesTest, ReplacementKeepsTheOldFilesPermissionsAndOwner) {
   EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
 
+TEST_F(PlatformFilesTest, OutputsGoToTheDirectoryHeldOpen) {
+  ASSERT_EQ(mkdir("out", 0700), 0);
+  ASSERT_EQ(quorlin::platform::SetOutputDirectory("out"), 0);
+  // Renamed while in use: the outputs follow the directory, not its name.
+  ASSERT_EQ(rename("out", "moved"), 0);
+  quorlin::platform::PendingOutput pending;
+  ASSERT_EQ(quorlin::platform::BeginOutput("DEMO", nullptr, &pending), 0);
+  ASSERT_EQ(quorlin::platform::WriteAll(pending.file, kNew.data(), 300), 0);
+  ASSERT_EQ(quorlin::platform::CommitOutput(&pending, "DEMO"), 0);
+  quorlin::platform::EntryKind kind = quorlin::platform::EntryKind::kAbsent;
+  quorlin::platform::FileIdentity identity;
+  int64_t size = 0;
+  EXPECT_EQ(quorlin::platform::Inspect("DEMO", &kind, &identity, nullptr, &size), 0);
+  EXPECT_EQ(kind, quorlin::platform::EntryKind::kRegularFile);
+  EXPECT_EQ(size, 300);
+  ASSERT_EQ(quorlin::platform::SetOutputDirectory(nullptr), 0);
+  EXPECT_EQ(d88test::ReadFile("moved/DEMO"), kNew);
+  EXPECT_NE(access("DEMO", F_OK), 0);
+
+  // What cannot be a directory is refused at once, and the one before kept.
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  EXPECT_EQ(quorlin::platform::SetOutputDirectory("fifo"), ENOTDIR);
+  EXPECT_EQ(quorlin::platform::SetOutputDirectory("missing"), ENOENT);
+  ASSERT_EQ(quorlin::platform::BeginOutput("VOICE", nullptr, &pending), 0);
+  ASSERT_EQ(quorlin::platform::CommitOutput(&pending, "VOICE"), 0);
+  EXPECT_EQ(access("VOICE", F_OK), 0);
+}
+
+TEST_F(PlatformFilesTest, ExistingFileIsReadWithoutFollowingOrWaiting) {
+  ASSERT_TRUE(d88test::WriteFile("DEMO", kNew));
+  uint8_t bytes[400];
+  int32_t got = -1;
+  EXPECT_EQ(quorlin::platform::ReadExisting("DEMO", bytes, 100, &got), 0);
+  EXPECT_EQ(got, 100);
+  EXPECT_EQ(quorlin::platform::ReadExisting("DEMO", bytes, 400, &got), 0);
+  EXPECT_EQ(Bytes(bytes, bytes + got), kNew);
+  ASSERT_EQ(symlink("DEMO", "link"), 0);
+  EXPECT_EQ(quorlin::platform::ReadExisting("link", bytes, 400, &got), ELOOP);
+  EXPECT_EQ(got, 0);
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  EXPECT_EQ(quorlin::platform::ReadExisting("fifo", bytes, 400, &got), EINVAL);
+  EXPECT_EQ(quorlin::platform::ReadExisting("missing", bytes, 400, &got), ENOENT);
+}
+
+TEST_F(PlatformFilesTest, SignalRemovesThePendingFileInTheOutputDirectory) {
+  ASSERT_EQ(mkdir("out", 0700), 0);
+  const int status = InChild([] {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    quorlin::platform::PrepareProcess();
+    if (quorlin::platform::SetOutputDirectory("out") != 0) return 1;
+    quorlin::platform::PendingOutput pending;
+    if (quorlin::platform::BeginOutput("DEMO", nullptr, &pending) != 0) return 1;
+    // Elsewhere by then: the clean-up goes through the directory held open.
+    if (chdir("/") != 0) return 1;
+    raise(SIGTERM);
+    return 0;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(Contents(), (std::map<std::string, Bytes>{{"out", {'<', 'd', 'i', 'r', '>'}}}));
+  EXPECT_TRUE(d88test::DirectoryContents("out").empty());
+}
+
 // The signals that end a process and remove the pending temporary file.
 const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
                               SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
