@@ -110,7 +110,9 @@ void D88Image::SetSectorRange(int32_t first, int32_t last) {
 }
 
 int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size) {
-  if (size <= 0) return 0;
+  // Nothing lies outside the file as it was opened; checked first, so that
+  // no offset below can overflow.
+  if (size <= 0 || offset < 0 || offset >= fileSize) return 0;
   const int64_t windowEnd = windowStart + windowLength;
   const bool inWindow = offset >= windowStart && (offset + size <= windowEnd || windowReachesEnd);
   if (!inWindow) {
@@ -224,7 +226,8 @@ void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) 
 
 int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest,
                                  int32_t maxBytes) {
-  if (maxBytes <= 0) return 0;
+  // A record from outside the file, or a made-up one, holds nothing.
+  if (maxBytes <= 0 || record.offset < 0 || record.offset > fileSize - kSectorHeaderSize) return 0;
   const int32_t dataSize = record.DataSize();
   return ReadAt(record.offset + kSectorHeaderSize, dest, dataSize < maxBytes ? dataSize : maxBytes);
 }

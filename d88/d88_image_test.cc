@@ -312,6 +312,27 @@ TEST_F(ReadErrorTest, BadSpotCostsOnlyTheBytesOnIt) {
   EXPECT_EQ(image_.ReadError(), d88test::ReadFaults::kError);
 }
 
+TEST_F(ReadErrorTest, RecordOutsideTheFileReadsNothing) {
+  OpenAndSelect(ImageBuilder().StandardTracks(0, 1).Build());
+  const int64_t size = image_.FileSize();
+  FailReads(0, INT64_MAX);  // a read would set the error
+  for (const int64_t offset : {int64_t{-1}, INT64_MIN, INT64_MIN + 16, INT64_MAX, INT64_MAX - 16,
+                               INT64_MAX - 17, INT64_MAX - 20, size + 1, size - 15}) {
+    SCOPED_TRACE(offset);
+    quorlin::SectorRecordHeader record;
+    record.offset = offset;
+    record.bytes[14] = 0x00;  // a data size of 256
+    record.bytes[15] = 0x01;
+    uint8_t dest[256];
+    std::memset(dest, kUntouched, sizeof dest);
+    const d88test::ReadCounter counter;
+    EXPECT_EQ(image_.ReadRecordData(record, dest, sizeof dest), 0);
+    EXPECT_EQ(counter.reads(), 0);
+    EXPECT_EQ(image_.ReadError(), 0);
+    EXPECT_EQ(dest[0], kUntouched);
+  }
+}
+
 TEST_F(D88ImageTest, WalksEndAtTheLastOffsetOfTheRange) {
   // A sparse file past 2 GiB: the second record of track 0 starts 100 bytes
   // before offset 2^31 - 1, and its records of 65535 bytes go on past it.

@@ -136,11 +136,13 @@ int RunWithUtf8Arguments(int (*entry)(int, char**), int argc, char** argv);
 
 /// Prepares a program that writes outputs: opens a placeholder on any closed
 /// standard descriptor, so no file it opens takes a standard stream's place;
-/// makes the signals that end a process (HUP, INT, QUIT, TERM, USR1, USR2,
-/// ALRM, VTALRM, PROF, XCPU; on Windows the console's Ctrl-C, Ctrl-Break and
-/// close) remove the pending output's temporary file and then end the
-/// process as they would have, except those the caller ignores or handles
-/// itself, which stay as they are; turns an exceeded file size limit into a write error instead of
+/// makes every catchable signal that ends a process (the ones from outside,
+/// HUP, INT, QUIT, TERM, USR1, USR2, ALRM, VTALRM, PROF, XCPU, IO, PWR,
+/// STKFLT and the real-time ones, and the faults, ABRT, BUS, FPE, ILL, SEGV,
+/// TRAP, SYS; on Windows the console's Ctrl-C, Ctrl-Break and close) remove
+/// the pending output's temporary file and then end the process as they
+/// would have, except those the caller ignores or handles itself, which
+/// stay as they are; turns an exceeded file size limit into a write error instead of
 /// the end of the process. Returns false when standard output was closed.
 bool PrepareProcess();
 

@@ -32,15 +32,45 @@ volatile sig_atomic_t outputDirectory = AT_FDCWD;
 char pendingName[sizeof PendingOutput::temporaryName];
 volatile sig_atomic_t pendingSet = 0;
 
-// The signals whose default action ends the process and that a user or a
-// system sends to ask for it; each removes the pending temporary file.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+// The signals whose default action ends the process, that can be caught,
+// and that come from outside: a user, the system or a timer. Each removes
+// the pending temporary file, and each is held back around the create and
+// the rename.
+constexpr int kAsynchronousEndingSignals[] = {
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGIO
+    SIGIO,  // SIGPOLL
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#if defined(SIGLOST) && (!defined(SIGPWR) || SIGLOST != SIGPWR)
+    SIGLOST,
+#endif
+};
 
+// The ending signals that the process's own execution raises (a fault, a
+// trap, abort). They remove the pending file too, but are never held back:
+// a fault signal that arrives blocked is undefined behaviour.
+constexpr int kSynchronousEndingSignals[] = {
+    SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP, SIGSYS,
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// The asynchronous ones, the real-time signals included, as the C library
+// numbers them at run time.
 sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  for (int signal : kAsynchronousEndingSignals) sigaddset(&set, signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+#endif
   return set;
 }
 
@@ -301,16 +331,22 @@ bool PrepareProcess() {
   ending.sa_handler = RemovePendingAndDie;
   ending.sa_flags = SA_RESETHAND;
   ending.sa_mask = EndingSignals();
-  for (int signal : kEndingSignals) {
-    // A signal the caller ignores stays ignored; one it handles itself (a
-    // host that runs quorlin in process, such as a fuzzer's timer) keeps
-    // its handler. A program started afresh has neither.
+  // A signal the caller ignores stays ignored; one it handles itself (a
+  // host that runs quorlin in process, such as a fuzzer's timer or a
+  // sanitizer's fault handler) keeps its handler. A program started afresh
+  // has neither. One the system refuses to hand over is left as it is.
+  auto take = [&ending](int signal) {
     struct sigaction previous;
     if (sigaction(signal, &ending, &previous) == 0 &&
         ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) {
       sigaction(signal, &previous, nullptr);
     }
-  }
+  };
+  for (int signal : kAsynchronousEndingSignals) take(signal);
+  for (int signal : kSynchronousEndingSignals) take(signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) take(signal);
+#endif
   // A file size limit then fails the write with EFBIG.
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "testing/d88_builder.h"
 #include "testing/run_program.h"
@@ -240,9 +241,35 @@ TEST_F(PlatformFilesTest, SignalRemovesThePendingFileInTheOutputDirectory) {
   EXPECT_TRUE(d88test::DirectoryContents("out").empty());
 }
 
-// The signals that end a process and remove the pending temporary file.
-const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
-                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+// The sanitizers keep their own handlers of the fault signals.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The signals that end a process and remove the pending temporary file:
+// one of each kind, the first and last real-time signal among them. Under
+// the sanitizers, the faults are theirs.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGABRT, SIGIO,
+                              SIGPWR,  SIGSYS,    SIGTRAP, SIGRTMIN, SIGRTMAX};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  if (!kSanitized) {
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) signals.push_back(fault);
+  }
+  return signals;
+}
+const std::vector<int> kEndingSignals = EndingSignals();
 
 TEST_F(PlatformFilesTest, EndingSignalRemovesThePendingFileAndEndsTheProcess) {
   for (int signal : kEndingSignals) {

@@ -43,4 +43,29 @@ void ReadFaults::Fail(int64_t from, int64_t to) {
   failTo = to;
 }
 
+namespace {
+
+quorlin::platform::ReadFunction uncountedRead = nullptr;
+int64_t readsCounted = 0;
+int64_t bytesCounted = 0;
+
+int64_t CountingRead(quorlin::platform::File file, int64_t offset, uint8_t* dest, int64_t size,
+                     quorlin::platform::Error* error) {
+  ++readsCounted;
+  bytesCounted += size;
+  return uncountedRead(file, offset, dest, size, error);
+}
+
+}  // namespace
+
+ReadCounter::ReadCounter() {
+  readsCounted = bytesCounted = 0;
+  uncountedRead = quorlin::platform::SetReadFunction(CountingRead);
+}
+
+ReadCounter::~ReadCounter() { quorlin::platform::SetReadFunction(uncountedRead); }
+
+int64_t ReadCounter::reads() const { return readsCounted; }
+int64_t ReadCounter::bytes() const { return bytesCounted; }
+
 }  // namespace d88test

@@ -24,6 +24,19 @@ class ReadFaults {
   void Fail(int64_t from, int64_t to);
 };
 
+/// While it lives, counts the system reads of images and the bytes they
+/// asked for, passing each on to the read function in place before it.
+class ReadCounter {
+ public:
+  ReadCounter();
+  ~ReadCounter();
+  ReadCounter(const ReadCounter&) = delete;
+  ReadCounter& operator=(const ReadCounter&) = delete;
+
+  int64_t reads() const;
+  int64_t bytes() const;
+};
+
 }  // namespace d88test
 
 #endif  // QUORLIN_TESTING_READ_FAULTS_H_
