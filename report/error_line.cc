@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "report/outside_bytes.h"
+
 namespace {
 
 // The C library's streams report through errno; a later flush may fail
@@ -30,14 +32,15 @@ ErrorLine& ErrorLine::Text(const char* text) {
 }
 
 ErrorLine& ErrorLine::Path(const char* path) {
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p; ++p) {
-    if (*p < 0x20 || *p == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", *p);
-      Append(escaped, 4);
-    } else {
-      Append(reinterpret_cast<const char*>(p), 1);
-    }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
+  size_t left = std::strlen(path);
+  while (left > 0) {
+    char form[kLongestShownUnit];
+    size_t formLength = 0;
+    const size_t used = ShowUnit(p, left, Shown::kTerminal, false, form, &formLength);
+    Append(form, formLength);
+    p += used;
+    left -= used;
   }
   return *this;
 }

@@ -17,9 +17,9 @@ class ErrorLine {
   /// Appends `text` as it is.
   ErrorLine& Text(const char* text);
 
-  /// Appends a path that came from outside: every byte below 0x20 and 0x7F
-  /// as \xHH, so that no name can drive the terminal. Bytes from 0x80 up are
-  /// kept, for names in Shift_JIS or UTF-8.
+  /// Appends a path or a word that came from outside, as Shown::kTerminal
+  /// says: the C0 and C1 controls and DEL escaped, so that no name can drive
+  /// the terminal; valid UTF-8 and other bytes from 0xA0 up kept.
   ErrorLine& Path(const char* path);
 
   /// Appends `number` in decimal.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "d88/sector_marks.h"
+#include "report/outside_bytes.h"
 #include "report/printers.h"
 #include "report/verdict_words.h"
 
@@ -43,10 +44,11 @@ class JsonWriter {
     String(text);
   }
 
-  /// Bytes from the file, such as a name: {"hex": ..., "text": ...}, the
-  /// hex keeping every byte, the text a form safe to print, with bytes
-  /// outside printable ASCII as \xHH.
-  void Bytes(const char* bytes) {
+  /// Bytes from the file or the command line, such as a name: {"hex": ...,
+  /// "text": ...}, the hex keeping every byte, the text the plain report's
+  /// quoted form by `rules`, with every byte of a path that is no valid
+  /// UTF-8 escaped too, since a JSON document is UTF-8.
+  void Bytes(const char* bytes, Shown rules) {
     BeginObject();
     Key("hex");
     Separate();
@@ -58,18 +60,20 @@ class JsonWriter {
     Key("text");
     Separate();
     std::putchar('"');
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes); *p; ++p) {
-      // The text as the plain report quotes it: \" \\ and \xHH, each
-      // backslash escaped once more for JSON.
-      if (*p == '"') {
-        std::fputs("\\\\\\\"", stdout);
-      } else if (*p == '\\') {
-        std::fputs("\\\\\\\\", stdout);
-      } else if (*p >= 0x20 && *p < 0x7F) {
-        std::putchar(*p);
-      } else {
-        std::printf("\\\\x%02X", *p);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+    size_t left = std::strlen(bytes);
+    while (left > 0) {
+      char form[kLongestShownUnit];
+      size_t formLength = 0;
+      const size_t used = ShowUnit(p, left, rules == Shown::kTerminal ? Shown::kUtf8 : rules, true,
+                                   form, &formLength);
+      // Each backslash and quote of the form escaped once more for JSON.
+      for (size_t i = 0; i < formLength; ++i) {
+        if (form[i] == '\\' || form[i] == '"') std::putchar('\\');
+        std::putchar(form[i]);
       }
+      p += used;
+      left -= used;
     }
     std::putchar('"');
     EndObject();
@@ -193,7 +197,7 @@ void WriteImages(JsonWriter& json, const DiskReport& report) {
     json.Key("protected").Bool(image.writeProtect == quorlin::d88::kWriteProtected);
     json.EndObject();
     json.Key("name");
-    json.Bytes(image.name);
+    json.Bytes(image.name, Shown::kAscii);
     json.Key("outputsWithData").Number(image.outputsWithData);
     json.Key("notes").BeginArray();
     if (image.hasNote) {
@@ -320,7 +324,7 @@ void PrintJsonReport(const DiskReport& report) {
   json.Key("format").Number(2);
   json.Key("file").BeginObject();
   json.Key("path");
-  json.Bytes(report.path);
+  json.Bytes(report.path, Shown::kTerminal);
   json.Key("size").Number(report.fileSize);
   json.EndObject();
   json.Key("image").Number(report.image);

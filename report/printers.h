@@ -24,9 +24,9 @@ void PrintMapReport(const DiskReport& report, bool colour);
 /// The whole model as one JSON document (UTF-8) on standard output.
 void PrintJsonReport(const DiskReport& report);
 
-/// Writes `text` between quotes with the quote and backslash escaped, and
-/// every byte below 0x20, 0x7F and, unless `keepHigh`, every byte from 0x80
-/// up as \xHH, so that no file can send control bytes to the terminal.
+/// Writes `text` between quotes with the quote and backslash escaped, as
+/// Shown::kTerminal says with `keepHigh` (a path), else Shown::kAscii (a
+/// disk name), so that no file can send control bytes to the terminal.
 void PrintQuoted(const char* text, bool keepHigh);
 
 #endif  // QUORLIN_REPORT_PRINTERS_H_

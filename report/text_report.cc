@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <cstring>
 
 #include "d88/sector_marks.h"
+#include "report/outside_bytes.h"
 #include "report/printers.h"
 #include "report/verdict_words.h"
 
@@ -117,14 +119,16 @@ void PrintImageCounts(const DiskReport& report) {
 
 void PrintQuoted(const char* text, bool keepHigh) {
   std::putchar('"');
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (*p == '"' || *p == '\\') {
-      std::printf("\\%c", *p);
-    } else if ((*p >= 0x20 && *p < 0x7F) || (keepHigh && *p >= 0x80)) {
-      std::putchar(*p);
-    } else {
-      std::printf("\\x%02X", *p);
-    }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  size_t left = std::strlen(text);
+  while (left > 0) {
+    char form[kLongestShownUnit];
+    size_t formLength = 0;
+    const size_t used =
+        ShowUnit(p, left, keepHigh ? Shown::kTerminal : Shown::kAscii, true, form, &formLength);
+    std::fwrite(form, 1, formLength, stdout);
+    p += used;
+    left -= used;
   }
   std::putchar('"');
 }

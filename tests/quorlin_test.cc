@@ -121,8 +121,23 @@ TEST_F(QuorlinTest, ImageThatCannotBeOpenedWritesNothingAndSaysWhy) {
            SystemReason("No such file or directory")},
   };
   if (!d88test::CurrentTarget().windows) {
-    // Shift_JIS bytes are kept. (Windows names are UTF-16: no such bytes.)
-    cases.push_back({dir + "/\x83\x74.d88", dir + "/\x83\x74.d88", "No such file or directory"});
+    // Shift_JIS bytes are kept but for lead bytes in the C1 range; the C1
+    // controls are escaped, as bytes or as UTF-8; other UTF-8 is kept.
+    // (Windows names are UTF-16: no such bytes.)
+    cases.push_back(
+        {dir + "/\x83\x74\xB1.d88", dir + "/\\x83\x74\xB1.d88", "No such file or directory"});
+    cases.push_back({dir + "/\x9B"
+                           "2J.d88",
+                     dir + "/\\x9B"
+                           "2J.d88",
+                     "No such file or directory"});
+    cases.push_back({dir + "/\xC2\x9B"
+                           "2J.d88",
+                     dir + "/\\xC2\\x9B"
+                           "2J.d88",
+                     "No such file or directory"});
+    cases.push_back(
+        {dir + "/\xE3\x82\xA2.d88", dir + "/\xE3\x82\xA2.d88", "No such file or directory"});
     // Nothing that cannot be read at any offset, and no waiting for a
     // FIFO's writer.
     ASSERT_EQ(mkfifo(input_.File("fifo").c_str(), 0600), 0);
