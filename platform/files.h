@@ -98,6 +98,9 @@ Error ReadExisting(const char* name, uint8_t* dest, int32_t size, int32_t* got);
 struct PendingOutput {
   File file = kNoFile;
   char temporaryName[48] = {};
+  /// Set when a failure's clean-up could not remove the temporary file:
+  /// why. The file is then left under `temporaryName`.
+  Error cleanupError = 0;
 };
 
 /// Creates a new, empty temporary file in the output directory for the
@@ -115,10 +118,12 @@ Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* ou
 Error WriteAll(File file, const uint8_t* data, int32_t size);
 
 /// Closes the temporary file and puts it in place of `name`. On any failure
-/// removes it, so `name` keeps what it held.
+/// removes it, so `name` keeps what it held; when it cannot be removed,
+/// sets `cleanupError`.
 Error CommitOutput(PendingOutput* output, const char* name);
 
-/// Closes and removes the temporary file.
+/// Closes and removes the temporary file; when it cannot be removed, sets
+/// `cleanupError`.
 void AbandonOutput(PendingOutput* output);
 
 // --- The process -----------------------------------------------------------

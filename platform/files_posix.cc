@@ -296,7 +296,9 @@ Error CommitOutput(PendingOutput* output, const char* name) {
   if (error == 0 && renameat(outputDirectory, output->temporaryName, outputDirectory, name) != 0) {
     error = errno;
   }
-  if (error != 0) unlinkat(outputDirectory, output->temporaryName, 0);
+  if (error != 0 && unlinkat(outputDirectory, output->temporaryName, 0) != 0) {
+    output->cleanupError = errno;
+  }
   ClearPending();
   return error;
 }
@@ -305,7 +307,7 @@ void AbandonOutput(PendingOutput* output) {
   Close(output->file);
   output->file = kNoFile;
   const SignalsHeld held;
-  unlinkat(outputDirectory, output->temporaryName, 0);
+  if (unlinkat(outputDirectory, output->temporaryName, 0) != 0) output->cleanupError = errno;
   ClearPending();
 }
 

@@ -313,7 +313,9 @@ Error CommitOutput(PendingOutput* output, const char* name) {
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = LastError();
   }
-  if (error != 0 && temporary.valid()) DeleteFileW(temporary.get());
+  if (error != 0 && temporary.valid() && !DeleteFileW(temporary.get())) {
+    output->cleanupError = LastError();
+  }
   InterlockedExchange(&pendingSet, 0);
   return error;
 }
@@ -322,7 +324,7 @@ void AbandonOutput(PendingOutput* output) {
   Close(output->file);
   output->file = kNoFile;
   const WideName temporary(output->temporaryName, WideName::kOutput);
-  if (temporary.valid()) DeleteFileW(temporary.get());
+  if (temporary.valid() && !DeleteFileW(temporary.get())) output->cleanupError = LastError();
   InterlockedExchange(&pendingSet, 0);
 }
 

@@ -523,7 +523,10 @@ TEST_F(D88InfoTest, FileLineKeepsNamesInAnyLanguage) {
       << result.out;
   // The C1 controls, as a byte and as UTF-8, in the report and the JSON;
   // the JSON text keeps what the report keeps.
-  const std::string c1 = "\x9B" "2J \xC2\x9B" "2J \xE3\x82\xA2.d88";
+  const std::string c1 =
+      "\x9B"
+      "2J \xC2\x9B"
+      "2J \xE3\x82\xA2.d88";
   ASSERT_TRUE(d88test::WriteFile(input_.File(c1), PlanImage().Build()));
   const auto report = d88test::RunProgram(D88INFO_BINARY, {c1}, input_.path());
   EXPECT_EQ(report.out.rfind("file: \"\\x9B2J \\xC2\\x9B2J \xE3\x82\xA2.d88\"\n", 0), 0u)

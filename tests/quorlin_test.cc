@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <string>
@@ -534,6 +535,33 @@ TEST_F(QuorlinTest, ReadOnlyOutputIsLeftAlone) {
       d88test::MessagesMatch(result.err, CannotWrite("DEMO", SystemReason("Permission denied"))))
       << result.err;
   EXPECT_EQ(Outputs(), CompleteExcept({{"DEMO", Bytes(100, 0x55)}}));
+}
+
+TEST_F(QuorlinTest, UnfinishedCopyThatCannotBeRemovedIsSaidAndTheOnlyOne) {
+  QUORLIN_SKIP_ON_WINDOWS("append-only directories are a Linux file attribute");
+  if (geteuid() != 0) GTEST_SKIP() << "chattr +a needs root";
+  const std::string image = input_.File("image.d88");
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  // Files can be made there, but none renamed or removed.
+  if (std::system(("chattr +a '" + work_.path() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "this file system has no append-only directories (ext4, xfs, btrfs do)";
+  }
+  const auto result = Run({image});
+  ASSERT_EQ(std::system(("chattr -a '" + work_.path() + "'").c_str()), 0);
+  const auto left = Outputs();
+  ASSERT_EQ(left.size(), 1u);
+  const std::string copy = left.begin()->first;
+  EXPECT_EQ(copy.rfind(".DEMO.quorlin-", 0), 0u) << copy;
+  std::string err = "quorlin: cannot write DEMO: Operation not permitted; its unfinished copy " +
+                    copy + " could not be removed: Operation not permitted\n";
+  for (const d88test::ExpectedOutput& output : d88test::kExpectedOutputs) {
+    if (std::string(output.name) == "DEMO") continue;
+    err += CannotWrite(output.name,
+                       "not tried, since an unfinished copy of an earlier output is left");
+  }
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(result.err, err);
 }
 
 TEST_F(QuorlinTest, LinksAreNeverWrittenThrough) {

@@ -18,6 +18,10 @@ bool ReportWriteFailure(const char* name, const char* reason) {
   return false;
 }
 
+// Whether a temporary file could not be removed after a failure: then no
+// other is made, so that at most one is left in the directory.
+bool copyLeftBehind = false;
+
 // Why an existing `name` must be left as it is, or nullptr when it may be
 // replaced. Nothing is written through a link or into anything but a
 // regular file, and never into the image being read.
@@ -99,6 +103,10 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
     if (holdsData) return Written::kKeptHoldsData;
   }
 
+  if (error == 0 && copyLeftBehind) {
+    ReportWriteFailure(name, "not tried, since an unfinished copy of an earlier output is left");
+    return Written::kFailed;
+  }
   quorlin::platform::PendingOutput pending;
   if (error == 0)
     error = quorlin::platform::BeginOutput(name, replacing ? &ownership : nullptr, &pending);
@@ -111,6 +119,20 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
     }
   }
   if (error == 0) return Written::kWritten;
+  if (pending.cleanupError != 0) {
+    copyLeftBehind = true;
+    ErrorLine()
+        .Text("quorlin: cannot write ")
+        .Text(name)
+        .Text(": ")
+        .Text(quorlin::platform::ErrorText(error))
+        .Text("; its unfinished copy ")
+        .Text(pending.temporaryName)
+        .Text(" could not be removed: ")
+        .Text(quorlin::platform::ErrorText(pending.cleanupError))
+        .Write();
+    return Written::kFailed;
+  }
   ReportWriteFailure(name, quorlin::platform::ErrorText(error));
   return Written::kFailed;
 }
@@ -134,6 +156,8 @@ void ReportFlaggedSectors(const PlanSalvage& salvage, const SalvagedOutput& outp
 }
 
 }  // namespace
+
+void BeginCuts() { copyLeftBehind = false; }
 
 bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output) {
   const PlannedCut& cut = *output.cut;

@@ -17,6 +17,9 @@ extern quorlin::D88Image Reader;
 /// Where every output's sectors land before any is written.
 extern uint8_t TransferBuffer[kTransferBufferSize];
 
+/// Starts a run of cuts: forgets what earlier runs in this process left.
+void BeginCuts();
+
 /// Prints the progress line of `output`, read by `SalvagePlan` into
 /// `salvage`, then a line for each run of its sectors that the dump flagged
 /// and whose bytes it holds, and writes its `cut->length` bytes to the file
@@ -26,7 +29,9 @@ extern uint8_t TransferBuffer[kTransferBufferSize];
 /// is complete, keeps its permissions, and is never replaced by an output
 /// of which no byte was found; a link, a directory, any other kind of file,
 /// a read-only file and the image being read are left as they are. When
-/// the system failed a read of the output, it is not written at all.
+/// the system failed a read of the output, it is not written at all. When
+/// a failed output's temporary file cannot be removed, the line says so
+/// and no later cut of the run makes another.
 /// Reports each of these, and an output that lacks bytes, on standard
 /// error, and then returns false; true when the output was written
 /// complete.

@@ -174,6 +174,7 @@ int RunQuorlin(int argc, char** argv) {
     return verdict.quorlinStatus;
   }
 
+  BeginCuts();
   bool everyCutWritten = true;
   for (const SalvagedOutput& output : Salvage.outputs) everyCutWritten &= CutFile(Salvage, output);
   const bool outputWritten = FinishStandardOutput(outputOpen);
