@@ -36,6 +36,8 @@ void D88Image::CloseFile() {
 void D88Image::Close() {
   CloseFile();
   imageCount = 0;
+  unreadHeader = -1;
+  headerError = 0;
   auxIndex = -1;
   mediaType = -1;
   writeProtect = -1;
@@ -60,9 +62,16 @@ void D88Image::ScanImages() {
   uint8_t header[kHeaderSize];
   int64_t offset = 0;
   imageCount = 0;
+  unreadHeader = -1;
+  headerError = 0;
   while (imageCount < kMaxImages) {
     imageOffsets[imageCount] = static_cast<int32_t>(offset);
-    if (ReadAt(offset, header, kHeaderSize) != kHeaderSize) break;
+    const int32_t got = ReadAt(offset, header, kHeaderSize);
+    if (got < 0) {
+      unreadHeader = imageCount;
+      headerError = readError;
+    }
+    if (got != kHeaderSize) break;
     const int32_t size = d88::AsSigned32(d88::ReadLE32(header + kImageSizeOffset));
     offset += size;
     ++imageCount;

@@ -194,6 +194,15 @@ class D88Image {
   /// `Open` with no path.
   int32_t ImageCount() const { return imageCount; }
 
+  /// The index of the image whose header the last `Open` could not read
+  /// because the system failed the read (the scan ends there, so it equals
+  /// `ImageCount()`), or -1 when the scan met no failed read.
+  int32_t UnreadHeader() const { return unreadHeader; }
+
+  /// The system's error for `UnreadHeader`, 0 when there is none. Unlike
+  /// `ReadError`, `ClearReadError` leaves it.
+  SystemError HeaderError() const { return headerError; }
+
   /// The current image's name: terminated text of at most 16 bytes, empty
   /// when no image has been current or after a `Select` with a bad index.
   /// The storage belongs to the instance and changes at the next `Select`.
@@ -274,6 +283,8 @@ class D88Image {
   intptr_t file = kNoFile;
   int32_t auxIndex = -1;
   int32_t imageCount = 0;
+  int32_t unreadHeader = -1;
+  SystemError headerError = 0;
   int32_t firstSector = 1;
   int32_t lastSector = 16;
   int32_t imageOffsets[kMaxImages] = {};

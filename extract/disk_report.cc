@@ -25,7 +25,12 @@ void DescribeImages(quorlin::D88Image& image, DiskReport* report) {
     ImageEntry& entry = report->images[index];
     entry = ImageEntry();
     entry.offset = image.ImageOffset(index);
-    if (!image.Select(index)) continue;
+    image.ClearReadError();
+    if (!image.Select(index)) {
+      entry.headerUnread = true;
+      entry.headerError = image.ReadError();
+      continue;
+    }
     entry.size = image.ImageSize();
     entry.mediaType = image.MediaType();
     entry.writeProtect = image.WriteProtect();
@@ -216,29 +221,41 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
   report->hasFileNote = false;
   report->fileNote = NoteText();
 
+  report->unreadHeader = image.UnreadHeader();
+  report->headerError = image.HeaderError();
+  report->readFailure = ReadFailure();
+  image.ClearReadError();
+
   // The outputs first, as quorlin reads them: the salvage clears the
   // reader's errors as it goes.
   // Without a current image every track is absent, and nothing is found.
-  report->imageSelected = image.Select(used);
+  report->imageSelected =
+      (report->unreadHeader < 0 || used < report->unreadHeader) && image.Select(used);
+  const int32_t selectError = image.ReadError();
   SalvagePlan(image, area, &report->salvage);
   const int32_t salvageError = report->salvage.readError;
-  int32_t otherError = report->imageSelected ? 0 : image.ReadError();
+  int32_t otherError = 0;
   image.ClearReadError();
 
   ImageChoice choice;
   choice.imageCount = image.ImageCount();
   choice.image = used;
   choice.selected = report->imageSelected;
+  choice.unreadHeader = report->unreadHeader;
   report->verdict = DecideRun(choice, report->imageSelected ? &report->salvage : nullptr);
 
+  // A header that cannot be read again is noted on its image.
   DescribeImages(image, report);
-  if (otherError == 0) otherError = image.ReadError();
+  image.ClearReadError();
   // Every image's outputs, read into room of their own.
   static uint8_t otherArea[kPlanBytes];
   static PlanSalvage otherSalvage;
   static int32_t counts[quorlin::D88Image::kMaxImages];
-  CountDataByImage(image, otherArea, &otherSalvage, report->imageSelected ? used : -1,
-                   report->verdict.completeWithData, counts);
+  int32_t countFailedImage = -1;
+  bool countFailedAtHeader = false;
+  const int32_t countError = CountDataByImage(
+      image, otherArea, &otherSalvage, report->imageSelected ? used : -1,
+      report->verdict.completeWithData, counts, &countFailedImage, &countFailedAtHeader);
   for (int32_t index = 0; index < report->imageCount; ++index) {
     report->images[index].outputsWithData = counts[index];
   }
@@ -249,11 +266,48 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
 
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track)
     report->trackEntryOf[track] = -1;
-  if (image.Select(used)) DescribeTracks(image, report);
-  if (otherError == 0) otherError = image.ReadError();
+  if (image.Select(used)) {
+    DescribeTracks(image, report);
+    if (otherError == 0) otherError = image.ReadError();
+  } else if (report->imageSelected && !report->images[used].headerUnread) {
+    // Read at the start, its header cannot be read again.
+    report->images[used].headerUnread = true;
+    report->images[used].headerError = image.ReadError();
+  }
+  image.ClearReadError();
 
   for (int32_t index = 0; index < kPlanOutputCount; ++index) {
     DescribeOutput(report->salvage, report->salvage.outputs[index], &report->outputs[index]);
   }
   report->readError = salvageError != 0 ? salvageError : otherError;
+
+  // The first failure of all: a header, from the first image on, then the
+  // image used's records and data.
+  ReadFailure& failure = report->readFailure;
+  for (int32_t index = 0; index < report->imageCount; ++index) {
+    if (report->images[index].headerUnread) {
+      failure =
+          ReadFailure{ReadFailureWhere::kImageHeader, index, report->images[index].headerError};
+      break;
+    }
+  }
+  if (failure.where == ReadFailureWhere::kNone && report->unreadHeader >= 0) {
+    failure =
+        ReadFailure{ReadFailureWhere::kImageHeader, report->unreadHeader, report->headerError};
+  }
+  if (failure.where == ReadFailureWhere::kNone && !report->imageSelected &&
+      report->verdict.nothing == NothingWritten::kUnreadHeader) {
+    failure = ReadFailure{ReadFailureWhere::kImageHeader, used, selectError};
+  }
+  if (failure.where == ReadFailureWhere::kNone && report->readError != 0) {
+    failure = ReadFailure{ReadFailureWhere::kSectors, used, report->readError};
+  }
+  // Another image's sectors, read for its count (a header that failed is
+  // noted on its image already).
+  if (countError != 0 && !countFailedAtHeader) {
+    if (report->readError == 0) report->readError = countError;
+    if (failure.where == ReadFailureWhere::kNone) {
+      failure = ReadFailure{ReadFailureWhere::kSectors, countFailedImage, countError};
+    }
+  }
 }

@@ -28,6 +28,23 @@ struct ImageEntry {
   bool hasNote = false;      ///< the size field is below the header or runs past the file
   NoteText note;
   int32_t outputsWithData = 0;  ///< outputs complete and holding data, cut from this image
+  /// Its header, read by the scan, could not be read again: nothing of it
+  /// but its offset is known. `headerError` says why (0: it came short).
+  bool headerUnread = false;
+  int32_t headerError = 0;
+};
+
+/// Where the first read the system failed was.
+enum class ReadFailureWhere : uint8_t {
+  kNone,
+  kImageHeader,  ///< the header of an image
+  kSectors,      ///< the records and data of the image used
+};
+
+struct ReadFailure {
+  ReadFailureWhere where = ReadFailureWhere::kNone;
+  int32_t image = 0;  ///< the image it belongs to
+  int32_t error = 0;  ///< the system's error
 };
 
 /// What a note on a track is about.
@@ -118,7 +135,13 @@ struct DiskReport {
   /// The image quorlin's last line would point to, or -1.
   int32_t imageWithMoreData = -1;
 
-  int32_t readError = 0;  ///< the first read the system failed, or 0
+  /// The first read of the records and data the system failed, or 0.
+  int32_t readError = 0;
+  /// The image whose header the scan could not read (the scan ended
+  /// there), or -1; `headerError` says why.
+  int32_t unreadHeader = -1;
+  int32_t headerError = 0;
+  ReadFailure readFailure;  ///< the first failed read of all
 };
 
 /// Works out the whole report on image `used` of the open file of `image`

@@ -4,13 +4,19 @@ RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage) {
   RunVerdict verdict;
   verdict.image = choice.image;
   verdict.imageCount = choice.imageCount;
-  if (choice.imageCount == 0) {
+  verdict.unreadHeader = choice.unreadHeader;
+  if (choice.unreadHeader >= 0 && choice.image >= choice.unreadHeader) {
+    // The scan ended at a header it could not read: the image asked for is
+    // that one, or may lie beyond it.
+    verdict.nothing = NothingWritten::kUnreadHeader;
+  } else if (choice.imageCount == 0) {
     verdict.nothing = NothingWritten::kNoImage;
   } else if (choice.image < 0 || choice.image >= choice.imageCount) {
     verdict.nothing = NothingWritten::kNoSuchImage;
   } else if (!choice.selected || salvage == nullptr) {
-    // A header that could not be read: nothing is known of the image.
-    verdict.nothing = NothingWritten::kNoImage;
+    // Its header, read in full by the scan, could not be read again.
+    verdict.nothing = NothingWritten::kUnreadHeader;
+    verdict.unreadHeader = choice.image;
   }
   if (verdict.nothing != NothingWritten::kNo) {
     verdict.quorlinStatus = 1;
@@ -38,9 +44,10 @@ RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage) {
     verdict.quorlinStatus = 1;
     verdict.d88infoStatus = 1;
   } else {
-    verdict.quorlinStatus = verdict.readError != 0 || verdict.incomplete > 0 ? 2 : 0;
+    const bool failed = verdict.readError != 0 || verdict.unreadHeader >= 0;
+    verdict.quorlinStatus = failed || verdict.incomplete > 0 ? 2 : 0;
     // A report made from reads the system failed would pass for the truth.
-    verdict.d88infoStatus = verdict.readError != 0 ? 1 : verdict.incomplete > 0 ? 2 : 0;
+    verdict.d88infoStatus = failed ? 1 : verdict.incomplete > 0 ? 2 : 0;
   }
   return verdict;
 }
@@ -57,16 +64,35 @@ int32_t CountCompleteWithData(const PlanSalvage& salvage) {
   return count;
 }
 
-void CountDataByImage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* scratch, int32_t used,
-                      int32_t usedCount, int32_t* counts) {
+quorlin::SystemError CountDataByImage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* scratch,
+                                      int32_t used, int32_t usedCount, int32_t* counts,
+                                      int32_t* failedImage, bool* atHeader) {
+  quorlin::SystemError first = 0;
+  *failedImage = -1;
+  *atHeader = false;
   for (int32_t index = 0; index < image.ImageCount(); ++index) {
     counts[index] = index == used ? usedCount : 0;
-    if (index == used || !image.Select(index)) continue;
-    SalvagePlan(image, area, scratch);
-    counts[index] = CountCompleteWithData(*scratch);
+    if (index == used) continue;
+    image.ClearReadError();
+    quorlin::SystemError error = 0;
+    const bool selected = image.Select(index);
+    if (selected) {
+      SalvagePlan(image, area, scratch);
+      counts[index] = CountCompleteWithData(*scratch);
+      error = scratch->readError;
+    } else {
+      // Read in full by the scan: a header that comes short now failed too.
+      error = image.ReadError() != 0 ? image.ReadError() : -1;
+    }
+    if (first == 0 && error != 0) {
+      first = error;
+      *failedImage = index;
+      *atHeader = !selected;
+    }
   }
   image.Select(-1);
   image.ClearReadError();
+  return first;
 }
 
 int32_t ImageWithMoreData(const int32_t* counts, int32_t imageCount, int32_t used) {

@@ -18,6 +18,7 @@ enum class NothingWritten : uint8_t {
   kNoSuchImage,  ///< the file holds images, but not the one asked for
   kNoByteFound,  ///< not one byte of any output is in the image, and no read failed
   kOnlyFiller,   ///< bytes were found and no read failed, but no output holds data
+  kUnreadHeader,  ///< the system failed the read of the header of the image asked for
 };
 
 /// Which image of the file a run uses, and what the file holds.
@@ -25,6 +26,7 @@ struct ImageChoice {
   int32_t imageCount = 0;  ///< images in the file
   int32_t image = 0;       ///< the image asked for
   bool selected = false;   ///< it could be made current
+  int32_t unreadHeader = -1;  ///< the image whose header the scan could not read, or -1
 };
 
 /// What the image decides about a run.
@@ -32,6 +34,9 @@ struct RunVerdict {
   NothingWritten nothing = NothingWritten::kNo;
   int32_t image = 0;                   ///< the image used
   int32_t imageCount = 0;              ///< images in the file
+  /// The image whose header could not be read (for kUnreadHeader the one
+  /// asked for), or -1.
+  int32_t unreadHeader = -1;
   int32_t incomplete = 0;              ///< outputs that lack bytes
   int32_t fillerOnly = 0;              ///< outputs whose bytes found all have one value
   int32_t holdingData = 0;             ///< outputs whose bytes found hold two values or more
@@ -63,9 +68,12 @@ int32_t CountCompleteWithData(const PlanSalvage& salvage);
 /// image that cannot be made current counts 0. Image `used`, already read,
 /// is given `usedCount` and not read again. `area` and `scratch` take each
 /// other image's outputs in turn. Leaves no image current: select the one
-/// used again afterwards.
-void CountDataByImage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* scratch, int32_t used,
-                      int32_t usedCount, int32_t* counts);
+/// used again afterwards. Returns the first read the system failed (its
+/// image in `*failedImage`, and whether it was that image's header in
+/// `*atHeader`), or 0; the reader's read error is cleared.
+quorlin::SystemError CountDataByImage(quorlin::D88Image& image, uint8_t* area,
+                                      PlanSalvage* scratch, int32_t used, int32_t usedCount,
+                                      int32_t* counts, int32_t* failedImage, bool* atHeader);
 
 /// The image to point a user to: of the images other than `used`, the one
 /// with the highest count (the lowest index among equals), when that count

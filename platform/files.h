@@ -12,7 +12,8 @@ namespace quorlin::platform {
 /// An error number of the system; 0 is no error.
 using Error = int32_t;
 
-/// The system's description of `error`, for messages.
+/// The system's description of `error`, for messages; for 0, that of a
+/// read that failed without saying why.
 const char* ErrorText(Error error);
 
 /// An open file, or kNoFile.

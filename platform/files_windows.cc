@@ -109,7 +109,8 @@ const char* ErrorText(Error error) {
   wchar_t wide[512];
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(error), 0, wide, sizeof wide / sizeof wide[0], nullptr);
+                     static_cast<DWORD>(error != 0 ? error : kReadFault), 0, wide,
+                     sizeof wide / sizeof wide[0], nullptr);
   if (length == 0 || WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length) + 1, text,
                                          sizeof text, nullptr, nullptr) == 0) {
     // Not every system has a text for every code this layer reports.

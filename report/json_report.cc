@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "d88/sector_marks.h"
+#include "platform/files.h"
 #include "report/outside_bytes.h"
 #include "report/printers.h"
 #include "report/verdict_words.h"
@@ -187,6 +188,12 @@ void WriteImages(JsonWriter& json, const DiskReport& report) {
     json.BeginObject();
     json.Key("index").Number(index);
     json.Key("offset").Number(image.offset);
+    json.Key("headerRead").Bool(!image.headerUnread);
+    if (image.headerUnread) {
+      // Nothing of it but where it starts is known.
+      json.EndObject();
+      continue;
+    }
     json.Key("size").Number(image.size);
     json.Key("media").BeginObject();
     json.Key("code").Number(image.mediaType);
@@ -346,6 +353,17 @@ void PrintJsonReport(const DiskReport& report) {
     json.EndArray();
   }
   const bool nothing = verdict.nothing != NothingWritten::kNo;
+  json.Key("readFailure");
+  if (report.readFailure.where == ReadFailureWhere::kNone) {
+    json.Null();
+  } else {
+    json.BeginObject();
+    json.Key("where").Text(
+        report.readFailure.where == ReadFailureWhere::kImageHeader ? "image-header" : "sectors");
+    json.Key("image").Number(report.readFailure.image);
+    json.Key("reason").Text(quorlin::platform::ErrorText(report.readFailure.error));
+    json.EndObject();
+  }
   json.Key("quorlin").BeginObject();
   json.Key("exitStatus").Number(verdict.quorlinStatus);
   json.Key("writesNothing").Bool(nothing);

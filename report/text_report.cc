@@ -46,6 +46,11 @@ void PrintImages(const DiskReport& report) {
   std::printf("\nimage     offset       size  media     name\n");
   for (int32_t index = 0; index < report.imageCount; ++index) {
     const ImageEntry& image = report.images[index];
+    if (image.headerUnread) {
+      std::printf("%5d %10lld  its header cannot be read\n", static_cast<int>(index),
+                  static_cast<long long>(image.offset));
+      continue;
+    }
     char media[16];
     std::snprintf(media, sizeof media, "0x%02X %s", static_cast<unsigned>(image.mediaType),
                   quorlin::d88::MediaName(image.mediaType));
@@ -54,6 +59,10 @@ void PrintImages(const DiskReport& report) {
     PrintQuoted(image.name, false);
     std::putchar('\n');
     if (image.hasNote) PrintNote(image.note);
+  }
+  if (report.unreadHeader >= 0) {
+    std::printf("%*s! image %d: its header cannot be read; no image after it is looked for\n",
+                kNoteIndent, "", static_cast<int>(report.unreadHeader));
   }
 }
 

@@ -15,6 +15,10 @@ void WhyNothingText(const RunVerdict& verdict, char* text, size_t size) {
     case NothingWritten::kOnlyFiller:
       why = "no output holds data in the image, only filler bytes";
       break;
+    case NothingWritten::kUnreadHeader:
+      std::snprintf(text, size, "cannot read the header of image %d",
+                    static_cast<int>(verdict.unreadHeader));
+      return;
   }
   std::snprintf(text, size, "%s", why);
 }
@@ -25,6 +29,18 @@ void QuorlinNothingText(const RunVerdict& verdict, char* text, size_t size) {
   const bool read = verdict.nothing == NothingWritten::kNoByteFound ||
                     verdict.nothing == NothingWritten::kOnlyFiller;
   std::snprintf(text, size, "%s%s", why, read ? "; nothing written" : "");
+}
+
+void HeaderFailureText(int32_t image, char* text, size_t size) {
+  if (image == 0) {
+    std::snprintf(text, size, "cannot read the image");
+  } else {
+    std::snprintf(text, size, "cannot read the header of image %d", static_cast<int>(image));
+  }
+}
+
+void OtherImageFailureText(int32_t image, char* text, size_t size) {
+  std::snprintf(text, size, "cannot read image %d", static_cast<int>(image));
 }
 
 void SummaryText(const RunVerdict& verdict, char* text, size_t size) {

@@ -5,6 +5,7 @@
 #define QUORLIN_REPORT_VERDICT_WORDS_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "extract/salvage.h"
 #include "extract/verdict.h"
@@ -20,6 +21,15 @@ void WhyNothingText(const RunVerdict& verdict, char* text, size_t size);
 /// reason, and "; nothing written" for a file whose image it read ("no
 /// byte of the 24 outputs is in the image; nothing written"); "" for kNo.
 void QuorlinNothingText(const RunVerdict& verdict, char* text, size_t size);
+
+/// What the programs say, after "PROG: FILE: " and before ": REASON", of
+/// a header the system failed to read: "cannot read the image" for image 0,
+/// "cannot read the header of image K" for another.
+void HeaderFailureText(int32_t image, char* text, size_t size);
+
+/// The same for the sectors of another image than the one used, read for
+/// its count of outputs with data: "cannot read image K".
+void OtherImageFailureText(int32_t image, char* text, size_t size);
 
 /// d88info's summary of the outputs: "all 24 outputs complete", "all 24
 /// outputs complete, F of them only filler", "N of 24 outputs incomplete"

@@ -12,13 +12,17 @@ namespace {
 
 int64_t failFrom = 0;
 int64_t failTo = 0;
+int sparedReads = 0;
 quorlin::platform::ReadFunction realRead = nullptr;
 
 int64_t FailingRead(quorlin::platform::File file, int64_t offset, uint8_t* dest, int64_t size,
                     quorlin::platform::Error* error) {
   if (offset < failTo && offset + size > failFrom) {
-    *error = ReadFaults::kError;
-    return -1;
+    if (sparedReads == 0) {
+      *error = ReadFaults::kError;
+      return -1;
+    }
+    --sparedReads;
   }
   return realRead(file, offset, dest, size, error);
 }
@@ -36,11 +40,13 @@ ReadFaults::ReadFaults() { realRead = quorlin::platform::SetReadFunction(Failing
 ReadFaults::~ReadFaults() {
   quorlin::platform::SetReadFunction(realRead);
   failFrom = failTo = 0;
+  sparedReads = 0;
 }
 
-void ReadFaults::Fail(int64_t from, int64_t to) {
+void ReadFaults::Fail(int64_t from, int64_t to, int spared) {
   failFrom = from;
   failTo = to;
+  sparedReads = spared;
 }
 
 namespace {

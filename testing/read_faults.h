@@ -20,8 +20,9 @@ class ReadFaults {
   ReadFaults(const ReadFaults&) = delete;
   ReadFaults& operator=(const ReadFaults&) = delete;
 
-  /// Reads touching [from, to) fail from now on; an empty range, none.
-  void Fail(int64_t from, int64_t to);
+  /// Reads touching [from, to) fail from now on, but for the first `spared`
+  /// of them; an empty range, none.
+  void Fail(int64_t from, int64_t to, int spared = 0);
 };
 
 /// While it lives, counts the system reads of images and the bytes they

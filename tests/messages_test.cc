@@ -71,7 +71,7 @@ TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
                 {"tool/d88info.cc", "extract/disk_report.cc", "tool/options.cc",
                  "report/verdict_words.cc"},
                 "man/d88info.1.in",
-                {"-C needs a directory"}}}) {
+                {"-C needs a directory", "cannot read image "}}}) {
     const std::string page = ReadManualPage(program.manualPage);
     int pieces = 0;
     for (const char* source : program.sources) {

@@ -13,6 +13,7 @@
 #include "testing/read_faults.h"
 #include "testing/temp_dir.h"
 #include "tool/d88info.h"
+#include "tool/quorlin.h"
 
 namespace d88test {
 namespace {
@@ -118,6 +119,106 @@ TEST_F(ReadErrorTest, FailedReadAmongFillerOutputsIsAReadFailure) {
   EXPECT_EQ(info.out.find("quorlin would write nothing"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("5 of 24 outputs incomplete, 19 only filler\n"), std::string::npos)
       << info.out;
+}
+
+TEST_F(ReadErrorTest, FailedReadOfAnImageHeaderIsSaidByBothPrograms) {
+  const Bytes sample = SampleImage().Build();
+  ImageBuilder filler = SampleImage();
+  for (int track : kPlanTracks) filler.Track(track, FillerTrack(track, 0xE5));
+  ASSERT_TRUE(WriteFile(image_, Concat(sample, sample)));
+  const int64_t second = static_cast<int64_t>(sample.size());
+  const std::string header1 =
+      "quorlin: " + image_ + ": cannot read the header of image 1: Input/output error\n";
+  struct Case {
+    const char* what;
+    int64_t from;
+    int spared;  // reads of the header that still succeed: the scan's
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    bool writes;
+    int infoStatus;
+    std::string infoErr;
+    std::string infoOut;  // a line d88info's report holds
+  };
+  for (const Case& c : {
+           Case{"image 1's header, by the scan",
+                second,
+                0,
+                {image_},
+                2,
+                header1,
+                true,
+                1,
+                "d88info: " + image_ + ": cannot read the header of image 1: Input/output error\n",
+                "! image 1: its header cannot be read; no image after it is looked for\n"},
+           Case{"image 1's header, by the scan, image 1 asked for",
+                second,
+                0,
+                {"--image", "1", image_},
+                1,
+                header1,
+                false,
+                1,
+                "d88info: " + image_ + ": cannot read the header of image 1: Input/output error\n",
+                "\nquorlin would write nothing: cannot read the header of image 1\n"},
+           Case{"image 1's header, read again: quorlin needs it not",
+                second,
+                1,
+                {image_},
+                0,
+                "",
+                true,
+                1,
+                "d88info: " + image_ + ": cannot read the header of image 1: Input/output error\n",
+                "    1     " + std::to_string(second) + "  its header cannot be read\n"},
+           Case{"image 0's header",
+                0,
+                0,
+                {image_},
+                1,
+                "quorlin: " + image_ + ": cannot read the image: Input/output error\n",
+                false,
+                1,
+                "d88info: " + image_ + ": cannot read the image: Input/output error\n",
+                "\nquorlin would write nothing: cannot read the header of image 0\n"},
+       }) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : DirectoryContents(".")) unlink(name.c_str());
+    faults_.Fail(c.from, c.from + 0x2B0, c.spared);
+    const ProgramResult result = RunInProcess(RunQuorlin, c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.writes ? AllProgressLines() : "");
+    EXPECT_EQ(result.err, c.err);
+    const std::map<std::string, Bytes> none;
+    EXPECT_EQ(DirectoryContents("."), c.writes ? CompleteOutputs() : none);
+    faults_.Fail(c.from, c.from + 0x2B0, c.spared);
+    const ProgramResult info = RunInProcess(RunD88Info, c.args);
+    EXPECT_EQ(info.status, c.infoStatus);
+    EXPECT_EQ(info.err, c.infoErr);
+    EXPECT_NE(info.out.find(c.infoOut), std::string::npos) << info.out;
+    faults_.Fail(c.from, c.from + 0x2B0, c.spared);
+    std::vector<std::string> json = c.args;
+    json.insert(json.begin(), "--json");
+    const ProgramResult document = RunInProcess(RunD88Info, json);
+    EXPECT_NE(document.out.find("\"readFailure\":{\"where\":\"image-header\",\"image\":" +
+                                std::string(c.from == 0 ? "0" : "1")),
+              std::string::npos)
+        << document.out.substr(document.out.size() - 400);
+    EXPECT_NE(document.out.find("\"quorlin\":{\"exitStatus\":" + std::to_string(c.status) + ","),
+              std::string::npos);
+  }
+
+  // Read again for the count of outputs with data, when image 0 is filler.
+  ASSERT_TRUE(WriteFile(image_, Concat(filler.Build(), sample)));
+  for (const auto& [name, bytes] : DirectoryContents(".")) unlink(name.c_str());
+  faults_.Fail(second, second + 0x2B0, 1);
+  const ProgramResult result = RunQuorlinInProcess(image_);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quorlin: " + image_ +
+                            ": no output holds data in the image, only filler bytes; nothing "
+                            "written\n" +
+                            header1);
 }
 
 TEST_F(ReadErrorTest, D88InfoSaysItsReportIsNotTheWholeTruth) {

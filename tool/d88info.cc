@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "report/error_line.h"
 #include "report/printers.h"
+#include "report/verdict_words.h"
 #include "tool/options.h"
 
 namespace {
@@ -35,9 +36,10 @@ constexpr char kHelpText[] =
     "\n"
     "Exit status:\n"
     "  0  quorlin would write every output complete\n"
-    "  1  wrong arguments, a file that cannot be opened or read, a file of\n"
-    "     which quorlin would write nothing, or a report that cannot be\n"
-    "     written\n"
+    "  1  wrong arguments, a file that cannot be opened, a read of it the\n"
+    "     system failed (an image's header or its sectors: each is said), a\n"
+    "     file of which quorlin would write nothing, or a report that cannot\n"
+    "     be written\n"
     "  2  some output would be short\n"
     "\n"
     "With --json it writes the whole report as one JSON document (UTF-8), for\n"
@@ -134,15 +136,30 @@ int RunD88Info(int argc, char** argv) {
     ReportStandardOutputFailure();
     return kInfoFailure;
   }
-  // A report made from reads the system failed would pass for the truth.
-  if (report.readError != 0) {
+  // A report made from reads the system failed would pass for the truth:
+  // every one is said.
+  bool failed = false;
+  auto say = [&](const char* what, int32_t error) {
     ErrorLine()
         .Text("d88info: ")
         .Path(path)
-        .Text(": cannot read the image: ")
-        .Text(quorlin::platform::ErrorText(report.readError))
+        .Text(": ")
+        .Text(what)
+        .Text(": ")
+        .Text(quorlin::platform::ErrorText(error))
         .Write();
-    return kInfoFailure;
+    failed = true;
+  };
+  char what[kVerdictTextSize];
+  for (int32_t index = 0; index < report.imageCount; ++index) {
+    if (!report.images[index].headerUnread) continue;
+    HeaderFailureText(index, what, sizeof what);
+    say(what, report.images[index].headerError);
   }
-  return report.verdict.d88infoStatus;
+  if (report.unreadHeader >= 0) {
+    HeaderFailureText(report.unreadHeader, what, sizeof what);
+    say(what, report.headerError);
+  }
+  if (report.readError != 0) say("cannot read the image", report.readError);
+  return failed ? kInfoFailure : report.verdict.d88infoStatus;
 }

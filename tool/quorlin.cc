@@ -43,10 +43,12 @@ constexpr char kHelpText[] =
     "  0  every output was written complete\n"
     "  1  wrong arguments, or a file that cannot be opened, holds no image (or\n"
     "     not the one asked for), no byte of any output or no output with\n"
-    "     data, or whose header cannot be read; or a directory that cannot be\n"
-    "     written into; nothing was written\n"
+    "     data, or the header of the image asked for (or of one before it)\n"
+    "     cannot be read; or a directory that cannot be written into; nothing\n"
+    "     was written\n"
     "  2  some output is short, could not be read or written, or was left\n"
-    "     alone or kept; or standard output could not be written\n"
+    "     alone or kept; another read of the file failed; or standard output\n"
+    "     could not be written\n"
     "\n"
     "Options (before or after the path; -- ends them):\n"
     "  --image N   cut from image N of the file (0 to 63), as d88info numbers\n"
@@ -71,6 +73,20 @@ bool FinishStandardOutput(bool wasOpen) {
   return false;
 }
 
+// Says that the system failed the read of the header of `image`.
+void ReportUnreadHeader(const char* path, int32_t image, quorlin::platform::Error error) {
+  char what[kVerdictTextSize];
+  HeaderFailureText(image, what, sizeof what);
+  ErrorLine()
+      .Text("quorlin: ")
+      .Path(path)
+      .Text(": ")
+      .Text(what)
+      .Text(": ")
+      .Text(quorlin::platform::ErrorText(error))
+      .Write();
+}
+
 // Says why quorlin writes nothing from `path`.
 void ReportNothingWritten(const char* path, const RunVerdict& verdict) {
   char says[kVerdictTextSize];
@@ -80,14 +96,34 @@ void ReportNothingWritten(const char* path, const RunVerdict& verdict) {
 
 // The last line, when another image of the file holds data for more
 // outputs than the one used. Reads every image: `Salvage` and
-// `TransferBuffer` are no longer needed.
-void PointToImageWithData(const char* path, const RunVerdict& verdict) {
-  if (verdict.imageCount < 2 || !SomeOutputLacksData(verdict)) return;
+// `TransferBuffer` are no longer needed. Returns false when a read failed.
+bool PointToImageWithData(const char* path, const RunVerdict& verdict) {
+  if (verdict.imageCount < 2 || !SomeOutputLacksData(verdict)) return true;
   static int32_t counts[quorlin::D88Image::kMaxImages];
-  CountDataByImage(Reader, TransferBuffer, &Salvage, verdict.image, verdict.completeWithData,
-                   counts);
+  int32_t failedImage = -1;
+  bool atHeader = false;
+  const quorlin::platform::Error error =
+      CountDataByImage(Reader, TransferBuffer, &Salvage, verdict.image, verdict.completeWithData,
+                       counts, &failedImage, &atHeader);
+  if (error != 0) {
+    // Its count, and so the hint, may be wrong.
+    char what[kVerdictTextSize];
+    if (atHeader) {
+      HeaderFailureText(failedImage, what, sizeof what);
+    } else {
+      OtherImageFailureText(failedImage, what, sizeof what);
+    }
+    ErrorLine()
+        .Text("quorlin: ")
+        .Path(path)
+        .Text(": ")
+        .Text(what)
+        .Text(": ")
+        .Text(quorlin::platform::ErrorText(error > 0 ? error : 0))
+        .Write();
+  }
   const int32_t better = ImageWithMoreData(counts, verdict.imageCount, verdict.image);
-  if (better < 0) return;
+  if (better < 0) return error == 0;
   ErrorLine()
       .Text("quorlin: ")
       .Path(path)
@@ -99,6 +135,7 @@ void PointToImageWithData(const char* path, const RunVerdict& verdict) {
       .Number(better)
       .Text(")")
       .Write();
+  return error == 0;
 }
 
 // Puts the outputs back in the current directory when the run ends, for a
@@ -154,22 +191,27 @@ int RunQuorlin(int argc, char** argv) {
   ImageChoice choice;
   choice.imageCount = Reader.ImageCount();
   choice.image = line.image;
+  choice.unreadHeader = Reader.UnreadHeader();
+  // Right after the open lines: the images after it are unknown.
+  if (choice.unreadHeader >= 0) {
+    ReportUnreadHeader(path, choice.unreadHeader, Reader.HeaderError());
+    if (choice.image >= choice.unreadHeader) return kStatusUsage;
+  }
+  Reader.ClearReadError();
   choice.selected = Reader.Select(line.image);
   if (choice.selected) SalvagePlan(Reader, TransferBuffer, &Salvage);
   const RunVerdict verdict = DecideRun(choice, choice.selected ? &Salvage : nullptr);
-  if (!choice.selected && Reader.ReadError() != 0) {
-    ErrorLine()
-        .Text("quorlin: ")
-        .Path(path)
-        .Text(": cannot read the image: ")
-        .Text(quorlin::platform::ErrorText(Reader.ReadError()))
-        .Write();
+  if (verdict.nothing == NothingWritten::kUnreadHeader) {
+    // Read in full by the scan, it cannot be read again.
+    const quorlin::platform::Error error = Reader.ReadError();
+    ReportUnreadHeader(path, line.image, error);
     return kStatusUsage;
   }
   // The wrong file (an archive, a program, a header and nothing more, a
   // disk of filler) must not replace good outputs.
   if (verdict.nothing != NothingWritten::kNo) {
     ReportNothingWritten(path, verdict);
+    // A failed read there is still said; nothing was written all the same.
     if (choice.selected) PointToImageWithData(path, verdict);
     return verdict.quorlinStatus;
   }
@@ -178,7 +220,8 @@ int RunQuorlin(int argc, char** argv) {
   bool everyCutWritten = true;
   for (const SalvagedOutput& output : Salvage.outputs) everyCutWritten &= CutFile(Salvage, output);
   const bool outputWritten = FinishStandardOutput(outputOpen);
-  PointToImageWithData(path, verdict);
+  const bool everyImageRead = PointToImageWithData(path, verdict);
   // What the directory did raises the status the image gives.
-  return everyCutWritten && outputWritten ? verdict.quorlinStatus : kStatusIncomplete;
+  return everyCutWritten && outputWritten && everyImageRead ? verdict.quorlinStatus
+                                                            : kStatusIncomplete;
 }
