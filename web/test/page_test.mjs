@@ -205,6 +205,60 @@ try {
   check(await page.$$eval("#outputs button[data-output]", (all) => all.length) === 24,
         "image 1 offers its 24 downloads");
 
+  // --- A pick while another is read: only the later one is drawn, once.
+  const held = path.join(work, "held.d88");
+  const gone = path.join(work, "gone.d88");
+  fs.copyFileSync(damaged, held);
+  fs.copyFileSync(sample, gone);
+  await page.evaluate(() => {
+    const original = File.prototype.arrayBuffer;
+    File.prototype.arrayBuffer = function () {
+      if (this.name === "held.d88") {
+        return new Promise((resolve) => setTimeout(() => resolve(original.call(this)), 1500));
+      }
+      if (this.name === "gone.d88") {
+        return Promise.reject(new DOMException("the file changed", "NotReadableError"));
+      }
+      return original.call(this);
+    };
+  });
+  const drawsBefore = Number(await page.evaluate(() => document.body.dataset.draws ?? "0"));
+  const input = await page.$("#file");
+  await input.uploadFile(held);
+  await page.evaluate(() => { document.body.dataset.state = ""; });
+  await input.uploadFile(sample);
+  await page.waitForFunction(() => document.body.dataset.state === "drawn", { timeout: 30000 });
+  await new Promise((resolve) => setTimeout(resolve, 2500));
+  check(await page.$eval("#file-name", (n) => n.textContent) === "sample.d88" &&
+        await page.$eval("#file-size", (n) => n.textContent) === String(fs.statSync(sample).size),
+        "of two quick picks, the second file's report is drawn");
+  check(Number(await page.evaluate(() => document.body.dataset.draws)) === drawsBefore + 1,
+        "and drawn once");
+
+  // --- A file the browser cannot read any more: said, and the page is ready.
+  await pick(gone);
+  check(/^gone\.d88 could not be read by the browser \(NotReadableError\)/.test(
+            await page.$eval("#message", (m) => m.textContent)),
+        "a file the browser cannot read is said");
+  await pick(sample);
+  check(await page.$eval("#verdict", (v) => v.textContent) === "all 24 outputs complete",
+        "and the next pick is read");
+
+  // --- Several files dropped at once: the first in name order, said.
+  await page.evaluate(() => { document.body.dataset.state = ""; });
+  await page.evaluate(() => {
+    const files = new DataTransfer();
+    files.items.add(new File([new Uint8Array(100)], "b.d88"));
+    files.items.add(new File([new Uint8Array(100)], "a.d88"));
+    document.getElementById("drop").dispatchEvent(
+        new DragEvent("drop", { dataTransfer: files, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.getElementById("message").className === "bad",
+                             { timeout: 30000 });
+  const dropped = await page.$eval("#message", (m) => m.textContent);
+  check(dropped === "2 files dropped: reading a.d88, the first in name order. " +
+        "quorlin: a.d88: no disk image in the file", `the page says which dropped file it reads (${dropped})`);
+
   // --- Files that give nothing.
   await pick(notD88);
   const message = await page.$eval("#message", (m) => m.textContent);
