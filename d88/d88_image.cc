@@ -142,6 +142,7 @@ int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size) {
     const int32_t got = platform::ReadAt(file, offset, dest, size, &error);
     if (got >= 0) return got;
     if (readError == 0) readError = error;
+    lastReadError = error;
     return -1;
   }
   return CopyFromWindow(offset, dest, size);
@@ -270,6 +271,183 @@ void D88Image::NextSector(int32_t* track, SectorId* id) const {
     id->c = plusOne(id->c);
   }
   id->r = firstSector;
+}
+
+namespace {
+
+// The sweep's heap of walk groups, each named by its first walk, ordered by
+// the offset they wait at; element k is kept in walks[k].heap_.
+class WalkHeap {
+ public:
+  explicit WalkHeap(ChainWalk* walks) : walks_(walks) {}
+  bool Empty() const { return size_ == 0; }
+  int32_t Top() const { return walks_[0].heap_; }
+  void Push(int32_t walk) {
+    int32_t at = size_++;
+    while (at > 0) {
+      const int32_t parent = (at - 1) / 2;
+      if (!Less(walk, walks_[parent].heap_)) break;
+      walks_[at].heap_ = walks_[parent].heap_;
+      at = parent;
+    }
+    walks_[at].heap_ = walk;
+  }
+  int32_t Pop() {
+    const int32_t top = walks_[0].heap_;
+    const int32_t last = walks_[--size_].heap_;
+    int32_t at = 0;
+    for (;;) {
+      int32_t child = 2 * at + 1;
+      if (child >= size_) break;
+      if (child + 1 < size_ && Less(walks_[child + 1].heap_, walks_[child].heap_)) ++child;
+      if (!Less(walks_[child].heap_, last)) break;
+      walks_[at].heap_ = walks_[child].heap_;
+      at = child;
+    }
+    if (size_ > 0) walks_[at].heap_ = last;
+    return top;
+  }
+
+ private:
+  bool Less(int32_t a, int32_t b) const { return walks_[a].next_ < walks_[b].next_; }
+  ChainWalk* walks_;
+  int32_t size_ = 0;
+};
+
+}  // namespace
+
+bool D88Image::StepLookups(ChainWalk* walk, int64_t offset, bool pastRange, int32_t got,
+                           const SectorRecordHeader& record) {
+  // FindSectors's rules, record by record.
+  if (pastRange) {
+    if (offset + kSectorHeaderSize > fileSize) walk->ending_ = SectorLookupResult::kEndedByTheFile;
+    return false;
+  }
+  if (got != kSectorHeaderSize) {
+    if (got < 0) {
+      walk->ending_ = SectorLookupResult::kReadFailed;
+      for (int32_t i = 0; i < walk->lookupCount; ++i) {
+        if (walk->lookups[i].result == SectorLookupResult::kNotOnTrack) {
+          walk->lookups[i].error = lastReadError;
+        }
+      }
+    } else {
+      walk->ending_ = walk->position_ == 0 ? SectorLookupResult::kTrackPastEnd
+                                           : SectorLookupResult::kEndedByTheFile;
+    }
+    return false;
+  }
+  const int32_t sectorCount = record.SectorCount();
+  if (sectorCount == 0) return false;
+  const SectorId id = record.Id();
+  for (int32_t i = 0; i < walk->lookupCount; ++i) {
+    SectorLookup& lookup = walk->lookups[i];
+    if (lookup.result != SectorLookupResult::kNotOnTrack || !(lookup.id == id)) continue;
+    lookup.result = SectorLookupResult::kFound;
+    lookup.record = record;
+    --walk->unresolved_;
+    if (lookup.data != nullptr) {
+      lookup.dataGot = ReadRecordData(record, lookup.data, lookup.dataWanted);
+      if (lookup.dataGot < 0) lookup.error = lastReadError;
+    }
+  }
+  if (walk->unresolved_ == 0 || walk->position_ == sectorCount - 1) return false;
+  ++walk->position_;
+  return true;
+}
+
+bool D88Image::StepListing(ChainWalk* walks, int32_t index, bool pastRange, int32_t got,
+                           const SectorRecordHeader& record, int32_t firstWalk,
+                           int32_t firstIndex) {
+  // ReadTrackRecords's rules, record by record.
+  ChainWalk* walk = &walks[index];
+  if (pastRange) return false;
+  if (got != kSectorHeaderSize) {
+    walk->readFailed = got < 0;
+    return false;
+  }
+  if (walk->visit != nullptr) {
+    walk->visit(walk->context, index, walk->listed, record, firstWalk, firstIndex);
+  }
+  ++walk->listed;
+  if (walk->position_ == record.SectorCount() - 1) return false;
+  ++walk->position_;
+  return walk->listed < walk->maxRecords;
+}
+
+void D88Image::Sweep(ChainWalk* walks, int32_t count) {
+  WalkHeap heap(walks);
+  for (int32_t i = 0; i < count; ++i) {
+    ChainWalk& walk = walks[i];
+    walk.listed = 0;
+    walk.readFailed = false;
+    walk.position_ = 0;
+    walk.groupNext_ = -1;
+    walk.unresolved_ = walk.lookupCount;
+    walk.ending_ = SectorLookupResult::kNotOnTrack;
+    for (int32_t k = 0; walk.lookups != nullptr && k < walk.lookupCount; ++k) {
+      SectorLookup& lookup = walk.lookups[k];
+      lookup.result =
+          walk.start < 0 ? SectorLookupResult::kTrackAbsent : SectorLookupResult::kNotOnTrack;
+      lookup.dataGot = 0;
+      lookup.error = 0;
+    }
+    const bool walks = walk.listing ? walk.maxRecords > 0 : walk.lookupCount > 0;
+    if (file == platform::kNoFile || walk.start < 0 || !walks) continue;
+    walk.next_ = walk.start;
+    heap.Push(i);
+  }
+  while (!heap.Empty()) {
+    // Every group waiting at the lowest offset becomes one.
+    const int32_t leader = heap.Pop();
+    const int64_t offset = walks[leader].next_;
+    int32_t tail = leader;
+    while (walks[tail].groupNext_ >= 0) tail = walks[tail].groupNext_;
+    while (!heap.Empty() && walks[heap.Top()].next_ == offset) {
+      walks[tail].groupNext_ = heap.Pop();
+      while (walks[tail].groupNext_ >= 0) tail = walks[tail].groupNext_;
+    }
+
+    // The record they all wait at, read once.
+    const bool pastRange = offset > kLastOffset;
+    SectorRecordHeader record;
+    const int32_t got = pastRange ? 0 : ReadRecordHeader(offset, &record);
+    int32_t firstWalk = -1;
+    for (int32_t w = leader; w >= 0; w = walks[w].groupNext_) {
+      if (walks[w].listing && (firstWalk < 0 || w < firstWalk)) firstWalk = w;
+    }
+    const int32_t firstIndex = firstWalk >= 0 ? walks[firstWalk].listed : 0;
+
+    int32_t survivors = -1;
+    int32_t last = -1;
+    for (int32_t w = leader; w >= 0;) {
+      const int32_t following = walks[w].groupNext_;
+      ChainWalk& walk = walks[w];
+      const bool goesOn = walk.listing
+                              ? StepListing(walks, w, pastRange, got, record, firstWalk, firstIndex)
+                              : StepLookups(&walk, offset, pastRange, got, record);
+      walk.groupNext_ = -1;
+      if (goesOn) {
+        if (last < 0) {
+          survivors = w;
+        } else {
+          walks[last].groupNext_ = w;
+        }
+        last = w;
+      } else if (!walk.listing) {
+        for (int32_t k = 0; k < walk.lookupCount; ++k) {
+          if (walk.lookups[k].result == SectorLookupResult::kNotOnTrack) {
+            walk.lookups[k].result = walk.ending_;
+          }
+        }
+      }
+      w = following;
+    }
+    if (survivors < 0) continue;
+    const int64_t following = offset + kSectorHeaderSize + record.DataSize();
+    for (int32_t w = survivors; w >= 0; w = walks[w].groupNext_) walks[w].next_ = following;
+    heap.Push(survivors);
+  }
 }
 
 bool D88Image::NextListed(ListingCursor* cursor, SectorRecordHeader* record) {

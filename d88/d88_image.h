@@ -70,6 +70,52 @@ struct SectorLookup {
   SectorId id;                                                   ///< in: the ID to look for
   SectorLookupResult result = SectorLookupResult::kTrackAbsent;  ///< out
   SectorRecordHeader record;  ///< out: the record found, when kFound
+  /// For `Sweep`: where the data of the record found goes (nullptr for
+  /// none), how many bytes of it are wanted, and what `ReadRecordData`
+  /// gave for them (-1 when the system failed the read).
+  uint8_t* data = nullptr;
+  int32_t dataWanted = 0;
+  int32_t dataGot = 0;
+  /// For `Sweep`: the system's error for kReadFailed or a `dataGot` of -1.
+  SystemError error = 0;
+};
+
+/// Called by `Sweep` for each record a listing walk lists, in walk order:
+/// `walk` is its index among the walks, `index` the record's place in its
+/// listing, and `firstWalk` and `firstIndex` those of the listing walk of
+/// the lowest index that lists the same record (the walk itself when none
+/// before it does).
+using ListedRecordVisitor = void (*)(void* context, int32_t walk, int32_t index,
+                                     const SectorRecordHeader& record, int32_t firstWalk,
+                                     int32_t firstIndex);
+
+/// One walk along a chain of records for `D88Image::Sweep`: the lookups of
+/// `FindSectors`, or the listing of `ReadTrackRecords`, from a file offset.
+struct ChainWalk {
+  /// in: the file offset of the first record (`TrackOffset` of the track on
+  /// its image), or -1 for an absent track.
+  int64_t start = -1;
+  /// in: lookups, with `FindSectors`'s rules; each found record's data is
+  /// copied as the lookup asks.
+  SectorLookup* lookups = nullptr;
+  int32_t lookupCount = 0;
+  /// in: a listing of at most `maxRecords` records, with `ReadTrackRecords`'s
+  /// rules, handed to `visit` one by one.
+  bool listing = false;
+  int32_t maxRecords = 0;
+  ListedRecordVisitor visit = nullptr;
+  void* context = nullptr;
+  /// out: the records the listing gave; whether a failed read ended it.
+  int32_t listed = 0;
+  bool readFailed = false;
+
+  // The sweep's own state.
+  int64_t next_ = -1;
+  int32_t position_ = 0;
+  int32_t unresolved_ = 0;
+  int32_t groupNext_ = -1;
+  int32_t heap_ = -1;
+  SectorLookupResult ending_ = SectorLookupResult::kNotOnTrack;
 };
 
 /// Reads the disk images of one D88 file by sector ID.
@@ -164,6 +210,16 @@ class D88Image {
   /// index, with the head flipped and, after head 1, the cylinder stepped.
   /// N is kept. Values at the end of the 32-bit range wrap around.
   void NextSector(int32_t* track, SectorId* id) const;
+
+  /// Serves the `count` walks in one forward pass over the file: every walk
+  /// gives exactly what `FindSectors` (with each found record's data read
+  /// by `ReadRecordData`) or `ReadTrackRecords` gives for its start, but
+  /// walks that meet at a record read it once, and since a chain of records
+  /// only runs forward, the file is read from its start to its end at most
+  /// once, through the window. The walks may start on different images;
+  /// each keeps its own position and end. Keeps no record but the ones it
+  /// hands out. Sets `ReadError` as the reads do.
+  void Sweep(ChainWalk* walks, int32_t count);
 
   /// Lists the IDs of the records on track `track` of the current image, in
   /// disk order, as 4-byte entries C, H, R, N. Stores as many whole entries
@@ -276,6 +332,14 @@ class D88Image {
   /// false when the listing has ended.
   bool NextListed(ListingCursor* cursor, SectorRecordHeader* record);
 
+  /// One step of a sweep's walk at the record at `offset` (`got` header
+  /// bytes of it read into `record`, or `pastRange`): true when the walk
+  /// goes on to the next record.
+  bool StepLookups(ChainWalk* walk, int64_t offset, bool pastRange, int32_t got,
+                   const SectorRecordHeader& record);
+  bool StepListing(ChainWalk* walks, int32_t index, bool pastRange, int32_t got,
+                   const SectorRecordHeader& record, int32_t firstWalk, int32_t firstIndex);
+
   void CloseFile();
 
   // The system's handle of the open file, as the platform layer keeps it.
@@ -296,6 +360,7 @@ class D88Image {
   char diskName[17] = {};
   SystemError openError = 0;
   SystemError readError = 0;
+  SystemError lastReadError = 0;  // of the latest read the system failed
   FileId identity;
   int64_t fileSize = 0;
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,193 @@ TEST_F(ReadErrorTest, RecordOutsideTheFileReadsNothing) {
     EXPECT_EQ(counter.reads(), 0);
     EXPECT_EQ(image_.ReadError(), 0);
     EXPECT_EQ(dest[0], kUntouched);
+  }
+}
+
+// What Sweep must give for every walk, worked out walk by walk with
+// FindSectors, ReadRecordData and ReadTrackRecords on every track of every
+// image of the open file.
+class SweepTest : public D88ImageTest {
+ protected:
+  struct Listed {
+    int32_t walk, index, firstWalk, firstIndex;
+    int64_t offset;
+  };
+  static void Visit(void* context, int32_t walk, int32_t index,
+                    const quorlin::SectorRecordHeader& record, int32_t firstWalk,
+                    int32_t firstIndex) {
+    static_cast<std::vector<Listed>*>(context)->push_back(
+        {walk, index, firstWalk, firstIndex, record.offset});
+  }
+
+  // Checks Sweep against the walks one by one for the open file; lookups of
+  // R 1 to 18 with the track's C and H, N 1, and a listing of at most
+  // `maxListed` records, on every track of every image.
+  void CheckEveryTrack(int32_t maxListed) {
+    const int32_t images = image_.ImageCount();
+    std::vector<quorlin::ChainWalk> walks;
+    std::vector<std::vector<quorlin::SectorLookup>> lookups;
+    std::vector<std::vector<uint8_t>> data;
+    std::vector<std::vector<quorlin::SectorRecordHeader>> expectedRecords;
+    std::vector<std::vector<quorlin::SectorLookup>> expectedLookups;
+    std::vector<std::vector<Bytes>> expectedData;
+    for (int32_t index = 0; index < images; ++index) {
+      if (!image_.Select(index)) continue;
+      for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
+        std::vector<quorlin::SectorLookup> these(18);
+        for (int32_t r = 0; r < 18; ++r) these[r].id = {track / 2, track % 2, r + 1, 1};
+        std::vector<quorlin::SectorLookup> found = these;
+        image_.FindSectors(track, found.data(), 18);
+        std::vector<Bytes> bytes;
+        for (auto& lookup : found) {
+          Bytes sector(300, kUntouched);
+          if (lookup.result == quorlin::SectorLookupResult::kFound) {
+            lookup.dataGot = image_.ReadRecordData(lookup.record, sector.data(), 300);
+          }
+          bytes.push_back(sector);
+        }
+        expectedLookups.push_back(found);
+        expectedData.push_back(bytes);
+        std::vector<quorlin::SectorRecordHeader> records(maxListed);
+        records.resize(image_.ReadTrackRecords(track, records.data(), maxListed));
+        expectedRecords.push_back(records);
+        lookups.push_back(these);
+        data.emplace_back(18 * 300, kUntouched);
+        quorlin::ChainWalk lookupWalk;
+        lookupWalk.start = image_.TrackOffset(track);
+        walks.push_back(lookupWalk);
+        quorlin::ChainWalk listingWalk;
+        listingWalk.start = image_.TrackOffset(track);
+        listingWalk.listing = true;
+        listingWalk.maxRecords = maxListed;
+        walks.push_back(listingWalk);
+      }
+    }
+    std::vector<Listed> listed;
+    for (size_t k = 0; k < lookups.size(); ++k) {
+      walks[2 * k].lookups = lookups[k].data();
+      walks[2 * k].lookupCount = 18;
+      for (int32_t r = 0; r < 18; ++r) {
+        lookups[k][r].data = data[k].data() + 300 * r;
+        lookups[k][r].dataWanted = 300;
+      }
+      walks[2 * k + 1].visit = Visit;
+      walks[2 * k + 1].context = &listed;
+    }
+    image_.Sweep(walks.data(), static_cast<int32_t>(walks.size()));
+    for (size_t k = 0; k < lookups.size(); ++k) {
+      SCOPED_TRACE(k);
+      for (int32_t r = 0; r < 18; ++r) {
+        const auto& got = lookups[k][r];
+        const auto& want = expectedLookups[k][r];
+        ASSERT_EQ(got.result, want.result) << "R " << r + 1;
+        if (want.result != quorlin::SectorLookupResult::kFound) continue;
+        EXPECT_EQ(got.record.offset, want.record.offset);
+        EXPECT_EQ(got.dataGot, want.dataGot);
+        EXPECT_EQ(Bytes(data[k].begin() + 300 * r, data[k].begin() + 300 * (r + 1)),
+                  expectedData[k][r]);
+      }
+      ASSERT_EQ(walks[2 * k + 1].listed, static_cast<int32_t>(expectedRecords[k].size()));
+    }
+    // Each listed record in walk order, with the lowest listing walk that
+    // lists it, and where.
+    std::map<int64_t, std::pair<int32_t, int32_t>> first;
+    for (size_t k = expectedRecords.size(); k-- > 0;) {
+      for (size_t i = 0; i < expectedRecords[k].size(); ++i) {
+        first[expectedRecords[k][i].offset] = {static_cast<int32_t>(2 * k + 1),
+                                               static_cast<int32_t>(i)};
+      }
+    }
+    std::vector<int32_t> next(walks.size(), 0);
+    for (const Listed& entry : listed) {
+      const size_t k = static_cast<size_t>(entry.walk / 2);
+      ASSERT_EQ(entry.index, next[entry.walk]++);
+      EXPECT_EQ(entry.offset, expectedRecords[k][entry.index].offset);
+      EXPECT_EQ(entry.firstWalk, first[entry.offset].first) << entry.walk;
+      EXPECT_EQ(entry.firstIndex, first[entry.offset].second) << entry.walk;
+    }
+  }
+};
+
+// A chain of `count` records of `size` data bytes on track 0, each claiming
+// `sectorCount`, with R running 1, 2, ... 16, 1, ...
+std::vector<SectorRecord> Chain(int count, int size, uint16_t sectorCount) {
+  std::vector<SectorRecord> records;
+  for (int i = 0; i < count; ++i) {
+    records.push_back(
+        {0, 0, static_cast<uint8_t>(i % 16 + 1), 1, sectorCount, PatternData(0, i % 16 + 1, size)});
+  }
+  return records;
+}
+
+TEST_F(SweepTest, EveryWalkGetsWhatItWouldAlone) {
+  struct Case {
+    const char* what;
+    Bytes file;
+  };
+  const int kRecord = 16 + 256;
+  ImageBuilder manyEntries;
+  manyEntries.Track(0, Chain(300, 256, 0xFFFF));
+  for (int track = 1; track < 164; ++track) {
+    manyEntries.TrackEntry(track, static_cast<uint32_t>(0x2B0 + (track % 40) * kRecord));
+  }
+  ImageBuilder oneChain;
+  oneChain.Track(0, Chain(40, 0, 0xFFFF));
+  for (int track = 1; track < 164; ++track) oneChain.TrackEntry(track, 0x2B0);
+  ImageBuilder merging;  // two chains whose walks meet: track 1 runs into track 2
+  merging.Track(1, Chain(10, 256, 0xFFFF)).Track(2, Chain(10, 256, 3));
+  ImageBuilder counted;  // counts that end walks at different places, and 0
+  std::vector<SectorRecord> mixed = Chain(30, 128, 0xFFFF);
+  mixed[5].sectorCount = 7;
+  mixed[9].sectorCount = 0;
+  mixed[20].sectorCount = 21;
+  counted.Track(0, mixed);
+  for (int track = 1; track < 30; ++track) {
+    counted.TrackEntry(track, static_cast<uint32_t>(0x2B0 + track * (16 + 128)));
+  }
+  const Bytes sample = d88test::SampleImage().Build();
+  Bytes cut = sample;
+  cut.resize(sample.size() / 3);
+  std::vector<Bytes> images;
+  for (int i = 0; i < 6; ++i) images.push_back(manyEntries.Build());
+  Bytes converging;
+  for (const Bytes& one : images) converging = d88test::Concat(converging, one);
+  for (const Case& c : {
+           Case{"the sample", sample},
+           Case{"many entries into one chain", manyEntries.Build()},
+           Case{"164 tracks on one chain of empty records", oneChain.Build()},
+           Case{"two chains that merge", merging.Build()},
+           Case{"sector counts that end walks", counted.Build()},
+           Case{"a file cut short", cut},
+           Case{"six images whose walks converge", converging},
+           Case{"16 KiB records", ImageBuilder().Track(0, Chain(20, 16384, 0xFFFF)).Build()},
+       }) {
+    SCOPED_TRACE(c.what);
+    OpenBytes(c.file);
+    for (int32_t maxListed : {1024, 5}) CheckEveryTrack(maxListed);
+  }
+}
+
+TEST_F(SweepTest, EveryWalkGetsWhatItWouldAloneOnMutatedImages) {
+  Bytes base =
+      d88test::Concat(d88test::SampleImage().Build(), ImageBuilder().StandardTracks(0, 9).Build());
+  uint32_t state = 12345;
+  auto random = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    Bytes file = base;
+    for (int k = 0; k < 30; ++k) {
+      // Mostly in headers: track entries, sector counts, data sizes.
+      const size_t at = random() % 3 == 0
+                            ? 0x20 + random() % (164 * 4)
+                            : (0x2B0 + (random() % 2000) * 272 + 4 + random() % 12) % file.size();
+      file[at] = static_cast<uint8_t>(random());
+    }
+    OpenBytes(file);
+    CheckEveryTrack(20);
   }
 }
 
