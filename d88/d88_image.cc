@@ -66,7 +66,9 @@ void D88Image::ScanImages() {
   headerError = 0;
   while (imageCount < kMaxImages) {
     imageOffsets[imageCount] = static_cast<int32_t>(offset);
-    const int32_t got = ReadAt(offset, header, kHeaderSize);
+    // Image headers are read on their own, not through the window: a sweep
+    // keeps the window where it is.
+    const int32_t got = ReadAt(offset, header, kHeaderSize, false);
     if (got < 0) {
       unreadHeader = imageCount;
       headerError = readError;
@@ -97,7 +99,7 @@ bool D88Image::Select(int32_t index) {
   // The scan read this header in full; it can only fail if the file has
   // shrunk since, and then the image is not made current.
   uint8_t header[kHeaderSize];
-  if (ReadAt(imageOffsets[index], header, kHeaderSize) != kHeaderSize) return false;
+  if (ReadAt(imageOffsets[index], header, kHeaderSize, false) != kHeaderSize) return false;
   imageStart = imageOffsets[index];
   for (int32_t i = 0; i < kTrackCount; ++i) {
     trackTable[i] = d88::AsSigned32(d88::ReadLE32(header + kTrackTableOffset + 4 * i));
@@ -118,19 +120,24 @@ void D88Image::SetSectorRange(int32_t first, int32_t last) {
   lastSector = last;
 }
 
-int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size) {
+int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windowed) {
   // Nothing lies outside the file as it was opened; checked first, so that
   // no offset below can overflow.
   if (size <= 0 || offset < 0 || offset >= fileSize) return 0;
+  // Never past the file's size at open.
+  if (size > fileSize - offset) size = static_cast<int32_t>(fileSize - offset);
   const int64_t windowEnd = windowStart + windowLength;
   const bool inWindow = offset >= windowStart && (offset + size <= windowEnd || windowReachesEnd);
   if (!inWindow) {
     platform::Error error = 0;
-    if (size <= kWindowSize) {
+    if (windowed && size <= kWindowSize) {
+      const int32_t wanted =
+          fileSize - offset < kWindowSize ? static_cast<int32_t>(fileSize - offset) : kWindowSize;
       windowStart = offset;
-      windowLength = platform::ReadAt(file, offset, window, kWindowSize, &error);
+      windowLength = platform::ReadAt(file, offset, window, wanted, &error);
       if (windowLength >= 0) {
-        windowReachesEnd = windowLength < kWindowSize;
+        // A file that shrank since it was opened ends inside the window.
+        windowReachesEnd = windowLength < wanted;
         return CopyFromWindow(offset, dest, size);
       }
       // Nothing of a failed read is kept. A bad spot elsewhere in the window

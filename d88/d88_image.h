@@ -307,9 +307,10 @@ class D88Image {
   int64_t TrackStart(int32_t track) const;
 
   /// Copies up to `size` bytes from file offset `offset` to `dest`; returns
-  /// how many there were, fewer at the end of the file, or -1 when the
-  /// system fails the read (the first error is kept for `ReadError`).
-  int32_t ReadAt(int64_t offset, uint8_t* dest, int32_t size);
+  /// how many there were, fewer at the end of the file (its size at open),
+  /// or -1 when the system fails the read (the first error is kept for
+  /// `ReadError`). Through the window unless `windowed` is false.
+  int32_t ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windowed = true);
 
   /// Copies what the window holds of `size` bytes at `offset`, which starts
   /// inside it.

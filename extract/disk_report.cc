@@ -248,14 +248,12 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
   DescribeImages(image, report);
   image.ClearReadError();
   // Every image's outputs, read into room of their own.
-  static uint8_t otherArea[kPlanBytes];
-  static PlanSalvage otherSalvage;
   static int32_t counts[quorlin::D88Image::kMaxImages];
   int32_t countFailedImage = -1;
   bool countFailedAtHeader = false;
-  const int32_t countError = CountDataByImage(
-      image, otherArea, &otherSalvage, report->imageSelected ? used : -1,
-      report->verdict.completeWithData, counts, &countFailedImage, &countFailedAtHeader);
+  const int32_t countError =
+      CountDataByImage(image, report->imageSelected ? used : -1, report->verdict.completeWithData,
+                       counts, &countFailedImage, &countFailedAtHeader);
   for (int32_t index = 0; index < report->imageCount; ++index) {
     report->images[index].outputsWithData = counts[index];
   }

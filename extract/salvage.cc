@@ -80,69 +80,11 @@ static_assert(PlanIsSound(), "a cut of the plan has a bad size code, skip or len
 
 }  // namespace
 
-void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
-  std::memset(area, 0, static_cast<size_t>(kPlanBytes));
-  image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
-  PlanSlots(image, area, salvage);
-  salvage->readError = 0;
-  static uint8_t* slotDest[kPlanSlotCount];
-  for (const SalvagedOutput& output : salvage->outputs) {
-    for (int32_t i = 0; i < output.slotCount; ++i) {
-      slotDest[output.firstSlot + i] = output.run + salvage->slots[output.firstSlot + i].at;
-    }
-  }
+namespace {
 
-  // One walk per chain of records, for every ID the plan needs on it:
-  // tracks whose table entries lead to the same record walk the same chain,
-  // and a walk compares IDs only.
-  static quorlin::SectorLookup lookups[kPlanSlotCount];
-  static int32_t slotOfLookup[kPlanSlotCount];
-  static int64_t chainOf[kPlanSlotCount];
-  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
-    chainOf[i] = image.TrackOffset(salvage->slots[i].track);
-  }
-  bool walked[kPlanSlotCount] = {};
-  for (int32_t first = 0; first < kPlanSlotCount; ++first) {
-    if (walked[first]) continue;
-    const int32_t track = salvage->slots[first].track;
-    int32_t count = 0;
-    for (int32_t i = first; i < kPlanSlotCount; ++i) {
-      const bool sameChain =
-          chainOf[first] >= 0 ? chainOf[i] == chainOf[first] : salvage->slots[i].track == track;
-      if (walked[i] || !sameChain) continue;
-      walked[i] = true;
-      lookups[count].id = salvage->slots[i].id;
-      slotOfLookup[count++] = i;
-    }
-    image.ClearReadError();
-    image.FindSectors(track, lookups, count);
-    const int32_t walkError = image.ReadError();
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t i = slotOfLookup[k];
-      SalvagedSlot& slot = salvage->slots[i];
-      const quorlin::SectorLookupResult result = lookups[k].result;
-      bool readFailed = false;
-      if (result == quorlin::SectorLookupResult::kReadFailed) {
-        readFailed = true;
-        slot.readError = walkError;
-      } else if (result == quorlin::SectorLookupResult::kFound) {
-        slot.found = true;
-        slot.record = lookups[k].record;
-        slot.flags = FlagsOf(slot.record, image.MediaType());
-        image.ClearReadError();
-        const int32_t got = image.ReadRecordData(slot.record, slotDest[i], slot.size);
-        if (got < 0) {
-          readFailed = true;
-          slot.readError = image.ReadError();
-        } else {
-          slot.delivered = got;
-        }
-      }
-      slot.problem = ProblemOf(slot, result, readFailed);
-    }
-  }
-  image.ClearReadError();
-
+// Sums up each output from its slots: the bytes found, the first failed
+// read, and whether the bytes found hold one value or more.
+void SumOutputs(PlanSalvage* salvage) {
   for (SalvagedOutput& output : salvage->outputs) {
     int32_t firstValue = -1;
     for (int32_t i = 0; i < output.slotCount; ++i) {
@@ -151,7 +93,7 @@ void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) 
       if (output.readError == 0) output.readError = slot.readError;
       if (slot.delivered == 0 || output.holdsData) continue;
       // A slot of one value equals itself shifted by one byte.
-      const uint8_t* bytes = slotDest[output.firstSlot + i];
+      const uint8_t* bytes = output.run + slot.at;
       if (firstValue < 0) firstValue = bytes[0];
       output.holdsData =
           bytes[0] != firstValue ||
@@ -161,4 +103,76 @@ void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) 
     output.filler = firstValue >= 0 && !output.holdsData;
     output.fillerValue = output.filler ? static_cast<uint8_t>(firstValue) : 0;
   }
+}
+
+}  // namespace
+
+void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
+  std::memset(area, 0, static_cast<size_t>(kPlanBytes));
+  image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
+  PlanSlots(image, area, salvage);
+  salvage->readError = 0;
+  salvage->mediaType = image.MediaType();
+  // One walk per track, for all its slots; walks of tracks that share a
+  // chain meet in the sweep and read it once.
+  salvage->walkCount = 0;
+  int32_t lookupCount = 0;
+  bool placed[kPlanSlotCount] = {};
+  for (int32_t first = 0; first < kPlanSlotCount; ++first) {
+    if (placed[first]) continue;
+    const int32_t track = salvage->slots[first].track;
+    quorlin::ChainWalk& walk = salvage->walks[salvage->walkCount++];
+    walk = quorlin::ChainWalk();
+    walk.start = image.TrackOffset(track);
+    walk.lookups = salvage->lookups + lookupCount;
+    for (int32_t i = first; i < kPlanSlotCount; ++i) {
+      SalvagedSlot& slot = salvage->slots[i];
+      if (placed[i] || slot.track != track) continue;
+      placed[i] = true;
+      quorlin::SectorLookup& lookup = salvage->lookups[lookupCount];
+      lookup = quorlin::SectorLookup();
+      lookup.id = slot.id;
+      salvage->lookupOfSlot[i] = lookupCount++;
+      ++walk.lookupCount;
+    }
+  }
+  for (const SalvagedOutput& output : salvage->outputs) {
+    for (int32_t i = 0; i < output.slotCount; ++i) {
+      const int32_t slot = output.firstSlot + i;
+      quorlin::SectorLookup& lookup = salvage->lookups[salvage->lookupOfSlot[slot]];
+      lookup.data = output.run + salvage->slots[slot].at;
+      lookup.dataWanted = salvage->slots[slot].size;
+    }
+  }
+}
+
+void FinishSalvage(PlanSalvage* salvage) {
+  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    SalvagedSlot& slot = salvage->slots[i];
+    const quorlin::SectorLookup& lookup = salvage->lookups[salvage->lookupOfSlot[i]];
+    bool readFailed = false;
+    if (lookup.result == quorlin::SectorLookupResult::kReadFailed) {
+      readFailed = true;
+      slot.readError = lookup.error;
+    } else if (lookup.result == quorlin::SectorLookupResult::kFound) {
+      slot.found = true;
+      slot.record = lookup.record;
+      slot.flags = FlagsOf(slot.record, salvage->mediaType);
+      if (lookup.dataGot < 0) {
+        readFailed = true;
+        slot.readError = lookup.error;
+      } else {
+        slot.delivered = lookup.dataGot;
+      }
+    }
+    slot.problem = ProblemOf(slot, lookup.result, readFailed);
+  }
+  SumOutputs(salvage);
+}
+
+void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
+  PrepareSalvage(image, area, salvage);
+  image.Sweep(salvage->walks, salvage->walkCount);
+  image.ClearReadError();
+  FinishSalvage(salvage);
 }

@@ -89,12 +89,29 @@ struct PlanSalvage {
   SalvagedSlot slots[kPlanSlotCount];
   int32_t readError = 0;  ///< the first read of the run the system failed, or 0
 
+  // What a sweep looks up for it: one lookup per slot, one walk per track.
+  int32_t mediaType = -1;  ///< of its image
+  quorlin::SectorLookup lookups[kPlanSlotCount];
+  int32_t lookupOfSlot[kPlanSlotCount] = {};
+  quorlin::ChainWalk walks[kPlanSlotCount];
+  int32_t walkCount = 0;
+
   const SalvagedSlot* SlotsOf(const SalvagedOutput& output) const {
     return slots + output.firstSlot;
   }
   /// Whether not one byte of any output came from the image.
   bool NothingFound() const;
 };
+
+/// Lays out every output of the plan on the current image of `image` in
+/// `area` (kPlanBytes bytes; zeroed here) and makes the walks that read them,
+/// `salvage->walks`, for a sweep of the reader: alone, or with the walks of
+/// other images and other work. Sets the sector range of `image` to the
+/// plan's. Once the sweep is done, `FinishSalvage` says what each slot got.
+void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage);
+
+/// Works out every slot and output from what the sweep found.
+void FinishSalvage(PlanSalvage* salvage);
 
 /// Reads every output of the plan from the current image of `image` into
 /// `area` (kPlanBytes bytes; zeroed here first) and describes every slot.

@@ -64,30 +64,50 @@ int32_t CountCompleteWithData(const PlanSalvage& salvage) {
   return count;
 }
 
-quorlin::SystemError CountDataByImage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* scratch,
-                                      int32_t used, int32_t usedCount, int32_t* counts,
-                                      int32_t* failedImage, bool* atHeader) {
+namespace {
+
+// Room for every other image's outputs, read in one sweep.
+uint8_t imageAreas[quorlin::D88Image::kMaxImages][kPlanBytes];
+PlanSalvage imageSalvages[quorlin::D88Image::kMaxImages];
+quorlin::ChainWalk imageWalks[quorlin::D88Image::kMaxImages * kPlanSlotCount];
+
+}  // namespace
+
+quorlin::SystemError CountDataByImage(quorlin::D88Image& image, int32_t used, int32_t usedCount,
+                                      int32_t* counts, int32_t* failedImage, bool* atHeader) {
   quorlin::SystemError first = 0;
   *failedImage = -1;
   *atHeader = false;
+  bool prepared[quorlin::D88Image::kMaxImages] = {};
+  int32_t walkCount = 0;
   for (int32_t index = 0; index < image.ImageCount(); ++index) {
     counts[index] = index == used ? usedCount : 0;
     if (index == used) continue;
     image.ClearReadError();
-    quorlin::SystemError error = 0;
-    const bool selected = image.Select(index);
-    if (selected) {
-      SalvagePlan(image, area, scratch);
-      counts[index] = CountCompleteWithData(*scratch);
-      error = scratch->readError;
-    } else {
+    if (!image.Select(index)) {
       // Read in full by the scan: a header that comes short now failed too.
-      error = image.ReadError() != 0 ? image.ReadError() : -1;
+      if (first == 0) {
+        first = image.ReadError() != 0 ? image.ReadError() : -1;
+        *failedImage = index;
+        *atHeader = true;
+      }
+      continue;
     }
-    if (first == 0 && error != 0) {
-      first = error;
+    PlanSalvage& salvage = imageSalvages[index];
+    PrepareSalvage(image, imageAreas[index], &salvage);
+    for (int32_t w = 0; w < salvage.walkCount; ++w) imageWalks[walkCount++] = salvage.walks[w];
+    prepared[index] = true;
+  }
+  // Every image's walks in one pass over the file.
+  image.Sweep(imageWalks, walkCount);
+  for (int32_t index = 0; index < image.ImageCount(); ++index) {
+    if (!prepared[index]) continue;
+    PlanSalvage& salvage = imageSalvages[index];
+    FinishSalvage(&salvage);
+    counts[index] = CountCompleteWithData(salvage);
+    if (salvage.readError != 0 && first == 0) {
+      first = salvage.readError;
       *failedImage = index;
-      *atHeader = !selected;
     }
   }
   image.Select(-1);

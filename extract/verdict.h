@@ -13,27 +13,27 @@
 
 /// Why quorlin would write nothing.
 enum class NothingWritten : uint8_t {
-  kNo,           ///< it writes the outputs
-  kNoImage,      ///< the file holds no disk image
-  kNoSuchImage,  ///< the file holds images, but not the one asked for
-  kNoByteFound,  ///< not one byte of any output is in the image, and no read failed
-  kOnlyFiller,   ///< bytes were found and no read failed, but no output holds data
+  kNo,            ///< it writes the outputs
+  kNoImage,       ///< the file holds no disk image
+  kNoSuchImage,   ///< the file holds images, but not the one asked for
+  kNoByteFound,   ///< not one byte of any output is in the image, and no read failed
+  kOnlyFiller,    ///< bytes were found and no read failed, but no output holds data
   kUnreadHeader,  ///< the system failed the read of the header of the image asked for
 };
 
 /// Which image of the file a run uses, and what the file holds.
 struct ImageChoice {
-  int32_t imageCount = 0;  ///< images in the file
-  int32_t image = 0;       ///< the image asked for
-  bool selected = false;   ///< it could be made current
+  int32_t imageCount = 0;     ///< images in the file
+  int32_t image = 0;          ///< the image asked for
+  bool selected = false;      ///< it could be made current
   int32_t unreadHeader = -1;  ///< the image whose header the scan could not read, or -1
 };
 
 /// What the image decides about a run.
 struct RunVerdict {
   NothingWritten nothing = NothingWritten::kNo;
-  int32_t image = 0;                   ///< the image used
-  int32_t imageCount = 0;              ///< images in the file
+  int32_t image = 0;       ///< the image used
+  int32_t imageCount = 0;  ///< images in the file
   /// The image whose header could not be read (for kUnreadHeader the one
   /// asked for), or -1.
   int32_t unreadHeader = -1;
@@ -66,13 +66,13 @@ int32_t CountCompleteWithData(const PlanSalvage& salvage);
 /// For every image of the open file of `image`, the outputs complete and
 /// holding data there, into `counts[index]` (ImageCount() entries); an
 /// image that cannot be made current counts 0. Image `used`, already read,
-/// is given `usedCount` and not read again. `area` and `scratch` take each
-/// other image's outputs in turn. Leaves no image current: select the one
-/// used again afterwards. Returns the first read the system failed (its
-/// image in `*failedImage`, and whether it was that image's header in
-/// `*atHeader`), or 0; the reader's read error is cleared.
-quorlin::SystemError CountDataByImage(quorlin::D88Image& image, uint8_t* area,
-                                      PlanSalvage* scratch, int32_t used, int32_t usedCount,
+/// is given `usedCount` and not read again; the others are read in one
+/// sweep of the file, into room of this function's own (about 3 MB for 64
+/// images). Leaves no image current: select the one used again afterwards.
+/// Returns the first read the system failed (its image in `*failedImage`,
+/// and whether it was that image's header in `*atHeader`), or 0; the
+/// reader's read error is cleared.
+quorlin::SystemError CountDataByImage(quorlin::D88Image& image, int32_t used, int32_t usedCount,
                                       int32_t* counts, int32_t* failedImage, bool* atHeader);
 
 /// The image to point a user to: of the images other than `used`, the one

@@ -58,8 +58,9 @@ int64_t bytesCounted = 0;
 int64_t CountingRead(quorlin::platform::File file, int64_t offset, uint8_t* dest, int64_t size,
                      quorlin::platform::Error* error) {
   ++readsCounted;
-  bytesCounted += size;
-  return uncountedRead(file, offset, dest, size, error);
+  const int64_t got = uncountedRead(file, offset, dest, size, error);
+  if (got > 0) bytesCounted += got;
+  return got;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class ReadFaults {
 };
 
 /// While it lives, counts the system reads of images and the bytes they
-/// asked for, passing each on to the read function in place before it.
+/// gave, passing each on to the read function in place before it.
 class ReadCounter {
  public:
   ReadCounter();

@@ -102,9 +102,8 @@ bool PointToImageWithData(const char* path, const RunVerdict& verdict) {
   static int32_t counts[quorlin::D88Image::kMaxImages];
   int32_t failedImage = -1;
   bool atHeader = false;
-  const quorlin::platform::Error error =
-      CountDataByImage(Reader, TransferBuffer, &Salvage, verdict.image, verdict.completeWithData,
-                       counts, &failedImage, &atHeader);
+  const quorlin::platform::Error error = CountDataByImage(
+      Reader, verdict.image, verdict.completeWithData, counts, &failedImage, &atHeader);
   if (error != 0) {
     // Its count, and so the hint, may be wrong.
     char what[kVerdictTextSize];
