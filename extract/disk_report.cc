@@ -9,8 +9,41 @@
 
 namespace {
 
-// Room for the records of every track, each listing cut at its limit.
+// Room for the records of every track's walk, each cut at its limit, and
+// whether a lower track's walk lists them too.
 quorlin::SectorRecordHeader recordPool[quorlin::D88Image::kTrackCount * kMaxListedRecords];
+bool recordShared[quorlin::D88Image::kTrackCount * kMaxListedRecords];
+
+// Counts the IDs of one track's walk, to note each duplicate once, in time
+// that grows with the walk: an open-addressing table, cleared per track.
+class IdCounter {
+ public:
+  void Clear() {
+    for (Slot& slot : slots_) slot.count = 0;
+  }
+  // How many times `id` was counted, this time included.
+  int32_t Count(const quorlin::SectorId& id) {
+    const uint32_t key =
+        static_cast<uint32_t>(id.c & 0xFF) << 24 | static_cast<uint32_t>(id.h & 0xFF) << 16 |
+        static_cast<uint32_t>(id.r & 0xFF) << 8 | static_cast<uint32_t>(id.n & 0xFF);
+    uint32_t at = (key * 2654435761u) >> (32 - kBits);
+    while (slots_[at].count != 0 && slots_[at].key != key) at = (at + 1) & (kSlots - 1);
+    slots_[at].key = key;
+    return ++slots_[at].count;
+  }
+
+ private:
+  // Twice the longest walk listed: the table never fills.
+  static constexpr int32_t kBits = 11;
+  static constexpr int32_t kSlots = 1 << kBits;
+  static_assert(kSlots >= 2 * kMaxListedRecords, "the table must stay half empty");
+  struct Slot {
+    uint32_t key = 0;
+    int32_t count = 0;
+  };
+  Slot slots_[kSlots];
+};
+IdCounter idCounter;
 
 // Appends to `note` as snprintf would, never past its end.
 template <typename... Args>
@@ -93,15 +126,19 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
     AddToNote(&notes[static_cast<int32_t>(kind)], id);
   };
   const int32_t count = entry->recordCount;
+  idCounter.Clear();
   for (int32_t i = 0; i < count; ++i) {
     const quorlin::SectorRecordHeader& record = records[i];
     const quorlin::SectorId id = record.Id();
     if (id.c != c || id.h != h) add(TrackNoteKind::kWrongPlace, id);
     // Each duplicated ID is noted once, at its second record.
-    int32_t earlier = 0;
-    for (int32_t j = 0; j < i; ++j) earlier += records[j].Id() == id;
-    if (earlier == 1) add(TrackNoteKind::kDuplicate, id);
-    if (id.r < kPlanFirstSector || id.r > kPlanLastSector) add(TrackNoteKind::kOutsideRange, id);
+    if (idCounter.Count(id) == 2) add(TrackNoteKind::kDuplicate, id);
+    if (id.r < kPlanFirstSector || id.r > kPlanLastSector) {
+      add(TrackNoteKind::kOutsideRange, id);
+      ++entry->outsideR;
+    } else {
+      entry->presentR = static_cast<uint16_t>(entry->presentR | 1u << (id.r - kPlanFirstSector));
+    }
     if (entry->planTrack && id.n != 1) add(TrackNoteKind::kOtherSize, id);
     if (id.n > 7 || record.DataSize() != 128 << id.n) add(TrackNoteKind::kOtherDataSize, id);
     if (record.dataInFile < record.DataSize()) add(TrackNoteKind::kCutOff, id);
@@ -135,14 +172,45 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
   }
 }
 
-void DescribeTracks(quorlin::D88Image& image, DiskReport* report) {
+// The walks of the tracks' listings, after the walks of the salvage.
+struct Listings {
+  DiskReport* report = nullptr;
+  int32_t firstWalk = 0;                                // of the listing walks
+  int32_t trackOfWalk[quorlin::D88Image::kTrackCount];  // by listing walk
+  int32_t entryOfWalk[quorlin::D88Image::kTrackCount];  // in report->tracks, or -1
+};
+Listings listings;
+
+void ListRecord(void* context, int32_t walk, int32_t index,
+                const quorlin::SectorRecordHeader& record, int32_t firstWalk, int32_t firstIndex) {
+  Listings& all = *static_cast<Listings*>(context);
+  const int32_t mine = walk - all.firstWalk;
+  TrackEntry& entry = all.report->tracks[all.entryOfWalk[mine]];
+  const size_t at =
+      static_cast<size_t>(all.trackOfWalk[mine]) * kMaxListedRecords + static_cast<size_t>(index);
+  recordPool[at] = record;
+  recordShared[at] = firstWalk != walk;
+  if (firstWalk == walk) return;
+  if (entry.sharedCount++ == 0) {
+    entry.sharedTrack = all.trackOfWalk[firstWalk - all.firstWalk];
+    entry.sharedIndex = firstIndex;
+  }
+}
+
+// Makes a listing walk for every present track of the current image,
+// after the `walkCount` walks already in `walks`, in track order, so that a
+// record is listed under the lowest track whose walk reaches it. Returns
+// the number of walks.
+int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, quorlin::ChainWalk* walks,
+                      int32_t walkCount) {
   bool planTracks[quorlin::D88Image::kTrackCount] = {};
   for (const SalvagedSlot& slot : report->salvage.slots) {
     if (slot.track >= 0 && slot.track < quorlin::D88Image::kTrackCount)
       planTracks[slot.track] = true;
   }
-  TrackExtent extent;
-  quorlin::SectorRecordHeader* pool = recordPool;
+  listings.report = report;
+  listings.firstWalk = walkCount;
+  int32_t count = 0;
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
     const int64_t start = image.TrackOffset(track);
     if (start < 0) continue;
@@ -153,17 +221,48 @@ void DescribeTracks(quorlin::D88Image& image, DiskReport* report) {
     entry.h = track % 2;
     entry.start = start;
     entry.planTrack = planTracks[track];
-    entry.records = pool;
+    const size_t slice = static_cast<size_t>(track) * kMaxListedRecords;
+    entry.records = recordPool + slice;
+    entry.shared = recordShared + slice;
     if (start + quorlin::D88Image::kSectorHeaderSize > image.FileSize()) {
       entry.pastEnd = true;
     } else {
-      entry.recordCount = image.ReadTrackRecords(track, pool, kMaxListedRecords);
-      if (entry.recordCount == 0) continue;  // a listing the system failed
-      DescribeTrack(image, &entry, pool, &extent);
-      pool += entry.recordCount;
+      quorlin::ChainWalk& walk = walks[walkCount + count];
+      walk = quorlin::ChainWalk();
+      walk.start = start;
+      walk.listing = true;
+      walk.maxRecords = kMaxListedRecords;
+      walk.visit = ListRecord;
+      walk.context = &listings;
+      listings.trackOfWalk[count] = track;
+      listings.entryOfWalk[count] = report->trackCount;
+      ++count;
     }
-    report->trackEntryOf[track] = report->trackCount++;
+    ++report->trackCount;
   }
+  return walkCount + count;
+}
+
+// Works out every track's notes from its whole walk, once the sweep is done.
+void FinishTracks(quorlin::D88Image& image, DiskReport* report, const quorlin::ChainWalk* walks) {
+  TrackExtent extent;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < report->trackCount; ++i) {
+    TrackEntry entry = report->tracks[i];
+    if (!entry.pastEnd) {
+      int32_t walk = -1;
+      for (int32_t k = 0; walk < 0 && k < quorlin::D88Image::kTrackCount; ++k) {
+        if (listings.entryOfWalk[k] == i) walk = listings.firstWalk + k;
+      }
+      entry.recordCount = walks[walk].listed;
+      if (entry.recordCount == 0) continue;  // a listing the system failed
+      DescribeTrack(image, &entry, const_cast<quorlin::SectorRecordHeader*>(entry.records),
+                    &extent);
+    }
+    report->tracks[kept] = entry;
+    report->trackEntryOf[entry.track] = kept++;
+  }
+  report->trackCount = kept;
   const int64_t imageEnd = image.ImageOffset(report->image) + image.ImageSize();
   if (extent.end > imageEnd) {
     report->hasFileNote = true;
@@ -232,10 +331,22 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
   report->imageSelected =
       (report->unreadHeader < 0 || used < report->unreadHeader) && image.Select(used);
   const int32_t selectError = image.ReadError();
-  SalvagePlan(image, area, &report->salvage);
-  const int32_t salvageError = report->salvage.readError;
-  int32_t otherError = 0;
   image.ClearReadError();
+  // The outputs and every track's listing in one pass over the file.
+  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track)
+    report->trackEntryOf[track] = -1;
+  static quorlin::ChainWalk walks[kPlanSlotCount + quorlin::D88Image::kTrackCount];
+  PrepareSalvage(image, area, &report->salvage);
+  int32_t walkCount = report->salvage.walkCount;
+  for (int32_t w = 0; w < walkCount; ++w) walks[w] = report->salvage.walks[w];
+  if (report->imageSelected) walkCount = PrepareTracks(image, report, walks, walkCount);
+  image.Sweep(walks, walkCount);
+  const int32_t listingError = image.ReadError();
+  image.ClearReadError();
+  FinishSalvage(&report->salvage);
+  if (report->imageSelected) FinishTracks(image, report, walks);
+  const int32_t salvageError = report->salvage.readError;
+  int32_t otherError = salvageError == 0 ? listingError : 0;
 
   ImageChoice choice;
   choice.imageCount = image.ImageCount();
@@ -261,18 +372,6 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
       report->imageSelected && report->imageCount > 1 && SomeOutputLacksData(report->verdict)
           ? ImageWithMoreData(counts, report->imageCount, used)
           : -1;
-
-  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track)
-    report->trackEntryOf[track] = -1;
-  if (image.Select(used)) {
-    DescribeTracks(image, report);
-    if (otherError == 0) otherError = image.ReadError();
-  } else if (report->imageSelected && !report->images[used].headerUnread) {
-    // Read at the start, its header cannot be read again.
-    report->images[used].headerUnread = true;
-    report->images[used].headerError = image.ReadError();
-  }
-  image.ClearReadError();
 
   for (int32_t index = 0; index < kPlanOutputCount; ++index) {
     DescribeOutput(report->salvage, report->salvage.outputs[index], &report->outputs[index]);

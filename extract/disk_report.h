@@ -79,11 +79,20 @@ struct TrackEntry {
   int32_t track = 0;
   int32_t c = 0;
   int32_t h = 0;
-  int64_t start = 0;                                     ///< file offset of its first record
-  bool pastEnd = false;                                  ///< no whole record header fits at `start`
-  bool planTrack = false;                                ///< quorlin reads from it
-  const quorlin::SectorRecordHeader* records = nullptr;  ///< in disk order
+  int64_t start = 0;       ///< file offset of its first record
+  bool pastEnd = false;    ///< no whole record header fits at `start`
+  bool planTrack = false;  ///< quorlin reads from it
+  /// Every record of its walk, in disk order: the walk's length is
+  /// `recordCount`. A record some lower track's walk lists too is `shared`:
+  /// it is listed there, and only counted here.
+  const quorlin::SectorRecordHeader* records = nullptr;
+  const bool* shared = nullptr;
   int32_t recordCount = 0;
+  int32_t sharedCount = 0;   ///< records listed under lower tracks
+  int32_t sharedTrack = -1;  ///< the lower track that lists the first of them, or -1
+  int32_t sharedIndex = -1;  ///< and that record's place in its walk, from 0
+  uint16_t presentR = 0;     ///< bit R-1 for every R 1..16 a record of the walk carries
+  int32_t outsideR = 0;      ///< records of the walk with an R outside 1..16
   int32_t noteCount = 0;
   TrackNote notes[10];
 };

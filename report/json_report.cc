@@ -231,9 +231,27 @@ void WriteTracks(JsonWriter& json, const DiskReport& report) {
     json.Key("start").Number(track.start);
     json.Key("pastEnd").Bool(track.pastEnd);
     json.Key("planTrack").Bool(track.planTrack);
-    json.Key("records").BeginArray();
-    for (int32_t r = 0; r < track.recordCount; ++r) WriteRecord(json, track.records[r], mediaType);
+    json.Key("recordCount").Number(track.recordCount);
+    json.Key("presentR").BeginArray();
+    for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r) {
+      if (track.presentR & 1u << (r - kPlanFirstSector)) json.Number(r);
+    }
     json.EndArray();
+    // Each record once: under the lowest track whose walk reaches it.
+    json.Key("records").BeginArray();
+    for (int32_t r = 0; r < track.recordCount; ++r) {
+      if (!track.shared[r]) WriteRecord(json, track.records[r], mediaType);
+    }
+    json.EndArray();
+    json.Key("firstShared");
+    if (track.sharedCount > 0) {
+      json.BeginObject();
+      json.Key("track").Number(track.sharedTrack);
+      json.Key("index").Number(track.sharedIndex);
+      json.EndObject();
+    } else {
+      json.Null();
+    }
     json.Key("notes").BeginArray();
     for (int32_t n = 0; n < track.noteCount; ++n) {
       const TrackNote& note = track.notes[n];

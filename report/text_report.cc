@@ -15,27 +15,58 @@ void PrintNote(const char* text) { std::printf("%*s! %s\n", kNoteIndent, "", tex
 
 void PrintNote(const NoteText& note) { PrintNote(note.text); }
 
-// The R numbers of the records in disk order with their N: compactly when
-// they run 1 to 16 with one N.
-void PrintRecords(const quorlin::SectorRecordHeader* records, int32_t count) {
-  bool oneN = true;
-  bool standard = count == 16;
-  for (int32_t i = 0; i < count; ++i) {
-    oneN &= records[i].Id().n == records[0].Id().n;
-    standard &= records[i].Id().r == i + 1;
+// "1st", "2nd", "3rd", "4th", ... "11th", "12th", "13th", "21st".
+void PrintOrdinal(int32_t number) {
+  const int32_t lastTwo = number % 100;
+  const int32_t last = number % 10;
+  const char* suffix = "th";
+  if (lastTwo < 11 || lastTwo > 13) {
+    if (last == 1) suffix = "st";
+    if (last == 2) suffix = "nd";
+    if (last == 3) suffix = "rd";
   }
-  if (oneN && standard) {
-    std::printf("R 1-16, N %d", static_cast<int>(records[0].Id().n));
-  } else if (oneN) {
+  std::printf("%d%s", static_cast<int>(number), suffix);
+}
+
+// The R numbers of the track's own records in disk order with their N:
+// compactly when they run 1 to 16 with one N. Records a lower track lists
+// are only counted, with where that listing has the first of them.
+void PrintRecords(const TrackEntry& track) {
+  const quorlin::SectorRecordHeader* records = track.records;
+  const int32_t count = track.recordCount;
+  int32_t own = 0;
+  int32_t firstOwn = -1;
+  bool oneN = true;
+  bool standard = true;
+  for (int32_t i = 0; i < count; ++i) {
+    if (track.shared[i]) continue;
+    if (firstOwn < 0) firstOwn = i;
+    oneN &= records[i].Id().n == records[firstOwn].Id().n;
+    standard &= records[i].Id().r == own + 1;
+    ++own;
+  }
+  standard &= own == 16;
+  if (own > 0 && oneN && standard) {
+    std::printf("R 1-16, N %d", static_cast<int>(records[firstOwn].Id().n));
+  } else if (own > 0 && oneN) {
     std::printf("R");
-    for (int32_t i = 0; i < count; ++i) std::printf(" %d", static_cast<int>(records[i].Id().r));
-    std::printf(", N %d", static_cast<int>(records[0].Id().n));
-  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      if (!track.shared[i]) std::printf(" %d", static_cast<int>(records[i].Id().r));
+    }
+    std::printf(", N %d", static_cast<int>(records[firstOwn].Id().n));
+  } else if (own > 0) {
     std::printf("R/N");
     for (int32_t i = 0; i < count; ++i) {
+      if (track.shared[i]) continue;
       std::printf(" %d/%d", static_cast<int>(records[i].Id().r),
                   static_cast<int>(records[i].Id().n));
     }
+  }
+  if (track.sharedCount > 0) {
+    std::printf("%s%d %s listed under earlier tracks, from track %d's ", own > 0 ? ", and " : "",
+                static_cast<int>(track.sharedCount), track.sharedCount == 1 ? "record" : "records",
+                static_cast<int>(track.sharedTrack));
+    PrintOrdinal(track.sharedIndex + 1);
   }
   std::putchar('\n');
 }
@@ -80,7 +111,7 @@ void PrintTracks(const DiskReport& report) {
     }
     std::printf("%5d %3d %3d %8d  ", static_cast<int>(track.track), static_cast<int>(track.c),
                 static_cast<int>(track.h), static_cast<int>(track.recordCount));
-    PrintRecords(track.records, track.recordCount);
+    PrintRecords(track);
     for (int32_t n = 0; n < track.noteCount; ++n) PrintNote(track.notes[n].note);
   }
   if (report.hasFileNote) PrintNote(report.fileNote);

@@ -1,0 +1,172 @@
+// Files built to make the programs read or print far more than their size:
+// chains of records that many tracks, or many images, walk. Each program
+// reads at most 2x the file plus 1 MiB, in at most size / 4 KiB + 10,000
+// system reads, and prints at most 16x (JSON) or 4x (text, map) plus a
+// little.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/d88_builder.h"
+#include "testing/in_process.h"
+#include "testing/read_faults.h"
+#include "testing/temp_dir.h"
+#include "tool/d88info.h"
+#include "tool/quorlin.h"
+
+namespace d88test {
+namespace {
+
+constexpr uint32_t kHeaderSize = 0x2B0;
+
+// `count` records of `size` data bytes on track 0 (C 0, H 0), each claiming
+// `sectorCount`, R running 1 to 16 and again.
+std::vector<SectorRecord> Chain(int count, int size, uint16_t sectorCount) {
+  std::vector<SectorRecord> records;
+  for (int i = 0; i < count; ++i) {
+    records.push_back({0, 0, static_cast<uint8_t>(i % 16 + 1), 1, sectorCount,
+                       Bytes(static_cast<size_t>(size), static_cast<uint8_t>(i * 7 + 1))});
+  }
+  return records;
+}
+
+// An image of one chain on track 0 with every other track's entry at the
+// record that `recordOf(track)` names.
+template <typename RecordOf>
+Bytes ChainImage(int count, int size, uint16_t sectorCount, RecordOf recordOf) {
+  ImageBuilder image;
+  image.Track(0, Chain(count, size, sectorCount));
+  for (int track = 1; track < 164; ++track) {
+    image.TrackEntry(track, kHeaderSize + static_cast<uint32_t>(recordOf(track) * (16 + size)));
+  }
+  return image.Build();
+}
+
+struct Shape {
+  const char* what;
+  Bytes file;
+};
+
+std::vector<Shape> Shapes() {
+  std::vector<Shape> shapes;
+  shapes.push_back({"many entries into one chain of 16 KiB records, sector count 0xFFFF",
+                    ChainImage(300, 16384, 0xFFFF, [](int track) { return track % 9; })});
+  shapes.push_back(
+      {"164 tracks on one chain", ChainImage(400, 256, 0xFFFF, [](int) { return 0; })});
+  shapes.push_back({"164 entries at different records of one chain of small records",
+                    ChainImage(3000, 0, 0xFFFF, [](int track) { return track * 3; })});
+  {
+    // Two chains that meet: track 1's records run on into track 2's.
+    ImageBuilder image;
+    image.Track(1, Chain(50, 256, 0xFFFF)).Track(2, Chain(50, 256, 0xFFFF));
+    for (int track = 3; track < 164; ++track) {
+      image.TrackEntry(track, kHeaderSize + static_cast<uint32_t>((track % 2 ? 10 : 60) * 272));
+    }
+    shapes.push_back({"two chains that merge from different predecessors", image.Build()});
+  }
+  {
+    // 64 images, each walk running on through every later image.
+    const Bytes one = ChainImage(40, 256, 0xFFFF, [](int track) { return track % 5; });
+    Bytes all;
+    for (int i = 0; i < 64; ++i) all = Concat(all, one);
+    shapes.push_back({"64 images whose walks converge", all});
+  }
+  {
+    // The sectors quorlin reads far apart, behind long runs of others.
+    ImageBuilder image;
+    std::vector<SectorRecord> records = Chain(2000, 256, 0xFFFF);
+    for (int track : {0, 3, 14, 15, 48, 49, 50, 51, 52}) {
+      for (int r = 1; r <= 16; ++r) {
+        SectorRecord& record = records[static_cast<size_t>(track * 37 % 1900 + r * 5)];
+        record.c = static_cast<uint8_t>(track / 2);
+        record.h = static_cast<uint8_t>(track % 2);
+        record.r = static_cast<uint8_t>(r);
+      }
+    }
+    image.Track(0, records);
+    for (int track = 1; track < 164; ++track) image.TrackEntry(track, kHeaderSize);
+    shapes.push_back({"found data far apart", image.Build()});
+  }
+  return shapes;
+}
+
+class HostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
+    ASSERT_EQ(chdir(work_.path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
+
+  TempDir input_{TempDir::Where::kMemory};
+  TempDir work_{TempDir::Where::kMemory};
+  char previous_[4096] = {};
+};
+
+TEST_F(HostileTest, ReadsAndOutputAreBoundedByTheFile) {
+  for (const Shape& shape : Shapes()) {
+    SCOPED_TRACE(shape.what);
+    const std::string path = input_.File("hostile.d88");
+    ASSERT_TRUE(WriteFile(path, shape.file));
+    const int64_t size = static_cast<int64_t>(shape.file.size());
+    const int64_t bytesAllowed = 2 * size + (1 << 20);
+    const int64_t readsAllowed = size / 4096 + 10000;
+    struct Run {
+      const char* program;
+      int (*entry)(int, char**);
+      std::vector<std::string> args;
+      int64_t outputAllowed;
+    };
+    for (const Run& run : {
+             Run{"quorlin", RunQuorlin, {path}, 1 << 16},
+             Run{"d88info", RunD88Info, {path}, 4 * size + (512 << 10)},
+             Run{"d88info --map", RunD88Info, {"--map", path}, 4 * size + (512 << 10)},
+             Run{"d88info --json", RunD88Info, {"--json", path}, 16 * size + (1 << 20)},
+         }) {
+      SCOPED_TRACE(run.program);
+      for (const auto& [name, bytes] : DirectoryContents(".")) unlink(name.c_str());
+      ProgramResult result;
+      int64_t bytes = 0;
+      int64_t reads = 0;
+      {
+        const ReadCounter counter;
+        result = RunInProcess(run.entry, run.args);
+        bytes = counter.bytes();
+        reads = counter.reads();
+      }
+      EXPECT_LE(bytes, bytesAllowed) << "file " << size;
+      EXPECT_LE(reads, readsAllowed) << "file " << size;
+      EXPECT_LE(static_cast<int64_t>(result.out.size()), run.outputAllowed) << "file " << size;
+    }
+  }
+}
+
+TEST_F(HostileTest, EachRecordIsListedOnceUnderTheLowestTrackThatReachesIt) {
+  // Track 0's walk lists records 0 to 9; track 1 starts at record 3 and
+  // so passes through 3 to 9 of them, then lists its own from 10 on (track
+  // 0 has ended at its sector count).
+  std::vector<SectorRecord> records = Chain(16, 0, 0xFFFF);
+  records[9].sectorCount = 10;
+  ImageBuilder image;
+  image.Track(0, records).TrackEntry(1, kHeaderSize + 3 * 16);
+  const std::string path = input_.File("shared.d88");
+  ASSERT_TRUE(WriteFile(path, image.Build()));
+  const ProgramResult report = RunInProcess(RunD88Info, std::vector<std::string>{path});
+  EXPECT_NE(report.out.find("    0   0   0       10  R 1 2 3 4 5 6 7 8 9 10, N 1\n"),
+            std::string::npos)
+      << report.out;
+  EXPECT_NE(report.out.find("    1   0   1       13  R 11 12 13 14 15 16, N 1, and 7 records listed "
+                            "under earlier tracks, from track 0's 4th\n"),
+            std::string::npos)
+      << report.out;
+  const ProgramResult json = RunInProcess(RunD88Info, std::vector<std::string>{"--json", path});
+  EXPECT_NE(json.out.find("\"recordCount\":13,"), std::string::npos);
+  EXPECT_NE(json.out.find("\"firstShared\":{\"track\":0,\"index\":3}"), std::string::npos);
+  EXPECT_NE(json.out.find("\"firstShared\":null"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace d88test
