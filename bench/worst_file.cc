@@ -27,4 +27,36 @@ d88test::Bytes EndlessTrack(size_t fileSize, bool planSectors) {
   return image.Build();
 }
 
+d88test::Bytes ManyEntries(size_t fileSize) {
+  constexpr size_t kData = 16384;
+  const size_t count = (fileSize - 0x2B0) / (16 + kData);
+  std::vector<d88test::SectorRecord> records;
+  records.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    records.push_back(
+        {0, 0, static_cast<uint8_t>(i % 16 + 1), 1, 0xFFFF, d88test::Bytes(kData, 0x5A)});
+  }
+  d88test::ImageBuilder image;
+  image.Track(0, std::move(records));
+  for (int track = 1; track < 164; ++track) {
+    image.TrackEntry(track, static_cast<uint32_t>(0x2B0 + (track % 9) * (16 + kData)));
+  }
+  return image.Build();
+}
+
+d88test::Bytes ListingShape(size_t fileSize) {
+  const size_t count = (fileSize - 0x2B0) / 16;
+  std::vector<d88test::SectorRecord> records;
+  records.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    records.push_back({0, 0, static_cast<uint8_t>(i % 16 + 1), 1, 0xFFFF, {}});
+  }
+  d88test::ImageBuilder image;
+  image.Track(0, std::move(records));
+  for (int track = 1; track < 164; ++track) {
+    image.TrackEntry(track, static_cast<uint32_t>(0x2B0 + track * 16 * 7));
+  }
+  return image.Build();
+}
+
 }  // namespace bench

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Measures quorlin and d88info on the worst file: 64 MiB whose sector
-counts never end a walk, with every sector quorlin reads at the far end of
-one chain that every track it reads starts at.
+"""Measures quorlin and d88info on the worst files, 64 MiB each: "endless",
+whose sector counts never end a walk, with every sector quorlin reads at
+the far end of one chain that every track it reads starts at; "entries",
+one chain of 16 KiB records (sector count 0xFFFF) with every track entry at
+a different record of it; "listing", one chain of records with no data and
+164 entries at different records of its start.
 
     bench/worst_file.py [BUILD_DIR [OTHER_BUILD_DIR]]   (default: build-bench)
 
-For each program: the bytes it reads from the file (the pread64 calls that
+For each shape and program: the bytes it reads from the file (the pread64 calls that
 strace records; a count that does not change from run to run), that count
 as a multiple of the file's size, and the wall time of one run per MiB.
 With OTHER_BUILD_DIR, the same for the programs built there, to compare
@@ -43,24 +46,32 @@ def wall_seconds(command, cwd):
 def measure(build, image, work):
     rows = []
     size = os.path.getsize(image)
-    for program in ("quorlin", "d88info"):
-        command = [os.path.join(build, program), image]
+    for program, options in (("quorlin", []), ("d88info", []), ("d88info", ["--json"])):
+        command = [os.path.join(build, program)] + options + [image]
         read = bytes_read(command, work)
         seconds = wall_seconds(command, work)
-        rows.append((program, read, read / size, seconds * 1000 / (size / 2**20)))
+        output = subprocess.run(command, cwd=work, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL).stdout
+        name = " ".join([program] + options)
+        rows.append((name, read, read / size, seconds * 1000 / (size / 2**20), len(output) / size))
     return rows
 
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
     builds = [build] + sys.argv[2:3]
-    with tempfile.TemporaryDirectory() as work:
-        image = os.path.join(work, "worst.d88")
-        subprocess.run([os.path.join(build, "make-worst-d88"), image, str(MEBIBYTES)], check=True)
-        print(f"{'build':<24} {'program':<8} {'bytes read':>14} {'x file':>7} {'ms per MiB':>11}")
-        for directory in builds:
-            for program, read, ratio, per_mib in measure(os.path.abspath(directory), image, work):
-                print(f"{directory:<24} {program:<8} {read:>14,} {ratio:>7.2f} {per_mib:>11.2f}")
+    print(f"{'shape':<8} {'build':<20} {'program':<14} {'bytes read':>14} {'x file':>7} "
+          f"{'ms per MiB':>11} {'output x file':>14}")
+    for shape in ("endless", "entries", "listing"):
+        with tempfile.TemporaryDirectory() as work:
+            image = os.path.join(work, "worst.d88")
+            subprocess.run([os.path.join(build, "make-worst-d88"), "--shape", shape, image,
+                            str(MEBIBYTES)], check=True)
+            for directory in builds:
+                for name, read, ratio, per_mib, out in measure(os.path.abspath(directory), image,
+                                                                work):
+                    print(f"{shape:<8} {directory:<20} {name:<14} {read:>14,} {ratio:>7.2f} "
+                          f"{per_mib:>11.2f} {out:>14.4f}")
 
 
 if __name__ == "__main__":
