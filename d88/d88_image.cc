@@ -282,6 +282,15 @@ void D88Image::NextSector(int32_t* track, SectorId* id) const {
 
 namespace {
 
+// A bit for `id`, the same for equal IDs; values outside 0..255 never match
+// a record, whatever bit they get.
+uint64_t IdBit(const SectorId& id) {
+  const uint32_t mixed =
+      static_cast<uint32_t>(id.c) * 0x9E3779B1u ^ static_cast<uint32_t>(id.h) * 0x85EBCA77u ^
+      static_cast<uint32_t>(id.r) * 0xC2B2AE3Du ^ static_cast<uint32_t>(id.n) * 0x27D4EB2Fu;
+  return uint64_t{1} << (mixed >> 26);
+}
+
 // The sweep's heap of walk groups, each named by its first walk, ordered by
 // the offset they wait at; element k is kept in walks[k].heap_.
 class WalkHeap {
@@ -347,7 +356,8 @@ bool D88Image::StepLookups(ChainWalk* walk, int64_t offset, bool pastRange, int3
   const int32_t sectorCount = record.SectorCount();
   if (sectorCount == 0) return false;
   const SectorId id = record.Id();
-  for (int32_t i = 0; i < walk->lookupCount; ++i) {
+  const bool mayMatch = (walk->idBits_ & IdBit(id)) != 0;
+  for (int32_t i = 0; mayMatch && i < walk->lookupCount; ++i) {
     SectorLookup& lookup = walk->lookups[i];
     if (lookup.result != SectorLookupResult::kNotOnTrack || !(lookup.id == id)) continue;
     lookup.result = SectorLookupResult::kFound;
@@ -384,6 +394,7 @@ bool D88Image::StepListing(ChainWalk* walks, int32_t index, bool pastRange, int3
 
 void D88Image::Sweep(ChainWalk* walks, int32_t count) {
   WalkHeap heap(walks);
+  bool anyListing = false;
   for (int32_t i = 0; i < count; ++i) {
     ChainWalk& walk = walks[i];
     walk.listed = 0;
@@ -392,8 +403,10 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     walk.groupNext_ = -1;
     walk.unresolved_ = walk.lookupCount;
     walk.ending_ = SectorLookupResult::kNotOnTrack;
+    walk.idBits_ = 0;
     for (int32_t k = 0; walk.lookups != nullptr && k < walk.lookupCount; ++k) {
       SectorLookup& lookup = walk.lookups[k];
+      walk.idBits_ |= IdBit(lookup.id);
       lookup.result =
           walk.start < 0 ? SectorLookupResult::kTrackAbsent : SectorLookupResult::kNotOnTrack;
       lookup.dataGot = 0;
@@ -401,6 +414,7 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     }
     const bool walks = walk.listing ? walk.maxRecords > 0 : walk.lookupCount > 0;
     if (file == platform::kNoFile || walk.start < 0 || !walks) continue;
+    anyListing |= walk.listing;
     walk.next_ = walk.start;
     heap.Push(i);
   }
@@ -408,11 +422,13 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     // Every group waiting at the lowest offset becomes one.
     const int32_t leader = heap.Pop();
     const int64_t offset = walks[leader].next_;
-    int32_t tail = leader;
-    while (walks[tail].groupNext_ >= 0) tail = walks[tail].groupNext_;
-    while (!heap.Empty() && walks[heap.Top()].next_ == offset) {
-      walks[tail].groupNext_ = heap.Pop();
+    if (!heap.Empty() && walks[heap.Top()].next_ == offset) {
+      int32_t tail = leader;
       while (walks[tail].groupNext_ >= 0) tail = walks[tail].groupNext_;
+      while (!heap.Empty() && walks[heap.Top()].next_ == offset) {
+        walks[tail].groupNext_ = heap.Pop();
+        while (walks[tail].groupNext_ >= 0) tail = walks[tail].groupNext_;
+      }
     }
 
     // The record they all wait at, read once.
@@ -420,10 +436,12 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     SectorRecordHeader record;
     const int32_t got = pastRange ? 0 : ReadRecordHeader(offset, &record);
     int32_t firstWalk = -1;
-    for (int32_t w = leader; w >= 0; w = walks[w].groupNext_) {
+    for (int32_t w = anyListing ? leader : -1; w >= 0; w = walks[w].groupNext_) {
       if (walks[w].listing && (firstWalk < 0 || w < firstWalk)) firstWalk = w;
     }
     const int32_t firstIndex = firstWalk >= 0 ? walks[firstWalk].listed : 0;
+    const int64_t nextRecord =
+        got == kSectorHeaderSize ? offset + kSectorHeaderSize + record.DataSize() : -1;
 
     int32_t survivors = -1;
     int32_t last = -1;
@@ -435,6 +453,7 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
                               : StepLookups(&walk, offset, pastRange, got, record);
       walk.groupNext_ = -1;
       if (goesOn) {
+        walk.next_ = nextRecord;
         if (last < 0) {
           survivors = w;
         } else {
@@ -450,10 +469,7 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
       }
       w = following;
     }
-    if (survivors < 0) continue;
-    const int64_t following = offset + kSectorHeaderSize + record.DataSize();
-    for (int32_t w = survivors; w >= 0; w = walks[w].groupNext_) walks[w].next_ = following;
-    heap.Push(survivors);
+    if (survivors >= 0) heap.Push(survivors);
   }
 }
 

@@ -115,6 +115,7 @@ struct ChainWalk {
   int32_t unresolved_ = 0;
   int32_t groupNext_ = -1;
   int32_t heap_ = -1;
+  uint64_t idBits_ = 0;  // one bit per hash of each lookup's ID: most records match none
   SectorLookupResult ending_ = SectorLookupResult::kNotOnTrack;
 };
 
