@@ -113,28 +113,38 @@ void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvag
   PlanSlots(image, area, salvage);
   salvage->readError = 0;
   salvage->mediaType = image.MediaType();
-  // One walk per track, for all its slots; walks of tracks that share a
-  // chain meet in the sweep and read it once.
+  // One walk per track, for all its slots, each slot's lookup next to the
+  // others of its walk; walks of tracks that share a chain meet in the
+  // sweep and read it once.
+  int32_t walkOfTrack[quorlin::D88Image::kTrackCount];
+  for (int32_t& walk : walkOfTrack) walk = -1;
+  int32_t perWalk[kPlanSlotCount] = {};
+  int32_t walkOfSlot[kPlanSlotCount];
   salvage->walkCount = 0;
-  int32_t lookupCount = 0;
-  bool placed[kPlanSlotCount] = {};
-  for (int32_t first = 0; first < kPlanSlotCount; ++first) {
-    if (placed[first]) continue;
-    const int32_t track = salvage->slots[first].track;
-    quorlin::ChainWalk& walk = salvage->walks[salvage->walkCount++];
-    walk = quorlin::ChainWalk();
-    walk.start = image.TrackOffset(track);
-    walk.lookups = salvage->lookups + lookupCount;
-    for (int32_t i = first; i < kPlanSlotCount; ++i) {
-      SalvagedSlot& slot = salvage->slots[i];
-      if (placed[i] || slot.track != track) continue;
-      placed[i] = true;
-      quorlin::SectorLookup& lookup = salvage->lookups[lookupCount];
-      lookup = quorlin::SectorLookup();
-      lookup.id = slot.id;
-      salvage->lookupOfSlot[i] = lookupCount++;
-      ++walk.lookupCount;
+  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    const int32_t track = salvage->slots[i].track;
+    const bool known = track >= 0 && track < quorlin::D88Image::kTrackCount;
+    int32_t walk = known ? walkOfTrack[track] : -1;
+    if (walk < 0) {
+      walk = salvage->walkCount++;
+      if (known) walkOfTrack[track] = walk;
+      salvage->walks[walk] = quorlin::ChainWalk();
+      salvage->walks[walk].start = image.TrackOffset(track);
     }
+    walkOfSlot[i] = walk;
+    ++perWalk[walk];
+  }
+  int32_t lookupCount = 0;
+  for (int32_t w = 0; w < salvage->walkCount; ++w) {
+    salvage->walks[w].lookups = salvage->lookups + lookupCount;
+    lookupCount += perWalk[w];
+  }
+  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    quorlin::ChainWalk& walk = salvage->walks[walkOfSlot[i]];
+    const int32_t at = static_cast<int32_t>(walk.lookups - salvage->lookups) + walk.lookupCount++;
+    salvage->lookups[at] = quorlin::SectorLookup();
+    salvage->lookups[at].id = salvage->slots[i].id;
+    salvage->lookupOfSlot[i] = at;
   }
   for (const SalvagedOutput& output : salvage->outputs) {
     for (int32_t i = 0; i < output.slotCount; ++i) {

@@ -63,14 +63,18 @@ constexpr int kSynchronousEndingSignals[] = {
 };
 
 // The asynchronous ones, the real-time signals included, as the C library
-// numbers them at run time.
-sigset_t EndingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kAsynchronousEndingSignals) sigaddset(&set, signal);
+// numbers them at run time; made once.
+const sigset_t& EndingSignals() {
+  static sigset_t set;
+  static bool made = false;
+  if (!made) {
+    sigemptyset(&set);
+    for (int signal : kAsynchronousEndingSignals) sigaddset(&set, signal);
 #ifdef SIGRTMIN
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
 #endif
+    made = true;
+  }
   return set;
 }
 
@@ -78,10 +82,7 @@ sigset_t EndingSignals() {
 // and the file it names never disagree when one arrives.
 class SignalsHeld {
  public:
-  SignalsHeld() {
-    const sigset_t set = EndingSignals();
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
+  SignalsHeld() { sigprocmask(SIG_BLOCK, &EndingSignals(), &previous_); }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
