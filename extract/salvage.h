@@ -119,9 +119,10 @@ void FinishSalvage(PlanSalvage* salvage);
 /// order; its run is read from the start of its part, and its bytes begin
 /// `skip` bytes in. Every 256-byte slot holds exactly what ReadSector gives
 /// for its own sector, then zeros: a missing or short sector costs only its
-/// own slot. Each chain of records is walked once for all the IDs the plan
-/// needs on it, however many tracks start at it. Sets the sector range of `image` to the plan's,
-/// and clears its read error as it goes: failures are in the result.
+/// own slot. The file is read in one sweep (`D88Image::Sweep`), however
+/// many tracks start on one chain of records. Sets the sector range of
+/// `image` to the plan's, and clears its read error: failures are in the
+/// result.
 void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage);
 
 #endif  // QUORLIN_EXTRACT_SALVAGE_H_
