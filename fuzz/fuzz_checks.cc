@@ -10,6 +10,7 @@
 #include "extract/plan.h"
 #include "testing/expected_outputs.h"
 #include "testing/in_process.h"
+#include "testing/read_faults.h"
 #include "testing/run_program.h"
 #include "tool/d88info.h"
 #include "tool/quorlin.h"
@@ -213,6 +214,29 @@ std::string WhyNothing(const RunExpectation& run) {
   return "";
 }
 
+// Runs `entry` in process and checks that it read at most 2x the file plus
+// 1 MiB, in at most size / 4 KiB + 10,000 system reads, and wrote at most
+// `outputFactor` times the file plus `outputSlack` bytes.
+std::string RunBounded(int (*entry)(int, char**), const std::vector<std::string>& args,
+                       const std::string& path, int64_t outputFactor, int64_t outputSlack,
+                       d88test::ProgramResult* result) {
+  const int64_t size = static_cast<int64_t>(d88test::ReadFile(path).size());
+  int64_t bytes = 0;
+  int64_t reads = 0;
+  {
+    const d88test::ReadCounter counter;
+    *result = d88test::RunInProcess(entry, args);
+    bytes = counter.bytes();
+    reads = counter.reads();
+  }
+  if (bytes > 2 * size + (1 << 20)) return "read " + std::to_string(bytes) + " bytes";
+  if (reads > size / 4096 + 10000) return std::to_string(reads) + " system reads";
+  if (static_cast<int64_t>(result->out.size()) > outputFactor * size + outputSlack) {
+    return "wrote " + std::to_string(result->out.size()) + " bytes";
+  }
+  return "";
+}
+
 std::vector<std::string> Arguments(const std::string& path, int32_t image) {
   if (image < 0) return {path};
   return {"--image", std::to_string(image), path};
@@ -224,7 +248,9 @@ std::string CheckPlan(const std::string& path, int32_t image) {
   // What an earlier input left must not pass for this one's outputs.
   for (const PlannedCut& cut : ExtractionPlan) unlink(cut.name);
   std::vector<std::string> args = Arguments(path, image);
-  const d88test::ProgramResult run = d88test::RunInProcess(RunQuorlin, args);
+  d88test::ProgramResult run;
+  const std::string bounds = RunBounded(RunQuorlin, args, path, 0, 1 << 16, &run);
+  if (!bounds.empty()) return "quorlin " + bounds;
   RunExpectation expected;
   if (!ExpectRun(path, image, &expected)) return "a regular file did not open";
   const std::string why = WhyNothing(expected);
@@ -318,7 +344,9 @@ std::string JsonShapeProblem(const std::string& text) {
 }  // namespace
 
 std::string CheckInfo(const std::string& path, int32_t image) {
-  const d88test::ProgramResult run = d88test::RunInProcess(RunD88Info, Arguments(path, image));
+  d88test::ProgramResult run;
+  std::string bounds = RunBounded(RunD88Info, Arguments(path, image), path, 4, 512 << 10, &run);
+  if (!bounds.empty()) return "d88info " + bounds;
   RunExpectation expected;
   if (!ExpectRun(path, image, &expected)) return "a regular file did not open";
   // quorlin in an empty directory and d88info come to the same verdict.
@@ -354,7 +382,20 @@ std::string CheckInfo(const std::string& path, int32_t image) {
   if (run.status != status) return "d88info exit status " + std::to_string(run.status);
   std::vector<std::string> jsonArgs = Arguments(path, image);
   jsonArgs.insert(jsonArgs.begin(), "--json");
-  const d88test::ProgramResult json = d88test::RunInProcess(RunD88Info, jsonArgs);
+  d88test::ProgramResult json;
+  bounds = RunBounded(RunD88Info, jsonArgs, path, 16, 1 << 20, &json);
+  if (!bounds.empty()) return "d88info --json " + bounds;
+  // Every track tells the length of its walk and where it first meets a
+  // lower track's listing.
+  size_t walks = 0;
+  size_t shared = 0;
+  for (size_t at = 0; (at = json.out.find("\"recordCount\":", at)) != std::string::npos; ++at) {
+    ++walks;
+  }
+  for (size_t at = 0; (at = json.out.find("\"firstShared\":", at)) != std::string::npos; ++at) {
+    ++shared;
+  }
+  if (walks != shared) return "a track of the JSON lacks recordCount or firstShared";
   if (json.status != status) return "d88info --json exit status " + std::to_string(json.status);
   const std::string shape = JsonShapeProblem(json.out);
   if (!shape.empty()) return shape;
