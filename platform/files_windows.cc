@@ -107,10 +107,9 @@ int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error
 const char* ErrorText(Error error) {
   static char text[1024];
   wchar_t wide[512];
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(error != 0 ? error : kReadFault), 0, wide,
-                     sizeof wide / sizeof wide[0], nullptr);
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, static_cast<DWORD>(error != 0 ? error : kReadFault),
+                                      0, wide, sizeof wide / sizeof wide[0], nullptr);
   if (length == 0 || WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length) + 1, text,
                                          sizeof text, nullptr, nullptr) == 0) {
     // Not every system has a text for every code this layer reports.

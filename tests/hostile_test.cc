@@ -158,9 +158,10 @@ TEST_F(HostileTest, EachRecordIsListedOnceUnderTheLowestTrackThatReachesIt) {
   EXPECT_NE(report.out.find("    0   0   0       10  R 1 2 3 4 5 6 7 8 9 10, N 1\n"),
             std::string::npos)
       << report.out;
-  EXPECT_NE(report.out.find("    1   0   1       13  R 11 12 13 14 15 16, N 1, and 7 records listed "
-                            "under earlier tracks, from track 0's 4th\n"),
-            std::string::npos)
+  EXPECT_NE(
+      report.out.find("    1   0   1       13  R 11 12 13 14 15 16, N 1, and 7 records listed "
+                      "under earlier tracks, from track 0's 4th\n"),
+      std::string::npos)
       << report.out;
   const ProgramResult json = RunInProcess(RunD88Info, std::vector<std::string>{"--json", path});
   EXPECT_NE(json.out.find("\"recordCount\":13,"), std::string::npos);
