@@ -24,6 +24,48 @@ constexpr int64_t kLastOffset = INT32_MAX;
 
 D88Image::~D88Image() { CloseFile(); }
 
+D88Image::D88Image(D88Image&& other) noexcept { TakeFrom(other); }
+
+D88Image& D88Image::operator=(D88Image&& other) noexcept {
+  if (this != &other) {
+    CloseFile();
+    TakeFrom(other);
+  }
+  return *this;
+}
+
+void D88Image::TakeFrom(D88Image& other) {
+  file = other.file;
+  auxIndex = other.auxIndex;
+  imageCount = other.imageCount;
+  unreadHeader = other.unreadHeader;
+  headerError = other.headerError;
+  firstSector = other.firstSector;
+  lastSector = other.lastSector;
+  std::memcpy(imageOffsets, other.imageOffsets, sizeof imageOffsets);
+  imageSize = other.imageSize;
+  imageStart = other.imageStart;
+  std::memcpy(trackTable, other.trackTable, sizeof trackTable);
+  mediaType = other.mediaType;
+  writeProtect = other.writeProtect;
+  std::memcpy(diskName, other.diskName, sizeof diskName);
+  openError = other.openError;
+  readError = other.readError;
+  lastReadError = other.lastReadError;
+  identity = other.identity;
+  fileSize = other.fileSize;
+  windowStart = other.windowStart;
+  windowLength = other.windowLength;
+  windowReachesEnd = other.windowReachesEnd;
+  std::memcpy(window, other.window, static_cast<size_t>(windowLength > 0 ? windowLength : 0));
+  // The file is this instance's now: the other is as after Close().
+  other.file = platform::kNoFile;
+  other.Close();
+  other.diskName[0] = '\0';
+  other.imageSize = 0;
+  other.imageStart = -1;
+}
+
 void D88Image::CloseFile() {
   platform::Close(file);
   file = platform::kNoFile;

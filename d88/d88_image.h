@@ -144,6 +144,20 @@ class D88Image {
   D88Image(const D88Image&) = delete;
   D88Image& operator=(const D88Image&) = delete;
 
+  /// Moves the open file and every field of the current image to the new
+  /// instance; `other` is then as after `Close()`: no file, 0 images, media
+  /// type -1 and an empty name. Moving into an instance closes its own file
+  /// first; moving an instance into itself changes nothing.
+  D88Image(D88Image&& other) noexcept;
+  D88Image& operator=(D88Image&& other) noexcept;
+
+  /// Whether a file is open.
+  bool IsOpen() const { return file != kNoFile; }
+
+  /// `path` is given to the system as it is on POSIX; on Windows it is
+  /// UTF-8, converted to UTF-16 for the system's wide-character calls, so
+  /// that names in any language open whatever the console's code page.
+  ///
   /// With a path: closes any file already open, opens `path` for binary
   /// reading and finds its images. Only a regular file or a block device is
   /// opened, and opening never blocks. Returns false, and leaves no file
@@ -167,7 +181,10 @@ class D88Image {
   bool Select(int32_t index);
 
   /// Sets the R numbers of the first and last sector of every track, used
-  /// only where `ReadSectors` steps to the next sector. Defaults: 1 and 16.
+  /// only where `ReadSectors` and `NextSector` step to the next sector.
+  /// Defaults: 1 and 16. Nothing is checked: with `first` past `last`, a
+  /// run steps R on past `last` to the end of the 32-bit range before it
+  /// ever moves to the next track, so in practice it never does.
   void SetSectorRange(int32_t first, int32_t last);
 
   /// Finds the first record with ID (c, h, r, n) on track `track` of the
@@ -176,7 +193,8 @@ class D88Image {
   /// record would start past file offset 2^31 - 1.
   /// Returns the number of bytes copied: the data size or `maxBytes`,
   /// whichever is smaller, or fewer when the file ends inside the data.
-  /// Returns 0 when the sector is not found, or `maxBytes` is 0 or negative.
+  /// Returns 0 when the sector is not found, or `maxBytes` is 0 or negative:
+  /// 0 does not say which; `FindSectors` says why a sector is not found.
   int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* dest,
                      int32_t maxBytes);
 
@@ -262,7 +280,9 @@ class D88Image {
 
   /// The current image's name: terminated text of at most 16 bytes, empty
   /// when no image has been current or after a `Select` with a bad index.
-  /// The storage belongs to the instance and changes at the next `Select`.
+  /// The bytes are the disk's own, up to its first 0 byte: in practice
+  /// Shift_JIS (code page 932), never converted here. The storage belongs
+  /// to the instance and changes at the next `Select`.
   const char* DiskName() const { return diskName; }
 
   /// The current image's media type byte (0..255), or -1 when no image is
@@ -343,6 +363,9 @@ class D88Image {
                    const SectorRecordHeader& record, int32_t firstWalk, int32_t firstIndex);
 
   void CloseFile();
+
+  /// Takes every field of `other`, whose file this instance now owns.
+  void TakeFrom(D88Image& other);
 
   // The system's handle of the open file, as the platform layer keeps it.
   static constexpr intptr_t kNoFile = -1;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -519,6 +520,45 @@ TEST_F(SweepTest, EveryWalkGetsWhatItWouldAloneOnMutatedImages) {
     OpenBytes(file);
     CheckEveryTrack(20);
   }
+}
+
+TEST_F(D88ImageTest, MovedReaderTakesTheFileAndTheImage) {
+  OpenBytes(ImageBuilder().Name("MOVED").MediaType(0x10).StandardTracks(0, 3).Build());
+  ASSERT_TRUE(image_.Select(0));
+  image_.SetSectorRange(1, 8);
+  EXPECT_TRUE(image_.IsOpen());
+  quorlin::D88Image moved(std::move(image_));
+  EXPECT_TRUE(moved.IsOpen());
+  EXPECT_EQ(moved.ImageCount(), 1);
+  EXPECT_EQ(moved.MediaType(), 0x10);
+  EXPECT_STREQ(moved.DiskName(), "MOVED");
+  uint8_t sector[256];
+  EXPECT_EQ(moved.ReadSector(2, 1, 0, 5, 1, sector, 256), 256);
+  EXPECT_EQ(Bytes(sector, sector + 256), PatternData(2, 5, 256));
+  // The range moves too: R 8 is the last before the next track.
+  int32_t track = 0;
+  quorlin::SectorId id{0, 0, 8, 1};
+  moved.NextSector(&track, &id);
+  EXPECT_EQ(track, 1);
+  // The one moved from is as after Close().
+  EXPECT_FALSE(image_.IsOpen());
+  EXPECT_EQ(image_.ImageCount(), 0);
+  EXPECT_EQ(image_.MediaType(), -1);
+  EXPECT_STREQ(image_.DiskName(), "");
+  EXPECT_FALSE(image_.Select(0));
+  EXPECT_EQ(image_.ReadSector(2, 1, 0, 5, 1, sector, 256), 0);
+
+  // Assigned over an open reader, whose file it closes; into itself, nothing.
+  quorlin::D88Image other;
+  OpenBytes(ImageBuilder().StandardTracks(0, 1).Build());
+  other = std::move(image_);
+  EXPECT_TRUE(other.IsOpen());
+  other = std::move(moved);
+  EXPECT_EQ(other.MediaType(), 0x10);
+  quorlin::D88Image& same = other;
+  other = std::move(same);
+  EXPECT_TRUE(other.IsOpen());
+  EXPECT_EQ(other.ReadSector(2, 1, 0, 5, 1, sector, 256), 256);
 }
 
 TEST_F(D88ImageTest, WalksEndAtTheLastOffsetOfTheRange) {

@@ -1,7 +1,6 @@
 #include "report/outside_bytes.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -38,8 +37,13 @@ size_t Utf8Sequence(const unsigned char* text, size_t left, uint32_t* point) {
   return length;
 }
 
+// Writes \xHH for `byte`: four bytes, not terminated.
 size_t Escaped(unsigned char byte, char* form) {
-  std::snprintf(form, 5, "\\x%02X", byte);
+  const char* digits = "0123456789ABCDEF";
+  form[0] = '\\';
+  form[1] = 'x';
+  form[2] = digits[byte >> 4];
+  form[3] = digits[byte & 15];
   return 4;
 }
 
