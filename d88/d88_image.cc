@@ -241,7 +241,10 @@ void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) 
   int64_t offset = TrackStart(track);
   const SectorLookupResult absent =
       offset < 0 ? SectorLookupResult::kTrackAbsent : SectorLookupResult::kNotOnTrack;
-  for (int32_t i = 0; i < count; ++i) lookups[i].result = absent;
+  for (int32_t i = 0; i < count; ++i) {
+    lookups[i].result = absent;
+    lookups[i].error = 0;
+  }
   if (offset < 0) return;
   int32_t unresolved = count;
   // How the walk ended, for every ID it did not meet.
@@ -259,6 +262,10 @@ void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) 
     if (got != kSectorHeaderSize) {
       if (got < 0) {
         ending = SectorLookupResult::kReadFailed;
+        for (int32_t i = 0; i < count; ++i) {
+          if (lookups[i].result == SectorLookupResult::kNotOnTrack)
+            lookups[i].error = lastReadError;
+        }
       } else {
         ending =
             position == 0 ? SectorLookupResult::kTrackPastEnd : SectorLookupResult::kEndedByTheFile;
@@ -289,6 +296,13 @@ int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest
   if (maxBytes <= 0 || record.offset < 0 || record.offset > fileSize - kSectorHeaderSize) return 0;
   const int32_t dataSize = record.DataSize();
   return ReadAt(record.offset + kSectorHeaderSize, dest, dataSize < maxBytes ? dataSize : maxBytes);
+}
+
+int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes,
+                                 SystemError* error) {
+  const int32_t got = ReadRecordData(record, dest, maxBytes);
+  *error = got < 0 ? lastReadError : 0;
+  return got;
 }
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
@@ -406,8 +420,7 @@ bool D88Image::StepLookups(ChainWalk* walk, int64_t offset, bool pastRange, int3
     lookup.record = record;
     --walk->unresolved_;
     if (lookup.data != nullptr) {
-      lookup.dataGot = ReadRecordData(record, lookup.data, lookup.dataWanted);
-      if (lookup.dataGot < 0) lookup.error = lastReadError;
+      lookup.dataGot = ReadRecordData(record, lookup.data, lookup.dataWanted, &lookup.error);
     }
   }
   if (walk->unresolved_ == 0 || walk->position_ == sectorCount - 1) return false;
@@ -423,6 +436,7 @@ bool D88Image::StepListing(ChainWalk* walks, int32_t index, bool pastRange, int3
   if (pastRange) return false;
   if (got != kSectorHeaderSize) {
     walk->readFailed = got < 0;
+    walk->error = got < 0 ? lastReadError : 0;
     return false;
   }
   if (walk->visit != nullptr) {
@@ -441,6 +455,7 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     ChainWalk& walk = walks[i];
     walk.listed = 0;
     walk.readFailed = false;
+    walk.error = 0;
     walk.position_ = 0;
     walk.groupNext_ = -1;
     walk.unresolved_ = walk.lookupCount;

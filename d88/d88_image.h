@@ -76,7 +76,8 @@ struct SectorLookup {
   uint8_t* data = nullptr;
   int32_t dataWanted = 0;
   int32_t dataGot = 0;
-  /// For `Sweep`: the system's error for kReadFailed or a `dataGot` of -1.
+  /// out: the system's error for kReadFailed (and, for `Sweep`, a
+  /// `dataGot` of -1); 0 otherwise.
   SystemError error = 0;
 };
 
@@ -105,9 +106,11 @@ struct ChainWalk {
   int32_t maxRecords = 0;
   ListedRecordVisitor visit = nullptr;
   void* context = nullptr;
-  /// out: the records the listing gave; whether a failed read ended it.
+  /// out: the records the listing gave; whether a failed read ended it,
+  /// and the system's error for it.
   int32_t listed = 0;
   bool readFailed = false;
+  SystemError error = 0;
 
   // The sweep's own state.
   int64_t next_ = -1;
@@ -213,6 +216,11 @@ class D88Image {
   /// whichever is smaller, or fewer when the file ends inside the data; 0
   /// for `maxBytes` of 0 or less; -1 when the system fails the read.
   int32_t ReadRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes);
+
+  /// The same, and when it returns -1, the system's error in `*error` (0
+  /// otherwise), without looking at `ReadError`.
+  int32_t ReadRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes,
+                         SystemError* error);
 
   /// Reads `totalBytes` bytes into `dest` from consecutive sectors of size
   /// code `n`, in steps of 128 << n bytes, starting at (c, h, r, n) on

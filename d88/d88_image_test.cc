@@ -883,10 +883,20 @@ TEST_F(ReadErrorTest, LookupSaysWhenTheSystemFailedARead) {
   image_.FindSectors(70, lookups, 2);
   EXPECT_EQ(lookups[0].result, Found::kFound);
   EXPECT_EQ(lookups[1].result, Found::kReadFailed);
+  // The error comes back with the lookup, and only with the one it cost.
+  EXPECT_EQ(lookups[0].error, 0);
+  EXPECT_EQ(lookups[1].error, d88test::ReadFaults::kError);
   EXPECT_EQ(image_.ReadError(), d88test::ReadFaults::kError);
   uint8_t data[256];
   FailReads(0x2B0 + 70 * 16 * 272 + 16, 0x2B0 + 70 * 16 * 272 + 17);
   EXPECT_EQ(image_.ReadRecordData(lookups[0].record, data, 256), -1);
+  image_.ClearReadError();
+  quorlin::SystemError error = 0;
+  EXPECT_EQ(image_.ReadRecordData(lookups[0].record, data, 256, &error), -1);
+  EXPECT_EQ(error, d88test::ReadFaults::kError);
+  FailReads(0, 0);
+  EXPECT_EQ(image_.ReadRecordData(lookups[0].record, data, 256, &error), 256);
+  EXPECT_EQ(error, 0);
 }
 
 // --- Runs of sectors ----------------------------------------------------------

@@ -341,8 +341,11 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
   for (int32_t w = 0; w < walkCount; ++w) walks[w] = report->salvage.walks[w];
   if (report->imageSelected) walkCount = PrepareTracks(image, report, walks, walkCount);
   image.Sweep(walks, walkCount);
-  const int32_t listingError = image.ReadError();
-  image.ClearReadError();
+  // Failures come back with the walks: the first listing a read ended.
+  int32_t listingError = 0;
+  for (int32_t w = report->salvage.walkCount; w < walkCount && listingError == 0; ++w) {
+    if (walks[w].readFailed) listingError = walks[w].error;
+  }
   FinishSalvage(&report->salvage);
   if (report->imageSelected) FinishTracks(image, report, walks);
   const int32_t salvageError = report->salvage.readError;

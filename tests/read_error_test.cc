@@ -221,6 +221,17 @@ TEST_F(ReadErrorTest, FailedReadOfAnImageHeaderIsSaidByBothPrograms) {
                             header1);
 }
 
+TEST_F(ReadErrorTest, FailedListingOfATrackQuorlinNeverReadsIsSaidByD88InfoOnly) {
+  faults_.Fail(kHeaderSize + 70 * kTrackBytes, kHeaderSize + 71 * kTrackBytes);
+  const ProgramResult result = RunQuorlinInProcess(image_);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  const ProgramResult info = RunInProcess(RunD88Info, image_);
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err, "d88info: " + image_ + ": cannot read the image: Input/output error\n");
+  EXPECT_EQ(info.out.find("\n   70  "), std::string::npos) << "a listing that failed is shown";
+}
+
 TEST_F(ReadErrorTest, D88InfoSaysItsReportIsNotTheWholeTruth) {
   faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes);
   const ProgramResult result = RunInProcess(RunD88Info, image_);
