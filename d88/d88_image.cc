@@ -282,7 +282,7 @@ void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) 
         --unresolved;
       }
     }
-    offset += kSectorHeaderSize + record.DataSize();
+    offset = RecordEnd(record);
     if (position == sectorCount - 1) break;
   }
   for (int32_t i = 0; i < count; ++i) {
@@ -307,8 +307,8 @@ int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                               uint8_t* dest, int32_t totalBytes) {
-  if (n < 0 || n > 23) return 0;
-  int32_t step = 128 << n;
+  int32_t step = SectorLength(n);
+  if (step == 0) return 0;
   int32_t done = 0;
   SectorId id{c, h, r, n};
   while (done < totalBytes) {
@@ -497,8 +497,7 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
       if (walks[w].listing && (firstWalk < 0 || w < firstWalk)) firstWalk = w;
     }
     const int32_t firstIndex = firstWalk >= 0 ? walks[firstWalk].listed : 0;
-    const int64_t nextRecord =
-        got == kSectorHeaderSize ? offset + kSectorHeaderSize + record.DataSize() : -1;
+    const int64_t nextRecord = got == kSectorHeaderSize ? RecordEnd(record) : -1;
 
     int32_t survivors = -1;
     int32_t last = -1;
@@ -536,7 +535,7 @@ bool D88Image::NextListed(ListingCursor* cursor, SectorRecordHeader* record) {
     cursor->offset = -1;
     return false;
   }
-  cursor->offset += kSectorHeaderSize + record->DataSize();
+  cursor->offset = RecordEnd(*record);
   // No test for a count of 0: such a record is listed and never ends the
   // listing itself.
   if (cursor->position == record->SectorCount() - 1) cursor->offset = -1;

@@ -142,6 +142,35 @@ class D88Image {
   static constexpr int32_t kHeaderSize = 0x2B0;
   static constexpr int32_t kSectorHeaderSize = 16;
 
+  // --- The format's geometry: the one place its rules are written ---------
+
+  /// The cylinder and head of track index `track` (0..163) of a
+  /// double-sided disk: track / 2 and track % 2.
+  static constexpr int32_t TrackCylinder(int32_t track) { return track / 2; }
+  static constexpr int32_t TrackHead(int32_t track) { return track % 2; }
+
+  /// The length of a sector of size code `n`, 128 << n, for the codes whose
+  /// length a 32-bit count holds (0..23); 0 for any other.
+  static constexpr int32_t SectorLength(int32_t n) { return n >= 0 && n <= 23 ? 128 << n : 0; }
+
+  /// Whether `record`'s data size is the standard one for its N: 128 << N,
+  /// with N one of the codes a controller uses (0..7).
+  static bool HasStandardDataSize(const SectorRecordHeader& record) {
+    return record.Id().n <= 7 && record.DataSize() == 128 << record.Id().n;
+  }
+
+  /// Where `record` ends: the offset at which the record after it starts.
+  static int64_t RecordEnd(const SectorRecordHeader& record) {
+    return record.offset + kSectorHeaderSize + record.DataSize();
+  }
+
+  /// Whether track `track` of the current image is present but starts
+  /// where no whole record header fits in the file.
+  bool TrackStartsPastEnd(int32_t track) const {
+    const int64_t start = TrackStart(track);
+    return start >= 0 && start + kSectorHeaderSize > FileSize();
+  }
+
   D88Image() = default;
   ~D88Image();
   D88Image(const D88Image&) = delete;

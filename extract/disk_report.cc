@@ -140,7 +140,7 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
       entry->presentR = static_cast<uint16_t>(entry->presentR | 1u << (id.r - kPlanFirstSector));
     }
     if (entry->planTrack && id.n != 1) add(TrackNoteKind::kOtherSize, id);
-    if (id.n > 7 || record.DataSize() != 128 << id.n) add(TrackNoteKind::kOtherDataSize, id);
+    if (!quorlin::D88Image::HasStandardDataSize(record)) add(TrackNoteKind::kOtherDataSize, id);
     if (record.dataInFile < record.DataSize()) add(TrackNoteKind::kCutOff, id);
     if (entry->planTrack) {
       const uint8_t flags = FlagsOf(record, image.MediaType());
@@ -148,7 +148,7 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
       if (flags & kFlagDeleted) add(TrackNoteKind::kDeleted, id);
       if (flags & kFlagSingleDensity) add(TrackNoteKind::kSingleDensity, id);
     }
-    const int64_t end = record.offset + quorlin::D88Image::kSectorHeaderSize + record.DataSize();
+    const int64_t end = quorlin::D88Image::RecordEnd(record);
     if (end > extent->end) *extent = TrackExtent{end, entry->track};
   }
   entry->noteCount = 0;
@@ -217,14 +217,14 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, quorlin::Cha
     TrackEntry& entry = report->tracks[report->trackCount];
     entry = TrackEntry();
     entry.track = track;
-    entry.c = track / 2;
-    entry.h = track % 2;
+    entry.c = quorlin::D88Image::TrackCylinder(track);
+    entry.h = quorlin::D88Image::TrackHead(track);
     entry.start = start;
     entry.planTrack = planTracks[track];
     const size_t slice = static_cast<size_t>(track) * kMaxListedRecords;
     entry.records = recordPool + slice;
     entry.shared = recordShared + slice;
-    if (start + quorlin::D88Image::kSectorHeaderSize > image.FileSize()) {
+    if (image.TrackStartsPastEnd(track)) {
       entry.pastEnd = true;
     } else {
       quorlin::ChainWalk& walk = walks[walkCount + count];

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "d88/d88_image.h"
+
 /// One output file and the run of sectors it is cut from. The run starts at
 /// sector (c, h, firstR, n) on track index `track` and is `length` bytes
 /// long; the output is `length` bytes of the transfer buffer from `skip`.
@@ -37,15 +39,22 @@ inline constexpr MusicSlot MusicSlots[20] = {
 
 namespace plan_detail {
 
-constexpr int32_t kSectorSize = 256;  // every cut reads N = 1 sectors
+constexpr int32_t kSectorSize = quorlin::D88Image::SectorLength(1);  // every cut reads N = 1
 
-// A cut of `length` bytes from track index `track` of a double-sided disk:
-// C is the track index / 2 and H its lowest bit.
+// A cut of `length` bytes from track index `track` of a double-sided disk,
+// at the C and H the format gives that index.
 template <size_t kNameSize>
 constexpr PlannedCut Cut(const char (&name)[kNameSize], int32_t track, int32_t firstR,
                          int32_t length) {
   static_assert(kNameSize <= sizeof(PlannedCut::name), "output name too long");
-  PlannedCut cut{{}, track, track >> 1, track & 1, firstR, 1, 0, length};
+  PlannedCut cut{{},
+                 track,
+                 quorlin::D88Image::TrackCylinder(track),
+                 quorlin::D88Image::TrackHead(track),
+                 firstR,
+                 1,
+                 0,
+                 length};
   for (size_t i = 0; i < kNameSize; ++i) cut.name[i] = name[i];
   return cut;
 }

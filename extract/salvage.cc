@@ -52,7 +52,7 @@ void PlanSlots(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
     output.cut = &cut;
     output.run = area + areaAt;
     output.firstSlot = slotIndex;
-    const int32_t sectorSize = 128 << cut.n;
+    const int32_t sectorSize = quorlin::D88Image::SectorLength(cut.n);
     int32_t track = cut.track;
     quorlin::SectorId id{cut.c, cut.h, cut.firstR, cut.n};
     for (int32_t at = 0; at < cut.length; at += sectorSize) {

@@ -68,7 +68,8 @@ struct SalvagedOutput {
 inline constexpr int32_t kPlanSlotCount = [] {
   int32_t slots = 0;
   for (const PlannedCut& cut : ExtractionPlan) {
-    slots += (cut.length + (128 << cut.n) - 1) / (128 << cut.n);
+    const int32_t sector = quorlin::D88Image::SectorLength(cut.n);
+    slots += (cut.length + sector - 1) / sector;
   }
   return slots;
 }();

@@ -137,8 +137,9 @@ void PrintMapReport(const DiskReport& report, bool colour) {
       }
     }
     Line row;
-    row.Add("%5d %3d %3d   ", static_cast<int>(track), static_cast<int>(track / 2),
-            static_cast<int>(track % 2));
+    row.Add("%5d %3d %3d   ", static_cast<int>(track),
+            static_cast<int>(quorlin::D88Image::TrackCylinder(track)),
+            static_cast<int>(quorlin::D88Image::TrackHead(track)));
     for (const Cell& cell : cells) {
       if (colour && cell.mark != Mark::kNone) {
         row.Add(" %s%s%c\x1b[0m", MarkColour(cell.mark), cell.code, MarkChar(cell.mark));
