@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -60,18 +61,22 @@ struct Program {
   std::vector<std::string> notItsOwn;  // pieces of shared sources the program never prints
 };
 
+// The programs and the sources of their messages.
+std::vector<Program> Programs() {
+  return {Program{"quorlin",
+                  {"tool/quorlin.cc", "tool/cut.cc", "tool/options.cc", "report/verdict_words.cc"},
+                  "man/quorlin.1.in",
+                  {}},
+          Program{"d88info",
+                  {"tool/d88info.cc", "extract/disk_report.cc", "tool/options.cc",
+                   "report/verdict_words.cc"},
+                  "man/d88info.1.in",
+                  {"-C needs a directory", "cannot read image "}}};
+}
+
 TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
   const std::string readme = ReadSource("README.md");
-  for (const Program& program :
-       {Program{"quorlin",
-                {"tool/quorlin.cc", "tool/cut.cc", "tool/options.cc", "report/verdict_words.cc"},
-                "man/quorlin.1.in",
-                {}},
-        Program{"d88info",
-                {"tool/d88info.cc", "extract/disk_report.cc", "tool/options.cc",
-                 "report/verdict_words.cc"},
-                "man/d88info.1.in",
-                {"-C needs a directory", "cannot read image "}}}) {
+  for (const Program& program : Programs()) {
     const std::string page = ReadManualPage(program.manualPage);
     int pieces = 0;
     for (const char* source : program.sources) {
@@ -89,6 +94,33 @@ TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
       }
     }
     EXPECT_GT(pieces, 5) << program.name << ": no message found in its sources";
+  }
+}
+
+// A source that writes lines on standard error, or formats the words of
+// the verdict, is one the test above reads: a message in a new file is
+// checked too.
+TEST(MessagesTest, EveryFileWithMessagesIsRead) {
+  std::vector<std::string> read;
+  for (const Program& program : Programs()) {
+    for (const char* source : program.sources) read.push_back(source);
+  }
+  for (const char* room : {"tool", "report", "extract", "platform", "d88", "web"}) {
+    const std::filesystem::path dir = std::filesystem::path(QUORLIN_SOURCE_DIR) / room;
+    for (const auto& file : std::filesystem::directory_iterator(dir)) {
+      const std::string name = std::string(room) + "/" + file.path().filename().string();
+      if (file.path().extension() != ".cc" || name.find("_test.cc") != std::string::npos ||
+          name == "report/error_line.cc") {
+        continue;
+      }
+      const std::string source = ReadSource(name);
+      const bool writesMessages = source.find("ErrorLine()") != std::string::npos ||
+                                  source.find("snprintf(text, size,") != std::string::npos;
+      if (writesMessages) {
+        EXPECT_NE(std::find(read.begin(), read.end(), name), read.end())
+            << name << " writes messages that no program's list of sources reads";
+      }
+    }
   }
 }
 
