@@ -36,6 +36,18 @@ add_custom_target(quorlin_page ALL DEPENDS ${QUORLIN_PAGE})
 # Chromium, with the programs of a native build beside it to compare with.
 set(QUORLIN_NATIVE_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH
     "A native build of quorlin, whose programs the browser tests compare the page with")
+# What the tests need is said now, not when they fail.
+foreach(program quorlin d88info make-sample-d88)
+  if(NOT EXISTS ${QUORLIN_NATIVE_BUILD}/${program})
+    message(WARNING "The page's tests need a native build with ${program} in "
+                    "${QUORLIN_NATIVE_BUILD} (cmake --workflow --preset default), or "
+                    "-DQUORLIN_NATIVE_BUILD=DIR: they will fail without it.")
+  endif()
+endforeach()
+if(NOT EXISTS ${PROJECT_SOURCE_DIR}/web/test/node_modules/puppeteer-core)
+  message(WARNING "The page's tests need the npm packages of web/test/package-lock.json: "
+                  "(cd web/test && npm ci).")
+endif()
 enable_testing()
 add_test(NAME PageInChromium
          COMMAND node ${PROJECT_SOURCE_DIR}/web/test/page_test.mjs ${QUORLIN_PAGE}
