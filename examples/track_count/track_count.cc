@@ -4,13 +4,26 @@
 
 #include <cstdio>
 
+namespace {
+
+// The file at `path`, opened with its first image current; a reader with
+// no file open when it has none. A reader moves like any value.
+quorlin::D88Image OpenFirstImage(const char* path) {
+  quorlin::D88Image image;
+  if (!image.Open(path) || !image.Select(0)) image.Close();
+  return image;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: track_count IMAGE.d88\n");
     return 1;
   }
   quorlin::D88Image image;
-  if (!image.Open(argv[1]) || !image.Select(0)) {
+  image = OpenFirstImage(argv[1]);
+  if (!image.IsOpen()) {
     std::fprintf(stderr, "track_count: %s holds no image it can read\n", argv[1]);
     return 1;
   }
