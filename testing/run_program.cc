@@ -147,10 +147,16 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   if (options.pipedInput != nullptr) {
     close(inputPipe[0]);
     if (child > 0 && !options.pipedInput->empty()) {
-      // Fits the pipe's buffer, so this never waits for the child.
+      // Fits the pipe's buffer, so this never waits for the child; a child
+      // that has already gone makes it fail, not end the test.
+      struct sigaction ignore = {};
+      struct sigaction previous = {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(SIGPIPE, &ignore, &previous);
       const ssize_t written =
           write(inputPipe[1], options.pipedInput->data(), options.pipedInput->size());
       (void)written;
+      sigaction(SIGPIPE, &previous, nullptr);
     }
     close(inputPipe[1]);
   }
