@@ -203,11 +203,6 @@ void ListRecord(void* context, int32_t walk, int32_t index,
 // the number of walks.
 int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, quorlin::ChainWalk* walks,
                       int32_t walkCount) {
-  bool planTracks[quorlin::D88Image::kTrackCount] = {};
-  for (const SalvagedSlot& slot : report->salvage.slots) {
-    if (slot.track >= 0 && slot.track < quorlin::D88Image::kTrackCount)
-      planTracks[slot.track] = true;
-  }
   listings.report = report;
   listings.firstWalk = walkCount;
   int32_t count = 0;
@@ -220,7 +215,7 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, quorlin::Cha
     entry.c = quorlin::D88Image::TrackCylinder(track);
     entry.h = quorlin::D88Image::TrackHead(track);
     entry.start = start;
-    entry.planTrack = planTracks[track];
+    entry.planTrack = PlanReadsTrack(track);
     const size_t slice = static_cast<size_t>(track) * kMaxListedRecords;
     entry.records = recordPool + slice;
     entry.shared = recordShared + slice;

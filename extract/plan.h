@@ -95,4 +95,17 @@ inline constexpr int32_t kPlanImage = 0;
 inline constexpr int32_t kPlanFirstSector = 1;
 inline constexpr int32_t kPlanLastSector = 16;
 
+/// Whether a cut of the plan reads a sector of track index `track`: the
+/// one place that says which tracks those are.
+constexpr bool PlanReadsTrack(int32_t track) {
+  constexpr int32_t kPerTrack = kPlanLastSector - kPlanFirstSector + 1;
+  for (const PlannedCut& cut : ExtractionPlan) {
+    const int32_t sector = quorlin::D88Image::SectorLength(cut.n);
+    const int32_t sectors = (cut.length + sector - 1) / sector;
+    const int32_t last = cut.track + (cut.firstR - kPlanFirstSector + sectors - 1) / kPerTrack;
+    if (track >= cut.track && track <= last) return true;
+  }
+  return false;
+}
+
 #endif  // QUORLIN_EXTRACT_PLAN_H_

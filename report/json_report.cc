@@ -353,6 +353,11 @@ void PrintJsonReport(const DiskReport& report) {
   json.Key("size").Number(report.fileSize);
   json.EndObject();
   json.Key("image").Number(report.image);
+  json.Key("planTracks").BeginArray();
+  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
+    if (PlanReadsTrack(track)) json.Number(track);
+  }
+  json.EndArray();
   WriteImages(json, report);
   WriteTracks(json, report);
   json.Key("notes").BeginArray();

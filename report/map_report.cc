@@ -97,10 +97,7 @@ void PrintMapReport(const DiskReport& report, bool colour) {
     return;
   }
   const PlanSalvage& salvage = report.salvage;
-  bool rows[quorlin::D88Image::kTrackCount] = {};
-  for (const SalvagedSlot& slot : salvage.slots) {
-    if (slot.track >= 0 && slot.track < quorlin::D88Image::kTrackCount) rows[slot.track] = true;
-  }
+
   std::printf("\nmap of image %d: the tracks quorlin reads\n", static_cast<int>(report.image));
   Line header;
   header.Add("track   C   H  R");
@@ -109,7 +106,7 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   header.Print();
 
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
-    if (!rows[track]) continue;
+    if (!PlanReadsTrack(track)) continue;
     Cell cells[kColumns];
     const int32_t entry = report.trackEntryOf[track];
     const quorlin::SectorRecordHeader* records =
