@@ -269,7 +269,7 @@ void FinishTracks(quorlin::D88Image& image, DiskReport* report, const quorlin::C
   }
 }
 
-void AddOutputNote(OutputEntry* entry, OutputNoteKind kind, int32_t first, int32_t last) {
+void AddOutputNote(OutputEntry* entry, NoteKind kind, int32_t first, int32_t last) {
   OutputNote& note = entry->notes[entry->noteCount++];
   note = OutputNote();
   note.kind = kind;
@@ -289,15 +289,13 @@ void DescribeOutput(const PlanSalvage& salvage, const SalvagedOutput& output, Ou
           kind == NoteKind::kProblem ? slots[i].problem != SlotProblem::kNone : slots[i].flags != 0;
       if (!noted) continue;
       const int32_t last = LastOfNote(slots, output.slotCount, i, kind);
-      AddOutputNote(entry,
-                    kind == NoteKind::kProblem ? OutputNoteKind::kProblem : OutputNoteKind::kFlags,
-                    i, last);
+      AddOutputNote(entry, kind, i, last);
       NoteText& note = entry->notes[entry->noteCount - 1].note;
       DescribeNote(slots[i], slots[last], kind, note.text, sizeof note.text);
       i = last;
     }
   }
-  if (output.filler) AddOutputNote(entry, OutputNoteKind::kFiller, 0, output.slotCount - 1);
+  if (output.filler) AddOutputNote(entry, NoteKind::kFiller, 0, output.slotCount - 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "d88/d88_image.h"
 #include "extract/salvage.h"
+#include "extract/sector_notes.h"
 #include "extract/verdict.h"
 
 /// Text of one note, as the plain report prints it after its "! ".
@@ -98,14 +99,9 @@ struct TrackEntry {
 };
 
 /// What a note on an output is about.
-enum class OutputNoteKind : uint8_t {
-  kProblem,  ///< slots that hold less than their size, and why
-  kFlags,    ///< sectors the dump flagged
-  kFiller,   ///< every byte found of the output has one value
-};
 
 struct OutputNote {
-  OutputNoteKind kind = OutputNoteKind::kProblem;
+  NoteKind kind = NoteKind::kProblem;
   int32_t firstSlot = 0;  ///< the slots of the output it is about
   int32_t lastSlot = 0;
   NoteText note;  ///< the text of problems and flags; a filler note's is FillerText's

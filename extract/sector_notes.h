@@ -16,9 +16,10 @@ void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, cha
                    int32_t size);
 
 /// What a run of slots shares in one note.
-enum class NoteKind {
-  kProblem,  ///< slots with the same problem
-  kFlags,    ///< found slots with the same flags and status
+enum class NoteKind : uint8_t {
+  kProblem,  ///< slots that hold less than their size, with the same problem
+  kFlags,    ///< found slots the dump flagged, with the same flags and status
+  kFiller,   ///< every byte found of the output has one value (the whole output)
 };
 
 /// The last slot of the note that begins at `slots[first]`: the slots after

@@ -172,11 +172,11 @@ const char* ProblemName(SlotProblem problem) {
   return "";
 }
 
-const char* OutputNoteName(OutputNoteKind kind) {
+const char* OutputNoteName(NoteKind kind) {
   switch (kind) {
-    case OutputNoteKind::kProblem: return "problem";
-    case OutputNoteKind::kFlags: return "flagged";
-    case OutputNoteKind::kFiller: return "filler";
+    case NoteKind::kProblem: return "problem";
+    case NoteKind::kFlags: return "flagged";
+    case NoteKind::kFiller: return "filler";
   }
   return "";
 }
@@ -322,7 +322,7 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
       json.Key("kind").Text(OutputNoteName(note.kind));
       json.Key("firstSlot").Number(note.firstSlot);
       json.Key("lastSlot").Number(note.lastSlot);
-      if (note.kind == OutputNoteKind::kFiller) {
+      if (note.kind == NoteKind::kFiller) {
         char filler[kVerdictTextSize];
         FillerText(output, filler, sizeof filler);
         json.Key("text").Text(filler);

@@ -131,7 +131,7 @@ void PrintOutputs(const DiskReport& report) {
       std::printf("lacks %d %s\n", lacking, lacking == 1 ? "byte" : "bytes");
     }
     for (int32_t n = 0; n < entry.noteCount; ++n) {
-      if (entry.notes[n].kind == OutputNoteKind::kFiller) {
+      if (entry.notes[n].kind == NoteKind::kFiller) {
         char filler[kVerdictTextSize];
         FillerText(*entry.output, filler, sizeof filler);
         PrintNote(filler);
