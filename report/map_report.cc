@@ -89,9 +89,7 @@ Mark MarkOf(const SalvagedSlot& slot, bool filler) {
 }  // namespace
 
 void PrintMapReport(const DiskReport& report, bool colour) {
-  std::printf("file: ");
-  PrintQuoted(report.path, true);
-  std::putchar('\n');
+  PrintFileLine(report);
   if (!ShowsOutputs(report.verdict)) {
     PrintWriteNothing(report.verdict, false);
     return;

@@ -21,6 +21,9 @@ void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs);
 /// the text says the same without it.
 void PrintMapReport(const DiskReport& report, bool colour);
 
+/// The opening line of the plain report and the map: `file: "PATH"`.
+void PrintFileLine(const DiskReport& report);
+
 /// The whole model as one JSON document (UTF-8) on standard output.
 void PrintJsonReport(const DiskReport& report);
 

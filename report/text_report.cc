@@ -173,10 +173,14 @@ void PrintQuoted(const char* text, bool keepHigh) {
   std::putchar('"');
 }
 
-void PrintTextReport(const DiskReport& report) {
+void PrintFileLine(const DiskReport& report) {
   std::printf("file: ");
   PrintQuoted(report.path, true);
   std::putchar('\n');
+}
+
+void PrintTextReport(const DiskReport& report) {
+  PrintFileLine(report);
   PrintImages(report);
   if (report.imageSelected) PrintTracks(report);
   if (ShowsOutputs(report.verdict)) PrintOutputs(report);
