@@ -64,7 +64,8 @@ struct Program {
 // The programs and the sources of their messages.
 std::vector<Program> Programs() {
   return {Program{"quorlin",
-                  {"tool/quorlin.cc", "tool/cut.cc", "tool/options.cc", "report/verdict_words.cc"},
+                  {"tool/quorlin.cc", "tool/cut.cc", "tool/output_file.cc", "tool/options.cc",
+                   "report/verdict_words.cc"},
                   "man/quorlin.1.in",
                   {}},
           Program{"d88info",

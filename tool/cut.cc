@@ -7,135 +7,12 @@
 #include "platform/files.h"
 #include "report/error_line.h"
 #include "report/verdict_words.h"
+#include "tool/output_file.h"
 
 quorlin::D88Image Reader;
 uint8_t TransferBuffer[kTransferBufferSize];
 
 namespace {
-
-bool ReportWriteFailure(const char* name, const char* reason) {
-  ErrorLine().Text("quorlin: cannot write ").Text(name).Text(": ").Text(reason).Write();
-  return false;
-}
-
-// Whether a temporary file could not be removed after a failure: then no
-// other is made, so that at most one is left in the directory.
-bool copyLeftBehind = false;
-
-// Why an existing `name` must be left as it is, or nullptr when it may be
-// replaced. Nothing is written through a link or into anything but a
-// regular file, and never into the image being read.
-const char* WhyNotReplaced(quorlin::platform::EntryKind kind,
-                           const quorlin::platform::FileIdentity& identity) {
-  switch (kind) {
-    case quorlin::platform::EntryKind::kAbsent: return nullptr;
-    case quorlin::platform::EntryKind::kRegularFile:
-      return identity.volume == Reader.Identity().volume &&
-                     identity.index == Reader.Identity().index
-                 ? "Is the image being read"
-                 : nullptr;
-    case quorlin::platform::EntryKind::kDirectory: return "Is a directory";
-    case quorlin::platform::EntryKind::kLink: return "Is a symbolic link";
-    case quorlin::platform::EntryKind::kOther: break;
-  }
-  return "Not a regular file";
-}
-
-enum class Written { kWritten, kKeptNothingFound, kKeptHoldsData, kFailed };
-
-// Bytes of an existing file looked at to tell data from filler: every
-// output is at most this long.
-constexpr int32_t kExistingLookedAt = 8192;
-static_assert(kExistingLookedAt >= 8192, "the longest output must be looked at whole");
-
-// Whether the existing regular file `name` of `existingSize` bytes holds
-// data, by an output of `outputLength` bytes: it is longer than the output
-// (it was never this output), or its first bytes hold two values or more.
-// Sets `*error` when it cannot be read.
-bool ExistingHoldsData(const char* name, int64_t existingSize, int32_t outputLength,
-                       quorlin::platform::Error* error) {
-  if (existingSize > outputLength) return true;
-  static uint8_t bytes[kExistingLookedAt];
-  int32_t got = 0;
-  *error = quorlin::platform::ReadExisting(name, bytes, kExistingLookedAt, &got);
-  if (*error != 0) return false;
-  return got > 1 && std::memcmp(bytes, bytes + 1, static_cast<size_t>(got - 1)) != 0;
-}
-
-// Puts `size` bytes of `data` in the file `name`: written to a temporary
-// file first and put in place only once complete, so that a failure leaves
-// an existing file as it was. An existing file is kept as it is when
-// `nothingFound`, and when the output is `filler` and the file holds data.
-// Reports a failure.
-Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool nothingFound,
-                    bool filler) {
-  quorlin::platform::EntryKind kind = quorlin::platform::EntryKind::kAbsent;
-  quorlin::platform::FileIdentity identity;
-  quorlin::platform::FileOwnership ownership;
-  int64_t existingSize = 0;
-  quorlin::platform::Error error =
-      quorlin::platform::Inspect(name, &kind, &identity, &ownership, &existingSize);
-  if (error != 0) {
-    ReportWriteFailure(name, quorlin::platform::ErrorText(error));
-    return Written::kFailed;
-  }
-  if (const char* refusal = WhyNotReplaced(kind, identity)) {
-    ReportWriteFailure(name, refusal);
-    return Written::kFailed;
-  }
-  const bool replacing = kind == quorlin::platform::EntryKind::kRegularFile;
-  // A file its owner made read-only stays as it is.
-  if (replacing) error = quorlin::platform::CheckWritable(name);
-  if (error == 0 && replacing && nothingFound) return Written::kKeptNothingFound;
-  if (error == 0 && replacing && filler) {
-    quorlin::platform::Error readError = 0;
-    const bool holdsData = ExistingHoldsData(name, existingSize, size, &readError);
-    if (readError != 0) {
-      ErrorLine()
-          .Text("quorlin: ")
-          .Text(name)
-          .Text(": cannot read the existing file: ")
-          .Text(quorlin::platform::ErrorText(readError))
-          .Text("; it is kept")
-          .Write();
-      return Written::kFailed;
-    }
-    if (holdsData) return Written::kKeptHoldsData;
-  }
-
-  if (error == 0 && copyLeftBehind) {
-    ReportWriteFailure(name, "not tried, since an unfinished copy of an earlier output is left");
-    return Written::kFailed;
-  }
-  quorlin::platform::PendingOutput pending;
-  if (error == 0)
-    error = quorlin::platform::BeginOutput(name, replacing ? &ownership : nullptr, &pending);
-  if (error == 0) {
-    error = quorlin::platform::WriteAll(pending.file, data, size);
-    if (error != 0) {
-      quorlin::platform::AbandonOutput(&pending);
-    } else {
-      error = quorlin::platform::CommitOutput(&pending, name);
-    }
-  }
-  if (error == 0) return Written::kWritten;
-  if (pending.cleanupError != 0) {
-    copyLeftBehind = true;
-    ErrorLine()
-        .Text("quorlin: cannot write ")
-        .Text(name)
-        .Text(": ")
-        .Text(quorlin::platform::ErrorText(error))
-        .Text("; its unfinished copy ")
-        .Text(pending.temporaryName)
-        .Text(" could not be removed: ")
-        .Text(quorlin::platform::ErrorText(pending.cleanupError))
-        .Write();
-    return Written::kFailed;
-  }
-  ReportWriteFailure(name, quorlin::platform::ErrorText(error));
-  return Written::kFailed;
-}
 
 // One line per note of sectors the dump flagged, among those the output
 // holds bytes of, in d88info's words and runs.
@@ -157,7 +34,7 @@ void ReportFlaggedSectors(const PlanSalvage& salvage, const SalvagedOutput& outp
 
 }  // namespace
 
-void BeginCuts() { copyLeftBehind = false; }
+void BeginCuts() { BeginOutputs(); }
 
 bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output) {
   const PlannedCut& cut = *output.cut;
@@ -178,8 +55,8 @@ bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output) {
         .Write();
     return false;
   }
-  switch (
-      WriteOutput(cut.name, output.run + cut.skip, cut.length, output.found == 0, output.filler)) {
+  switch (WriteOutput(cut.name, output.run + cut.skip, cut.length, output.found == 0, output.filler,
+                      Reader.Identity())) {
     case Written::kFailed: return false;
     case Written::kKeptNothingFound:
       ErrorLine()
