@@ -9,11 +9,6 @@
 
 namespace {
 
-// Room for the records of every track's walk, each cut at its limit, and
-// whether a lower track's walk lists them too.
-quorlin::SectorRecordHeader recordPool[quorlin::D88Image::kTrackCount * kMaxListedRecords];
-bool recordShared[quorlin::D88Image::kTrackCount * kMaxListedRecords];
-
 // Counts the IDs of one track's walk, to note each duplicate once, in time
 // that grows with the walk: an open-addressing table, cleared per track.
 class IdCounter {
@@ -43,7 +38,6 @@ class IdCounter {
   };
   Slot slots_[kSlots];
 };
-IdCounter idCounter;
 
 // Appends to `note` as snprintf would, never past its end.
 template <typename... Args>
@@ -126,6 +120,7 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
     AddToNote(&notes[static_cast<int32_t>(kind)], id);
   };
   const int32_t count = entry->recordCount;
+  IdCounter idCounter;
   idCounter.Clear();
   for (int32_t i = 0; i < count; ++i) {
     const quorlin::SectorRecordHeader& record = records[i];
@@ -179,7 +174,6 @@ struct Listings {
   int32_t trackOfWalk[quorlin::D88Image::kTrackCount];  // by listing walk
   int32_t entryOfWalk[quorlin::D88Image::kTrackCount];  // in report->tracks, or -1
 };
-Listings listings;
 
 void ListRecord(void* context, int32_t walk, int32_t index,
                 const quorlin::SectorRecordHeader& record, int32_t firstWalk, int32_t firstIndex) {
@@ -188,8 +182,8 @@ void ListRecord(void* context, int32_t walk, int32_t index,
   TrackEntry& entry = all.report->tracks[all.entryOfWalk[mine]];
   const size_t at =
       static_cast<size_t>(all.trackOfWalk[mine]) * kMaxListedRecords + static_cast<size_t>(index);
-  recordPool[at] = record;
-  recordShared[at] = firstWalk != walk;
+  all.report->recordPool[at] = record;
+  all.report->recordShared[at] = firstWalk != walk;
   if (firstWalk == walk) return;
   if (entry.sharedCount++ == 0) {
     entry.sharedTrack = all.trackOfWalk[firstWalk - all.firstWalk];
@@ -201,10 +195,11 @@ void ListRecord(void* context, int32_t walk, int32_t index,
 // after the `walkCount` walks already in `walks`, in track order, so that a
 // record is listed under the lowest track whose walk reaches it. Returns
 // the number of walks.
-int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, quorlin::ChainWalk* walks,
+int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, Listings* listings,
                       int32_t walkCount) {
-  listings.report = report;
-  listings.firstWalk = walkCount;
+  quorlin::ChainWalk* walks = report->walks;
+  listings->report = report;
+  listings->firstWalk = walkCount;
   int32_t count = 0;
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
     const int64_t start = image.TrackOffset(track);
@@ -217,8 +212,8 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, quorlin::Cha
     entry.start = start;
     entry.planTrack = PlanReadsTrack(track);
     const size_t slice = static_cast<size_t>(track) * kMaxListedRecords;
-    entry.records = recordPool + slice;
-    entry.shared = recordShared + slice;
+    entry.records = report->recordPool + slice;
+    entry.shared = report->recordShared + slice;
     if (image.TrackStartsPastEnd(track)) {
       entry.pastEnd = true;
     } else {
@@ -228,9 +223,9 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, quorlin::Cha
       walk.listing = true;
       walk.maxRecords = kMaxListedRecords;
       walk.visit = ListRecord;
-      walk.context = &listings;
-      listings.trackOfWalk[count] = track;
-      listings.entryOfWalk[count] = report->trackCount;
+      walk.context = listings;
+      listings->trackOfWalk[count] = track;
+      listings->entryOfWalk[count] = report->trackCount;
       ++count;
     }
     ++report->trackCount;
@@ -239,7 +234,8 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, quorlin::Cha
 }
 
 // Works out every track's notes from its whole walk, once the sweep is done.
-void FinishTracks(quorlin::D88Image& image, DiskReport* report, const quorlin::ChainWalk* walks) {
+void FinishTracks(quorlin::D88Image& image, DiskReport* report, const Listings& listings) {
+  const quorlin::ChainWalk* walks = report->walks;
   TrackExtent extent;
   int32_t kept = 0;
   for (int32_t i = 0; i < report->trackCount; ++i) {
@@ -304,8 +300,8 @@ bool ShowsOutputs(const RunVerdict& verdict) {
   return verdict.nothing == NothingWritten::kNo || verdict.nothing == NothingWritten::kOnlyFiller;
 }
 
-void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, uint8_t* area,
-                     DiskReport* report) {
+void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
+                     uint8_t* transferBuffer, DiskReport* report) {
   report->path = path;
   report->fileSize = image.FileSize();
   report->image = used;
@@ -328,11 +324,12 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
   // The outputs and every track's listing in one pass over the file.
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track)
     report->trackEntryOf[track] = -1;
-  static quorlin::ChainWalk walks[kPlanSlotCount + quorlin::D88Image::kTrackCount];
-  PrepareSalvage(image, area, &report->salvage);
+  quorlin::ChainWalk* walks = report->walks;
+  Listings listings;
+  PrepareSalvage(image, transferBuffer, &report->salvage);
   int32_t walkCount = report->salvage.walkCount;
   for (int32_t w = 0; w < walkCount; ++w) walks[w] = report->salvage.walks[w];
-  if (report->imageSelected) walkCount = PrepareTracks(image, report, walks, walkCount);
+  if (report->imageSelected) walkCount = PrepareTracks(image, report, &listings, walkCount);
   image.Sweep(walks, walkCount);
   // Failures come back with the walks: the first listing a read ended.
   int32_t listingError = 0;
@@ -340,7 +337,7 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
     if (walks[w].readFailed) listingError = walks[w].error;
   }
   FinishSalvage(&report->salvage);
-  if (report->imageSelected) FinishTracks(image, report, walks);
+  if (report->imageSelected) FinishTracks(image, report, listings);
   const int32_t salvageError = report->salvage.readError;
   int32_t otherError = salvageError == 0 ? listingError : 0;
 
@@ -355,12 +352,12 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, u
   DescribeImages(image, report);
   image.ClearReadError();
   // Every image's outputs, read into room of their own.
-  static int32_t counts[quorlin::D88Image::kMaxImages];
+  int32_t counts[quorlin::D88Image::kMaxImages] = {};
   int32_t countFailedImage = -1;
   bool countFailedAtHeader = false;
   const int32_t countError =
       CountDataByImage(image, report->imageSelected ? used : -1, report->verdict.completeWithData,
-                       counts, &countFailedImage, &countFailedAtHeader);
+                       &report->counting, counts, &countFailedImage, &countFailedAtHeader);
   for (int32_t index = 0; index < report->imageCount; ++index) {
     report->images[index].outputsWithData = counts[index];
   }

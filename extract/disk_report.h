@@ -147,15 +147,23 @@ struct DiskReport {
   int32_t unreadHeader = -1;
   int32_t headerError = 0;
   ReadFailure readFailure;  ///< the first failed read of all
+
+  // The room the report is worked out in: every track's walk, cut at its
+  // limit, whether a lower track's walk lists each record too, the walks
+  // of one sweep, and every image's outputs for their counts.
+  quorlin::SectorRecordHeader recordPool[quorlin::D88Image::kTrackCount * kMaxListedRecords];
+  bool recordShared[quorlin::D88Image::kTrackCount * kMaxListedRecords];
+  quorlin::ChainWalk walks[kPlanSlotCount + quorlin::D88Image::kTrackCount];
+  ImageCountRoom counting;
 };
 
 /// Works out the whole report on image `used` of the open file of `image`
-/// (named `path`), reading the outputs into `area` (kPlanBytes bytes), and
-/// every image's count of outputs with data. Changes the current image and
-/// the sector range of `image`. The report keeps pointers into `area` and
-/// storage of its own: one report at a time.
-void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used, uint8_t* area,
-                     DiskReport* report);
+/// (named `path`), reading the outputs into `transferBuffer` (kPlanBytes
+/// bytes), and every image's count of outputs with data. Changes the
+/// current image and the sector range of `image`. The report keeps pointers
+/// into `transferBuffer` and works in room of its own: one report at a time.
+void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
+                     uint8_t* transferBuffer, DiskReport* report);
 
 /// Whether the report shows the 24 outputs: it does unless the file has no
 /// such image or not one byte of any output.

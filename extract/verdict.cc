@@ -64,17 +64,9 @@ int32_t CountCompleteWithData(const PlanSalvage& salvage) {
   return count;
 }
 
-namespace {
-
-// Room for every other image's outputs, read in one sweep.
-uint8_t imageAreas[quorlin::D88Image::kMaxImages][kPlanBytes];
-PlanSalvage imageSalvages[quorlin::D88Image::kMaxImages];
-quorlin::ChainWalk imageWalks[quorlin::D88Image::kMaxImages * kPlanSlotCount];
-
-}  // namespace
-
 quorlin::SystemError CountDataByImage(quorlin::D88Image& image, int32_t used, int32_t usedCount,
-                                      int32_t* counts, int32_t* failedImage, bool* atHeader) {
+                                      ImageCountRoom* room, int32_t* counts, int32_t* failedImage,
+                                      bool* atHeader) {
   quorlin::SystemError first = 0;
   *failedImage = -1;
   *atHeader = false;
@@ -93,16 +85,16 @@ quorlin::SystemError CountDataByImage(quorlin::D88Image& image, int32_t used, in
       }
       continue;
     }
-    PlanSalvage& salvage = imageSalvages[index];
-    PrepareSalvage(image, imageAreas[index], &salvage);
-    for (int32_t w = 0; w < salvage.walkCount; ++w) imageWalks[walkCount++] = salvage.walks[w];
+    PlanSalvage& salvage = room->salvages[index];
+    PrepareSalvage(image, room->transferBuffers[index], &salvage);
+    for (int32_t w = 0; w < salvage.walkCount; ++w) room->walks[walkCount++] = salvage.walks[w];
     prepared[index] = true;
   }
   // Every image's walks in one pass over the file.
-  image.Sweep(imageWalks, walkCount);
+  image.Sweep(room->walks, walkCount);
   for (int32_t index = 0; index < image.ImageCount(); ++index) {
     if (!prepared[index]) continue;
-    PlanSalvage& salvage = imageSalvages[index];
+    PlanSalvage& salvage = room->salvages[index];
     FinishSalvage(&salvage);
     counts[index] = CountCompleteWithData(salvage);
     if (salvage.readError != 0 && first == 0) {

@@ -63,17 +63,23 @@ bool SomeOutputLacksData(const RunVerdict& verdict);
 /// Outputs complete and holding data, as `salvage` read them.
 int32_t CountCompleteWithData(const PlanSalvage& salvage);
 
+/// Room for every image's outputs, read in one sweep for their counts.
+struct ImageCountRoom {
+  uint8_t transferBuffers[quorlin::D88Image::kMaxImages][kPlanBytes];
+  PlanSalvage salvages[quorlin::D88Image::kMaxImages];
+  quorlin::ChainWalk walks[quorlin::D88Image::kMaxImages * kPlanSlotCount];
+};
+
 /// For every image of the open file of `image`, the outputs complete and
 /// holding data there, into `counts[index]` (ImageCount() entries); an
 /// image that cannot be made current counts 0. Image `used`, already read,
 /// is given `usedCount` and not read again; the others are read in one
-/// sweep of the file, into room of this function's own (about 3 MB for 64
-/// images). Leaves no image current: select the one used again afterwards.
-/// Returns the first read the system failed (its image in `*failedImage`,
-/// and whether it was that image's header in `*atHeader`), or 0; the
-/// reader's read error is cleared.
+/// sweep of the file, into `room` (about 3 MB). Leaves no image current: select the one used again
+/// afterwards. Returns the first read the system failed (its image in `*failedImage`, and whether
+/// it was that image's header in `*atHeader`), or 0; the reader's read error is cleared.
 quorlin::SystemError CountDataByImage(quorlin::D88Image& image, int32_t used, int32_t usedCount,
-                                      int32_t* counts, int32_t* failedImage, bool* atHeader);
+                                      ImageCountRoom* room, int32_t* counts, int32_t* failedImage,
+                                      bool* atHeader);
 
 /// The image to point a user to: of the images other than `used`, the one
 /// with the highest count (the lowest index among equals), when that count

@@ -9,9 +9,6 @@
 #include "report/verdict_words.h"
 #include "tool/output_file.h"
 
-quorlin::D88Image Reader;
-uint8_t TransferBuffer[kTransferBufferSize];
-
 namespace {
 
 // One line per note of sectors the dump flagged, among those the output
@@ -36,7 +33,8 @@ void ReportFlaggedSectors(const PlanSalvage& salvage, const SalvagedOutput& outp
 
 void BeginCuts() { BeginOutputs(); }
 
-bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output) {
+bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output,
+             const quorlin::FileId& image) {
   const PlannedCut& cut = *output.cut;
   std::printf("cutting ... %s\n", cut.name);
   ReportFlaggedSectors(salvage, output);
@@ -56,7 +54,7 @@ bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output) {
     return false;
   }
   switch (WriteOutput(cut.name, output.run + cut.skip, cut.length, output.found == 0, output.filler,
-                      Reader.Identity())) {
+                      image)) {
     case Written::kFailed: return false;
     case Written::kKeptNothingFound:
       ErrorLine()

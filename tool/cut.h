@@ -7,16 +7,6 @@
 #include "d88/d88_image.h"
 #include "extract/salvage.h"
 
-/// Size of `TransferBuffer`; every output of the plan fits in it at once.
-inline constexpr int32_t kTransferBufferSize = 0x50000;
-static_assert(kPlanBytes <= kTransferBufferSize, "the plan does not fit the transfer buffer");
-
-/// The reader quorlin cuts from, for the life of the process.
-extern quorlin::D88Image Reader;
-
-/// Where every output's sectors land before any is written.
-extern uint8_t TransferBuffer[kTransferBufferSize];
-
 /// Starts a run of cuts: forgets what earlier runs in this process left.
 void BeginCuts();
 
@@ -35,6 +25,8 @@ void BeginCuts();
 /// Reports each of these, and an output that lacks bytes, on standard
 /// error, and then returns false; true when the output was written
 /// complete.
-bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output);
+/// `image` is the identity of the file being read: it is never an output.
+bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output,
+             const quorlin::FileId& image);
 
 #endif  // QUORLIN_TOOL_CUT_H_

@@ -89,10 +89,15 @@ bool MapInColour() {
   return terminal;
 }
 
-// At namespace scope, so that no guard of the C++ runtime is needed.
-quorlin::D88Image infoImage;
-DiskReport report;
-uint8_t outputArea[kPlanBytes];
+// The run, for the life of the process: the reader, where the outputs'
+// sectors land, and the report with the room it is worked out in. At
+// namespace scope, so that no guard of the C++ runtime is needed.
+struct D88InfoRun {
+  quorlin::D88Image reader;
+  uint8_t TransferBuffer[kPlanBytes];
+  DiskReport report;
+};
+D88InfoRun Run;
 
 }  // namespace
 
@@ -114,7 +119,8 @@ int RunD88Info(int argc, char** argv) {
     return kInfoFailure;
   }
   const char* path = line.path;
-  quorlin::D88Image& image = infoImage;
+  quorlin::D88Image& image = Run.reader;
+  DiskReport& report = Run.report;
   if (!image.Open(path)) {
     ErrorLine()
         .Text("d88info: cannot open ")
@@ -125,7 +131,7 @@ int RunD88Info(int argc, char** argv) {
     return kInfoFailure;
   }
   // Everything is known before anything is printed.
-  BuildDiskReport(image, path, line.image, outputArea, &report);
+  BuildDiskReport(image, path, line.image, Run.TransferBuffer, &report);
   switch (line.form) {
     case ReportForm::kText: PrintTextReport(report); break;
     case ReportForm::kMap: PrintMapReport(report, MapInColour()); break;

@@ -47,7 +47,7 @@ static_assert(kExistingLookedAt >= 8192, "the longest output must be looked at w
 bool ExistingHoldsData(const char* name, int64_t existingSize, int32_t outputLength,
                        quorlin::platform::Error* error) {
   if (existingSize > outputLength) return true;
-  static uint8_t bytes[kExistingLookedAt];
+  uint8_t bytes[kExistingLookedAt];
   int32_t got = 0;
   *error = quorlin::platform::ReadExisting(name, bytes, kExistingLookedAt, &got);
   if (*error != 0) return false;

@@ -59,8 +59,22 @@ constexpr char kHelpText[] =
     "\n"
     "d88info IMAGE.d88 shows what an image holds, and what quorlin would find.\n";
 
-// Every output, read before any is written.
-PlanSalvage Salvage;
+/// Size of `TransferBuffer`; every output of the plan fits in it at once.
+constexpr int32_t kTransferBufferSize = 0x50000;
+static_assert(kPlanBytes <= kTransferBufferSize, "the plan does not fit the transfer buffer");
+
+// The run, for the life of the process: the reader, where every output's
+// sectors land before any is written (only the plan's kPlanBytes of it are
+// cleared per run), what was read of them, and the room for the other
+// images' counts.
+struct QuorlinRun {
+  quorlin::D88Image reader;
+  uint8_t TransferBuffer[kTransferBufferSize];
+  PlanSalvage salvage;
+  ImageCountRoom counting;
+};
+// At namespace scope, so that no guard of the C++ runtime is needed.
+QuorlinRun Run;
 
 // Flushes the progress lines; reports and returns false when standard output
 // was closed or could not take them.
@@ -95,15 +109,16 @@ void ReportNothingWritten(const char* path, const RunVerdict& verdict) {
 }
 
 // The last line, when another image of the file holds data for more
-// outputs than the one used. Reads every image: `Salvage` and
-// `TransferBuffer` are no longer needed. Returns false when a read failed.
+// outputs than the one used. Reads every other image into room of its own.
+// Returns false when a read failed.
 bool PointToImageWithData(const char* path, const RunVerdict& verdict) {
   if (verdict.imageCount < 2 || !SomeOutputLacksData(verdict)) return true;
-  static int32_t counts[quorlin::D88Image::kMaxImages];
+  int32_t counts[quorlin::D88Image::kMaxImages] = {};
   int32_t failedImage = -1;
   bool atHeader = false;
-  const quorlin::platform::Error error = CountDataByImage(
-      Reader, verdict.image, verdict.completeWithData, counts, &failedImage, &atHeader);
+  const quorlin::platform::Error error =
+      CountDataByImage(Run.reader, verdict.image, verdict.completeWithData, &Run.counting, counts,
+                       &failedImage, &atHeader);
   if (error != 0) {
     // Its count, and so the hint, may be wrong.
     char what[kVerdictTextSize];
@@ -177,32 +192,32 @@ int RunQuorlin(int argc, char** argv) {
       return kStatusUsage;
     }
   }
-  if (!Reader.Open(path)) {
+  if (!Run.reader.Open(path)) {
     ErrorLine().Text(kOpenFailureText).Write();
     ErrorLine()
         .Text("quorlin: cannot open ")
         .Path(path)
         .Text(": ")
-        .Text(quorlin::platform::ErrorText(Reader.OpenError()))
+        .Text(quorlin::platform::ErrorText(Run.reader.OpenError()))
         .Write();
     return kStatusUsage;
   }
   ImageChoice choice;
-  choice.imageCount = Reader.ImageCount();
+  choice.imageCount = Run.reader.ImageCount();
   choice.image = line.image;
-  choice.unreadHeader = Reader.UnreadHeader();
+  choice.unreadHeader = Run.reader.UnreadHeader();
   // Right after the open lines: the images after it are unknown.
   if (choice.unreadHeader >= 0) {
-    ReportUnreadHeader(path, choice.unreadHeader, Reader.HeaderError());
+    ReportUnreadHeader(path, choice.unreadHeader, Run.reader.HeaderError());
     if (choice.image >= choice.unreadHeader) return kStatusUsage;
   }
-  Reader.ClearReadError();
-  choice.selected = Reader.Select(line.image);
-  if (choice.selected) SalvagePlan(Reader, TransferBuffer, &Salvage);
-  const RunVerdict verdict = DecideRun(choice, choice.selected ? &Salvage : nullptr);
+  Run.reader.ClearReadError();
+  choice.selected = Run.reader.Select(line.image);
+  if (choice.selected) SalvagePlan(Run.reader, Run.TransferBuffer, &Run.salvage);
+  const RunVerdict verdict = DecideRun(choice, choice.selected ? &Run.salvage : nullptr);
   if (verdict.nothing == NothingWritten::kUnreadHeader) {
     // Read in full by the scan, it cannot be read again.
-    const quorlin::platform::Error error = Reader.ReadError();
+    const quorlin::platform::Error error = Run.reader.ReadError();
     ReportUnreadHeader(path, line.image, error);
     return kStatusUsage;
   }
@@ -217,7 +232,9 @@ int RunQuorlin(int argc, char** argv) {
 
   BeginCuts();
   bool everyCutWritten = true;
-  for (const SalvagedOutput& output : Salvage.outputs) everyCutWritten &= CutFile(Salvage, output);
+  for (const SalvagedOutput& output : Run.salvage.outputs) {
+    everyCutWritten &= CutFile(Run.salvage, output, Run.reader.Identity());
+  }
   const bool outputWritten = FinishStandardOutput(outputOpen);
   const bool everyImageRead = PointToImageWithData(path, verdict);
   // What the directory did raises the status the image gives.

@@ -15,9 +15,14 @@
 
 namespace {
 
-quorlin::D88Image image;
-DiskReport report;
-uint8_t outputArea[kPlanBytes];
+// The run: the reader, where the outputs' sectors land, the report and
+// the room it is worked out in, and the picked file's bytes.
+struct PageRun {
+  quorlin::D88Image reader;
+  uint8_t TransferBuffer[kPlanBytes];
+  DiskReport report;
+};
+PageRun Run;
 uint8_t* picked = nullptr;
 
 constexpr char kPickedName[] = "picked.d88";
@@ -25,7 +30,7 @@ constexpr char kPickedName[] = "picked.d88";
 // Hands every output to the page through the platform layer, as quorlin
 // writes it: whole, under its name.
 void KeepOutputs() {
-  for (const OutputEntry& entry : report.outputs) {
+  for (const OutputEntry& entry : Run.report.outputs) {
     const SalvagedOutput& output = *entry.output;
     quorlin::platform::PendingOutput pending;
     if (quorlin::platform::BeginOutput(output.cut->name, nullptr, &pending) != 0) continue;
@@ -56,13 +61,13 @@ EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_file_buffer(int32_t size) {
 /// Returns quorlin's exit status for the file.
 EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t size, const char* path, int32_t used) {
   quorlin::platform::ProvideFile(kPickedName, picked, size);
-  if (!image.Open(kPickedName)) return 1;
-  BuildDiskReport(image, path, used, outputArea, &report);
-  PrintJsonReport(report);
+  if (!Run.reader.Open(kPickedName)) return 1;
+  BuildDiskReport(Run.reader, path, used, Run.TransferBuffer, &Run.report);
+  PrintJsonReport(Run.report);
   std::fflush(stdout);
-  if (report.verdict.nothing == NothingWritten::kNo) KeepOutputs();
-  image.Close();
-  return report.verdict.quorlinStatus;
+  if (Run.report.verdict.nothing == NothingWritten::kNo) KeepOutputs();
+  Run.reader.Close();
+  return Run.report.verdict.quorlinStatus;
 }
 
 /// The bytes of the output `name` as quorlin would write it, or null when
