@@ -7,6 +7,8 @@
 #include "d88/sector_marks.h"
 #include "extract/sector_notes.h"
 
+namespace quorlin {
+
 namespace {
 
 // Counts the IDs of one track's walk, to note each duplicate once, in time
@@ -401,3 +403,5 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
     }
   }
 }
+
+}  // namespace quorlin

@@ -14,6 +14,8 @@
 #include "extract/sector_notes.h"
 #include "extract/verdict.h"
 
+namespace quorlin {
+
 /// Text of one note, as the plain report prints it after its "! ".
 struct NoteText {
   char text[192] = {};
@@ -168,5 +170,7 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
 /// Whether the report shows the 24 outputs: it does unless the file has no
 /// such image or not one byte of any output.
 bool ShowsOutputs(const RunVerdict& verdict);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_EXTRACT_DISK_REPORT_H_

@@ -7,6 +7,8 @@
 
 #include "d88/d88_image.h"
 
+namespace quorlin {
+
 /// One output file and the run of sectors it is cut from. The run starts at
 /// sector (c, h, firstR, n) on track index `track` and is `length` bytes
 /// long; the output is `length` bytes of the transfer buffer from `skip`.
@@ -107,5 +109,7 @@ constexpr bool PlanReadsTrack(int32_t track) {
   }
   return false;
 }
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_EXTRACT_PLAN_H_

@@ -4,6 +4,8 @@
 
 #include "d88/sector_marks.h"
 
+namespace quorlin {
+
 uint8_t FlagsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType) {
   uint8_t flags = 0;
   if (record.Status() != quorlin::d88::kStatusOk) flags |= kFlagStatus;
@@ -186,3 +188,5 @@ void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) 
   image.ClearReadError();
   FinishSalvage(salvage);
 }
+
+}  // namespace quorlin

@@ -9,6 +9,8 @@
 #include "d88/d88_image.h"
 #include "extract/plan.h"
 
+namespace quorlin {
+
 /// Why a slot holds fewer bytes than its size.
 enum class SlotProblem : uint8_t {
   kNone,          ///< the slot is filled from the image
@@ -125,5 +127,7 @@ void FinishSalvage(PlanSalvage* salvage);
 /// `image` to the plan's, and clears its read error: failures are in the
 /// result.
 void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_EXTRACT_SALVAGE_H_

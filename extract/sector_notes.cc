@@ -5,6 +5,8 @@
 
 #include "d88/sector_marks.h"
 
+namespace quorlin {
+
 void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size) {
   const size_t room = static_cast<size_t>(size);
   switch (slot.problem) {
@@ -96,3 +98,5 @@ void DescribeNote(const SalvagedSlot& first, const SalvagedSlot& last, NoteKind 
     std::snprintf(text + end, room - end, "; its bytes may be wrong");
   }
 }
+
+}  // namespace quorlin

@@ -7,6 +7,8 @@
 
 #include "extract/salvage.h"
 
+namespace quorlin {
+
 /// Text for a slot's problem, such as "ID not on the track"; `slot` gives
 /// the sizes the text names.
 void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size);
@@ -32,5 +34,7 @@ int32_t LastOfNote(const SalvagedSlot* slots, int32_t count, int32_t first, Note
 /// problem, or the flags and "; its bytes may be wrong".
 void DescribeNote(const SalvagedSlot& first, const SalvagedSlot& last, NoteKind kind, char* text,
                   int32_t size);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_EXTRACT_SECTOR_NOTES_H_

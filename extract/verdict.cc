@@ -1,5 +1,7 @@
 #include "extract/verdict.h"
 
+namespace quorlin {
+
 RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage) {
   RunVerdict verdict;
   verdict.image = choice.image;
@@ -116,3 +118,5 @@ int32_t ImageWithMoreData(const int32_t* counts, int32_t imageCount, int32_t use
   const int32_t usedCount = used >= 0 && used < imageCount ? counts[used] : 0;
   return best >= 0 && counts[best] > usedCount ? best : -1;
 }
+
+}  // namespace quorlin

@@ -11,6 +11,8 @@
 #include "d88/d88_image.h"
 #include "extract/salvage.h"
 
+namespace quorlin {
+
 /// Why quorlin would write nothing.
 enum class NothingWritten : uint8_t {
   kNo,            ///< it writes the outputs
@@ -85,5 +87,7 @@ quorlin::SystemError CountDataByImage(quorlin::D88Image& image, int32_t used, in
 /// with the highest count (the lowest index among equals), when that count
 /// is above the count of `used`; -1 otherwise.
 int32_t ImageWithMoreData(const int32_t* counts, int32_t imageCount, int32_t used);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_EXTRACT_VERDICT_H_

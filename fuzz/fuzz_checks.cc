@@ -15,6 +15,9 @@
 #include "tool/d88info.h"
 #include "tool/quorlin.h"
 
+// The programs and the plan, as the tests see them.
+using namespace quorlin;  // NOLINT
+
 namespace fuzzcheck {
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "report/outside_bytes.h"
 
+namespace quorlin {
+
 namespace {
 
 // The C library's streams report through errno; a later flush may fail
@@ -77,3 +79,5 @@ void ErrorLine::Spill() {
   std::fwrite(buffer_, 1, used_, stderr);
   used_ = 0;
 }
+
+}  // namespace quorlin

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace quorlin {
+
 /// One line for standard error, built from pieces and written at once by
 /// `Write`, after standard output has been flushed: a log that holds both
 /// streams then shows every line where it happened.
@@ -47,5 +49,7 @@ int StandardOutputError();
 
 /// Forgets earlier failures: for a program that starts again in one process.
 void ResetStandardOutputError();
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_REPORT_ERROR_LINE_H_

@@ -7,6 +7,8 @@
 #include "report/printers.h"
 #include "report/verdict_words.h"
 
+namespace quorlin {
+
 namespace {
 
 // A JSON document written as it goes: it puts the commas between members
@@ -427,3 +429,5 @@ void PrintJsonReport(const DiskReport& report) {
   json.EndObject();
   json.End();
 }
+
+}  // namespace quorlin

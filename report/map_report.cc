@@ -4,6 +4,8 @@
 #include "extract/plan.h"
 #include "report/printers.h"
 
+namespace quorlin {
+
 namespace {
 
 constexpr int32_t kColumns = kPlanLastSector - kPlanFirstSector + 1;
@@ -180,3 +182,5 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   }
   PrintWriteNothing(report.verdict, false);
 }
+
+}  // namespace quorlin

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace quorlin {
+
 namespace {
 
 // The length of the valid UTF-8 sequence at `text` and its code point, or 0
@@ -88,3 +90,5 @@ size_t ShowUnit(const unsigned char* text, size_t left, Shown rules, bool quoted
   *formLength = 1;
   return 1;
 }
+
+}  // namespace quorlin

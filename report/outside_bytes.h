@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace quorlin {
+
 /// Which bytes are kept as they are.
 enum class Shown : unsigned char {
   /// Paths and words typed by the user: printable ASCII and valid UTF-8
@@ -28,5 +30,7 @@ inline constexpr size_t kLongestShownUnit = 8;
 /// With `quoted`, `"` and `\` are written after a backslash.
 size_t ShowUnit(const unsigned char* text, size_t left, Shown rules, bool quoted, char* form,
                 size_t* formLength);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_REPORT_OUTSIDE_BYTES_H_

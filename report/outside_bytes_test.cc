@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The programs and the plan, as the tests see them.
+using namespace quorlin;  // NOLINT
+
 namespace {
 
 std::string ShowAll(const std::string& bytes, Shown rules, bool quoted = false) {

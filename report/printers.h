@@ -4,6 +4,8 @@
 
 #include "extract/disk_report.h"
 
+namespace quorlin {
+
 /// The plain report on standard output: the file, its images, the tracks of
 /// the image used with notes on anything odd, what quorlin would find for
 /// each output and the summary (or that it would write nothing), and, for a
@@ -31,5 +33,7 @@ void PrintJsonReport(const DiskReport& report);
 /// Shown::kTerminal says with `keepHigh` (a path), else Shown::kAscii (a
 /// disk name), so that no file can send control bytes to the terminal.
 void PrintQuoted(const char* text, bool keepHigh);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_REPORT_PRINTERS_H_

@@ -6,6 +6,8 @@
 #include "report/printers.h"
 #include "report/verdict_words.h"
 
+namespace quorlin {
+
 namespace {
 
 // Where notes start, under the columns they are about.
@@ -194,3 +196,5 @@ void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs) {
   WhyNothingText(verdict, why, sizeof why);
   std::printf("%squorlin would write nothing: %s\n", afterOutputs ? "" : "\n", why);
 }
+
+}  // namespace quorlin

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace quorlin {
+
 void WhyNothingText(const RunVerdict& verdict, char* text, size_t size) {
   const char* why = "";
   switch (verdict.nothing) {
@@ -76,3 +78,5 @@ void FillerText(const SalvagedOutput& output, char* text, size_t size) {
                   static_cast<int>(output.found), value);
   }
 }
+
+}  // namespace quorlin

@@ -10,6 +10,8 @@
 #include "extract/salvage.h"
 #include "extract/verdict.h"
 
+namespace quorlin {
+
 /// Room for any text below.
 inline constexpr size_t kVerdictTextSize = 160;
 
@@ -40,5 +42,7 @@ void SummaryText(const RunVerdict& verdict, char* text, size_t size);
 /// ..." for a complete one, "all X bytes found are 0xVV: filler, ..." for
 /// one found in part; "" for any other output.
 void FillerText(const SalvagedOutput& output, char* text, size_t size);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_REPORT_VERDICT_WORDS_H_

@@ -7,6 +7,9 @@
 
 #include "tool/quorlin.h"
 
+// The programs and the plan, as the tests see them.
+using namespace quorlin;  // NOLINT
+
 namespace d88test {
 
 namespace {

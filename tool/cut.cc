@@ -9,6 +9,8 @@
 #include "report/verdict_words.h"
 #include "tool/output_file.h"
 
+namespace quorlin {
+
 namespace {
 
 // One line per note of sectors the dump flagged, among those the output
@@ -86,3 +88,5 @@ bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output,
   }
   return true;
 }
+
+}  // namespace quorlin

@@ -7,6 +7,8 @@
 #include "d88/d88_image.h"
 #include "extract/salvage.h"
 
+namespace quorlin {
+
 /// Starts a run of cuts: forgets what earlier runs in this process left.
 void BeginCuts();
 
@@ -28,5 +30,7 @@ void BeginCuts();
 /// `image` is the identity of the file being read: it is never an output.
 bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output,
              const quorlin::FileId& image);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_TOOL_CUT_H_

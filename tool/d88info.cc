@@ -15,6 +15,8 @@
 #include "report/verdict_words.h"
 #include "tool/options.h"
 
+namespace quorlin {
+
 namespace {
 
 constexpr char kUsageText[] = "usage: d88info [--map | --json] IMAGE.d88";
@@ -169,3 +171,5 @@ int RunD88Info(int argc, char** argv) {
   if (report.readError != 0) say("cannot read the image", report.readError);
   return failed ? kInfoFailure : report.verdict.d88infoStatus;
 }
+
+}  // namespace quorlin

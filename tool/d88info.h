@@ -2,6 +2,8 @@
 #ifndef QUORLIN_TOOL_D88INFO_H_
 #define QUORLIN_TOOL_D88INFO_H_
 
+namespace quorlin {
+
 /// Exit statuses.
 enum D88InfoStatus : int {
   kInfoComplete = 0,    ///< quorlin would write every output complete
@@ -14,5 +16,7 @@ enum D88InfoStatus : int {
 /// image, and what quorlin would find for each of its outputs, on standard
 /// output. Writes no file. Returns the exit status.
 int RunD88Info(int argc, char** argv);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_TOOL_D88INFO_H_

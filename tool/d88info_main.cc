@@ -3,5 +3,5 @@
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
-  return quorlin::platform::RunWithUtf8Arguments(RunD88Info, argc, argv);
+  return quorlin::platform::RunWithUtf8Arguments(quorlin::RunD88Info, argc, argv);
 }

@@ -4,6 +4,8 @@
 
 #include "report/error_line.h"
 
+namespace quorlin {
+
 namespace {
 
 bool IsInfoOption(const char* argument) {
@@ -111,3 +113,5 @@ void ReportOptionError(const char* program, const CommandLine& line) {
   }
   error.Write();
 }
+
+}  // namespace quorlin

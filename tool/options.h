@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace quorlin {
+
 /// The options a program takes besides -h, --help, --version and --image.
 struct OptionRules {
   bool directory = false;  ///< -C DIR (quorlin)
@@ -47,5 +49,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules);
 /// Writes the line for `line.error` on standard error, `program` first
 /// ("quorlin: unknown option: -x"), the option or value escaped as a path.
 void ReportOptionError(const char* program, const CommandLine& line);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_TOOL_OPTIONS_H_

@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "report/error_line.h"
 
+namespace quorlin {
+
 namespace {
 
 bool ReportWriteFailure(const char* name, const char* reason) {
@@ -127,3 +129,5 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
   ReportWriteFailure(name, quorlin::platform::ErrorText(error));
   return Written::kFailed;
 }
+
+}  // namespace quorlin

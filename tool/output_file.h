@@ -8,6 +8,8 @@
 
 #include "d88/d88_image.h"
 
+namespace quorlin {
+
 /// What became of an output's file.
 enum class Written { kWritten, kKeptNothingFound, kKeptHoldsData, kFailed };
 
@@ -25,5 +27,7 @@ void BeginOutputs();
 /// could not be removed, no later call of the run makes another.
 Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool nothingFound,
                     bool filler, const quorlin::FileId& image);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_TOOL_OUTPUT_FILE_H_

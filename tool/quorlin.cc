@@ -12,6 +12,8 @@
 #include "tool/cut.h"
 #include "tool/options.h"
 
+namespace quorlin {
+
 namespace {
 
 constexpr char kUsageText[] = "Usage: quorlin [d88file]";
@@ -241,3 +243,5 @@ int RunQuorlin(int argc, char** argv) {
   return everyCutWritten && outputWritten && everyImageRead ? verdict.quorlinStatus
                                                             : kStatusIncomplete;
 }
+
+}  // namespace quorlin

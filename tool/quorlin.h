@@ -2,6 +2,8 @@
 #ifndef QUORLIN_TOOL_QUORLIN_H_
 #define QUORLIN_TOOL_QUORLIN_H_
 
+namespace quorlin {
+
 /// Exit statuses.
 enum QuorlinStatus : int {
   kStatusComplete = 0,    ///< every output written complete
@@ -13,5 +15,7 @@ enum QuorlinStatus : int {
 /// named by the one argument, cuts every output of the plan from its first
 /// image into the current directory and returns the exit status.
 int RunQuorlin(int argc, char** argv);
+
+}  // namespace quorlin
 
 #endif  // QUORLIN_TOOL_QUORLIN_H_

@@ -13,6 +13,8 @@
 #include "platform/files_web.h"
 #include "report/printers.h"
 
+namespace quorlin {
+
 namespace {
 
 // The run: the reader, where the outputs' sectors land, the report and
@@ -84,3 +86,5 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_output_length(const char* name) {
 }
 
 }  // extern "C"
+
+}  // namespace quorlin
