@@ -561,6 +561,50 @@ TEST_F(D88ImageTest, MovedReaderTakesTheFileAndTheImage) {
   EXPECT_EQ(other.ReadSector(2, 1, 0, 5, 1, sector, 256), 256);
 }
 
+TEST_F(D88ImageTest, NothingPastTheEndOfTheFileIsRead) {
+  // Track 2's last records are cut away: its walk runs to the file's end.
+  const Bytes whole = ImageBuilder().StandardTracks(0, 2).Build();
+  Bytes file = whole;
+  file.resize(whole.size() - 2 * 272);
+  OpenBytes(file);
+  ASSERT_TRUE(image_.Select(0));
+  const d88test::ReadCounter counter;
+  uint8_t sector[256];
+  EXPECT_EQ(image_.ReadSector(2, 1, 0, 16, 1, sector, 256), 0);  // its header is gone
+  const int64_t reads = counter.reads();
+  EXPECT_EQ(image_.ReadSector(2, 1, 0, 16, 1, sector, 256), 0);
+  EXPECT_EQ(counter.reads(), reads) << "a read at or past the end of the file";
+}
+
+// A file of more than 2 GiB, sparse, whose second image lies just below
+// 2^31: a track entry that leads past 2^31 - 1 makes the track absent.
+TEST_F(D88ImageTest, TrackThatLeadsPast2GiBIsAbsent) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a sparse file of 2 GiB is a POSIX test";
+#endif
+  const std::string path = dir_.File("large.d88");
+  const int64_t second = 0x7FFFFF00;
+  const Bytes first = ImageBuilder().ImageSize(static_cast<uint32_t>(second)).Build();
+  const Bytes other =
+      ImageBuilder().StandardTracks(0, 0).TrackEntry(1, 0x100).TrackEntry(2, 0x80).Build();
+  ASSERT_TRUE(d88test::WriteFile(path, first));
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  const bool written = fseeko(file, second, SEEK_SET) == 0 &&
+                       std::fwrite(other.data(), 1, other.size(), file) == other.size();
+  std::fclose(file);
+  if (!written) GTEST_SKIP() << "this file system takes no sparse file of 2 GiB";
+  ASSERT_TRUE(image_.Open(path.c_str()));
+  ASSERT_EQ(image_.ImageCount(), 2);
+  ASSERT_TRUE(image_.Select(1));
+  EXPECT_EQ(image_.TrackOffset(1), -1);  // 0x7FFFFF00 + 0x100 is past 2^31 - 1
+  EXPECT_EQ(image_.TrackOffset(2), second + 0x80);
+  uint8_t ids[16];
+  EXPECT_EQ(image_.ReadTrackIds(1, ids, sizeof ids), 0);
+  image_.Close();
+  std::remove(path.c_str());
+}
+
 TEST_F(D88ImageTest, WalksEndAtTheLastOffsetOfTheRange) {
   // A sparse file past 2 GiB: the second record of track 0 starts 100 bytes
   // before offset 2^31 - 1, and its records of 65535 bytes go on past it.

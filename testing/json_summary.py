@@ -5,8 +5,12 @@ test compares with the plain report and with quorlin, one fact per line:
     format N
     exit N                      quorlin's exit status
     nothing WHY|-               why quorlin would write nothing
+    image INDEX protected|open  each image's write protection
     output NAME LENGTH FOUND complete|incomplete
     note TEXT                   every note, in the plain report's order
+
+It fails when the slots of an output do not follow one another from 0 to
+its length (each `to` its `from` plus its size), or hold other than its X.
 
     json_summary.py FILE
 """
@@ -24,6 +28,7 @@ def main():
     print("nothing", quorlin["why"] if quorlin["writesNothing"] else "-")
     for image in document["images"]:
         bytes.fromhex(image["name"]["hex"])
+        print("image", image["index"], "protected" if image["writeProtect"]["protected"] else "open")
         for note in image["notes"]:
             print("note", note["text"])
     for track in document["tracks"]:
@@ -32,6 +37,13 @@ def main():
     for note in document["notes"]:
         print("note", note["text"])
     for output in document["outputs"]:
+        at = 0
+        for slot in output["slots"]:
+            if slot["from"] != at or slot["to"] != slot["from"] + slot["size"]:
+                raise SystemExit(f"{output['name']}: a slot from {slot['from']} to {slot['to']}")
+            at = slot["to"]
+        if at != output["length"]:
+            raise SystemExit(f"{output['name']}: the slots cover {at} of {output['length']}")
         found = sum(slot["found"] for slot in output["slots"])
         if found != output["found"]:
             raise SystemExit(f"{output['name']}: the slots hold {found}, not {output['found']}")

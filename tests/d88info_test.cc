@@ -199,7 +199,8 @@ struct ReportCase {
   const char* what;
   Bytes file;
   int status;
-  std::vector<std::string> lines;  // each must appear, in this order
+  std::vector<std::string> lines;        // each must appear, in this order
+  std::vector<std::string> absent = {};  // none may appear
 };
 
 std::vector<ReportCase> ReportCases() {
@@ -275,6 +276,80 @@ std::vector<ReportCase> ReportCases() {
                       std::to_string(image.size()) + ")\n"}});
   }
   {
+    // An entry inside the file, but with no room for a whole header there.
+    const Bytes plan = PlanImage().Build();
+    const Bytes image = PlanImage()
+                            .ImageSize(static_cast<uint32_t>(plan.size()))
+                            .TrackEntry(60, static_cast<uint32_t>(plan.size() - 8))
+                            .Build();
+    cases.push_back(
+        {"track entry in the last 8 bytes of the file",
+         image,
+         0,
+         {"   60  30   0        0  starts past the end of the file (offset " +
+          std::to_string(image.size() - 8) + " of " + std::to_string(image.size()) + ")\n"}});
+  }
+  {
+    // Track 60 is no track quorlin reads: N 8 is noted for its size only.
+    std::vector<SectorRecord> track60 = {{30, 0, 1, 8, 1, Bytes(32768, 1)}};
+    cases.push_back({"N 8 with 128 << 8 bytes on a track quorlin never reads",
+                     PlanImage().Track(60, track60).Build(),
+                     0,
+                     {"   60  30   0        1  R 1, N 8\n" +
+                      NoteLine("data size other than 128 << N: 30/0/1/8")},
+                     {"N other than 1 on a track quorlin reads"}});
+  }
+  {
+    auto track0 = d88test::StandardTrack(0);
+    track0[7].deletedMark = 0x01;  // not the deleted-data mark
+    auto track14 = d88test::StandardTrack(14);
+    track14[5].r = 1;  // R 1 three times
+    track14[6].r = 1;
+    cases.push_back({"a mark that is not the deleted-data mark, an ID three times",
+                     PlanImage().Track(0, track0).Track(14, track14).Build(),
+                     2,
+                     {NoteLine("duplicate IDs, only the first is read: 7/0/1/1")},
+                     {"deleted-data mark", "deleted data"}});
+  }
+  {
+    std::vector<SectorRecord> track60;
+    for (int i = 0; i < 1030; ++i) {
+      track60.push_back({30, 0, static_cast<uint8_t>(i % 16 + 1), 1, 0xFFFF, {}});
+    }
+    cases.push_back({"a track of 1,030 records",
+                     PlanImage().Track(60, track60).Build(),
+                     0,
+                     {NoteLine("listing stopped at 1024 records")}});
+  }
+  {
+    auto track14 = d88test::StandardTrack(14);
+    track14[4].status = 0xB0;
+    track14[5].status = 0xA0;  // flagged too, but not the same way
+    cases.push_back(
+        {"flagged neighbours with different status bytes",
+         PlanImage().Track(14, track14).Build(),
+         0,
+         {NoteLine("C 7 H 0 R 5 N 1, track 14: data CRC error (status 0xB0); its bytes may be "
+                   "wrong") +
+          NoteLine("C 7 H 0 R 6 N 1, track 14: ID CRC error (status 0xA0); its bytes may be "
+                   "wrong")}});
+  }
+  {
+    const Bytes whole = PlanImage().Build();
+    const uint32_t size = static_cast<uint32_t>(whole.size() - 1);
+    cases.push_back({"size field one byte short of the tracks",
+                     d88test::Concat(PlanImage().ImageSize(size).Build(), Bytes(688, 0)),
+                     0,
+                     {NoteLine("track 52 runs on to offset " + std::to_string(whole.size()) +
+                               ", past the image's size field (" + std::to_string(size) +
+                               "): it points into the next image")}});
+    cases.push_back({"size field one byte past the end of the file",
+                     PlanImage().ImageSize(static_cast<uint32_t>(whole.size() + 1)).Build(),
+                     0,
+                     {NoteLine("image 0: size field " + std::to_string(whole.size() + 1) +
+                               " runs past the end of the file: cut short by 1 bytes")}});
+  }
+  {
     const Bytes first = PlanImage().Build();
     cases.push_back({"image size below the header",
                      d88test::Concat(first, ImageBuilder().ImageSize(100).Build()),
@@ -308,6 +383,9 @@ TEST_F(D88InfoTest, DamageIsNamedWithItsReason) {
       const size_t found = result.out.find(line, at);
       ASSERT_NE(found, std::string::npos) << "missing:\n" << line << "in:\n" << result.out;
       at = found + line.size();
+    }
+    for (const std::string& line : c.absent) {
+      EXPECT_EQ(result.out.find(line), std::string::npos) << "not expected: " << line;
     }
   }
 }
@@ -581,12 +659,18 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
         Case{"a wrong C and a flagged sector in DEMO", PlanImage().Track(14, track14).Build()},
         Case{"a short and a deleted sector", PlanImage().Track(48, track48).Build()},
         Case{"a truncated file", truncated}, Case{"a file with no image", Bytes(100, 0)},
+        Case{"two images, write-protected and not",
+             d88test::Concat(PlanImage().WriteProtect(0x10).Build(),
+                             PlanImage().WriteProtect(0x01).Build())},
         Case{"a file that is no D88 file", notD88}}) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), c.image));
     const std::string summary = JsonSummary(input_.path(), "image.d88");
     ASSERT_NE(summary, "") << "the JSON did not parse";
     EXPECT_EQ(summary.rfind("format 2\n", 0), 0u) << summary;
+    if (std::string(c.what).rfind("two images", 0) == 0) {
+      EXPECT_NE(summary.find("\nimage 0 protected\nimage 1 open\n"), std::string::npos) << summary;
+    }
 
     // quorlin on the same file: its exit status, and each output's X.
     d88test::TempDir work;

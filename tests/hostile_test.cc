@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/d88_builder.h"
+#include "testing/expected_outputs.h"
 #include "testing/in_process.h"
 #include "testing/read_faults.h"
 #include "testing/temp_dir.h"
@@ -145,6 +146,32 @@ TEST_F(HostileTest, ReadsAndOutputAreBoundedByTheFile) {
       EXPECT_LE(static_cast<int64_t>(result.out.size()), run.outputAllowed) << "file " << size;
     }
   }
+}
+
+TEST_F(HostileTest, WalksEndOnceEverySectorIsFound) {
+  // Every sector quorlin reads in the first records of one chain that runs
+  // on for 4 MiB: nothing past them is read.
+  std::vector<SectorRecord> records;
+  for (int track : kPlanTracks) {
+    for (const SectorRecord& record : StandardTrack(track)) {
+      records.push_back(record);
+      records.back().sectorCount = 0xFFFF;
+    }
+  }
+  for (int i = 0; i < 15000; ++i) records.push_back({0, 0, 0, 0, 0xFFFF, Bytes(256, 0x11)});
+  ImageBuilder image;
+  image.Track(0, records);
+  for (int track : kPlanTracks) image.TrackEntry(track, kHeaderSize);
+  const std::string path = input_.File("found.d88");
+  ASSERT_TRUE(WriteFile(path, image.Build()));
+  int64_t bytes = 0;
+  {
+    const ReadCounter counter;
+    const ProgramResult result = RunInProcess(RunQuorlin, std::vector<std::string>{path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    bytes = counter.bytes();
+  }
+  EXPECT_LT(bytes, 1 << 20) << "the walk went on past the sectors it found";
 }
 
 TEST_F(HostileTest, EachRecordIsListedOnceUnderTheLowestTrackThatReachesIt) {
