@@ -6,7 +6,7 @@ test compares with the plain report and with quorlin, one fact per line:
     exit N                      quorlin's exit status
     nothing WHY|-               why quorlin would write nothing
     image INDEX protected|open  each image's write protection
-    output NAME LENGTH FOUND complete|incomplete
+    output NAME LENGTH FOUND complete|incomplete data|filler|none
     note TEXT                   every note, in the plain report's order
 
 It fails when the slots of an output do not follow one another from 0 to
@@ -48,7 +48,8 @@ def main():
         if found != output["found"]:
             raise SystemExit(f"{output['name']}: the slots hold {found}, not {output['found']}")
         state = "complete" if output["complete"] else "incomplete"
-        print("output", output["name"], output["length"], output["found"], state)
+        held = "data" if output["holdsData"] else "filler" if output["filler"] is not None else "none"
+        print("output", output["name"], output["length"], output["found"], state, held)
         for note in output["notes"]:
             print("note", note["text"])
 

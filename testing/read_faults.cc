@@ -13,13 +13,14 @@ namespace {
 int64_t failFrom = 0;
 int64_t failTo = 0;
 int sparedReads = 0;
+quorlin::platform::Error failWith = 0;
 quorlin::platform::ReadFunction realRead = nullptr;
 
 int64_t FailingRead(quorlin::platform::File file, int64_t offset, uint8_t* dest, int64_t size,
                     quorlin::platform::Error* error) {
   if (offset < failTo && offset + size > failFrom) {
     if (sparedReads == 0) {
-      *error = ReadFaults::kError;
+      *error = failWith;
       return -1;
     }
     --sparedReads;
@@ -43,10 +44,11 @@ ReadFaults::~ReadFaults() {
   sparedReads = 0;
 }
 
-void ReadFaults::Fail(int64_t from, int64_t to, int spared) {
+void ReadFaults::Fail(int64_t from, int64_t to, int spared, quorlin::platform::Error error) {
   failFrom = from;
   failTo = to;
   sparedReads = spared;
+  failWith = error;
 }
 
 namespace {

@@ -21,8 +21,8 @@ class ReadFaults {
   ReadFaults& operator=(const ReadFaults&) = delete;
 
   /// Reads touching [from, to) fail from now on, but for the first `spared`
-  /// of them; an empty range, none.
-  void Fail(int64_t from, int64_t to, int spared = 0);
+  /// of them, with `error`; an empty range, none.
+  void Fail(int64_t from, int64_t to, int spared = 0, quorlin::platform::Error error = kError);
 };
 
 /// While it lives, counts the system reads of images and the bytes they

@@ -1,6 +1,7 @@
 // d88info end to end: the built program on generated images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <string>
@@ -350,6 +351,14 @@ std::vector<ReportCase> ReportCases() {
                                " runs past the end of the file: cut short by 1 bytes")}});
   }
   {
+    auto track60 = d88test::StandardTrack(60);
+    std::reverse(track60.begin(), track60.end());
+    cases.push_back({"R 16 down to 1",
+                     PlanImage().Track(60, track60).Build(),
+                     0,
+                     {"   60  30   0       16  R 16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1, N 1\n"}});
+  }
+  {
     const Bytes first = PlanImage().Build();
     cases.push_back({"image size below the header",
                      d88test::Concat(first, ImageBuilder().ImageSize(100).Build()),
@@ -668,6 +677,10 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
     const std::string summary = JsonSummary(input_.path(), "image.d88");
     ASSERT_NE(summary, "") << "the JSON did not parse";
     EXPECT_EQ(summary.rfind("format 2\n", 0), 0u) << summary;
+    if (std::string(c.what) == "a missing track") {
+      EXPECT_NE(summary.find("\noutput MUS05 768 0 incomplete none\n"), std::string::npos);
+      EXPECT_NE(summary.find("\noutput MUS04 768 768 complete data\n"), std::string::npos);
+    }
     if (std::string(c.what).rfind("two images", 0) == 0) {
       EXPECT_NE(summary.find("\nimage 0 protected\nimage 1 open\n"), std::string::npos) << summary;
     }

@@ -235,6 +235,21 @@ TEST_F(ReadErrorTest, FailedListingOfATrackQuorlinNeverReadsIsSaidByD88InfoOnly)
   EXPECT_EQ(info.out.find("\n   70  "), std::string::npos) << "a listing that failed is shown";
 }
 
+TEST_F(ReadErrorTest, EveryFailedReadIsNamedWithTheSystemsReason) {
+  // Not only the error a test fails with: the system's own, whatever it is.
+  faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes, 0, ENXIO);
+  const ProgramResult result = RunQuorlinInProcess(image_);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("quorlin: MUS05: cannot read the image: No such device or address\n"),
+            std::string::npos)
+      << result.err;
+  faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes, 0, ENXIO);
+  const ProgramResult info = RunInProcess(RunD88Info, image_);
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err,
+            "d88info: " + image_ + ": cannot read the image: No such device or address\n");
+}
+
 TEST_F(ReadErrorTest, D88InfoSaysItsReportIsNotTheWholeTruth) {
   faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes);
   const ProgramResult result = RunInProcess(RunD88Info, image_);
