@@ -194,6 +194,19 @@ TEST_F(QuorlinTest, PipedImageIsRefusedAndWritesNothing) {
   EXPECT_TRUE(Outputs().empty());
 }
 
+TEST_F(QuorlinTest, BlockDeviceIsReadAsAnImage) {
+  // CI makes a loop device of the sample image (.ci/run): no test here
+  // can make one without root.
+  const char* device = std::getenv("QUORLIN_TEST_BLOCK_DEVICE");
+  if (device == nullptr || *device == '\0') {
+    GTEST_SKIP() << "no block device given (QUORLIN_TEST_BLOCK_DEVICE, set by CI)";
+  }
+  const auto result = Run({device});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(Outputs(), CompleteOutputs());
+}
+
 TEST_F(QuorlinTest, CompleteImageCutsEveryOutput) {
   const auto result = RunOn(d88test::SampleImage().Build());
   EXPECT_EQ(result.status, 0);
