@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -576,6 +577,45 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
     EXPECT_TRUE(d88test::MessagesMatch(result.err, c.err)) << result.err;
+  }
+}
+
+TEST_F(D88InfoTest, MapColoursOnATerminalThatShowsIt) {
+  QUORLIN_SKIP_ON_WINDOWS("the terminal is util-linux's script, run on the build machine");
+  if (std::system("script --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no script(1) to give the map a terminal";
+  }
+  ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), DamagedForMap()));
+  struct Case {
+    const char* environment;
+    bool colour;
+  };
+  for (const Case& c : {
+           Case{"TERM=xterm", true},
+           Case{"TERM=dumb", false},
+           Case{"TERM=", false},
+           Case{"TERM=xterm CLICOLOR_FORCE=0", true},  // 0 forces nothing
+           Case{"TERM=dumb CLICOLOR_FORCE=0", false},
+           Case{"TERM=dumb CLICOLOR_FORCE=1", true},
+           Case{"TERM=xterm NO_COLOR=", true},  // empty is unset
+           Case{"TERM=xterm NO_COLOR=1", false},
+       }) {
+    SCOPED_TRACE(c.environment);
+    // script(1) gives d88info a terminal as standard output.
+    const std::string command = "cd '" + input_.path() + "' && env -u NO_COLOR -u CLICOLOR_FORCE " +
+                                c.environment +
+                                " script -qec '" D88INFO_BINARY " --map image.d88' /dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+    pclose(pipe);
+    ASSERT_NE(out.find("map of image 0"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[1;31mDE?\x1b[0m") != std::string::npos, c.colour);
+    // The legend's marks look as the cells do.
+    EXPECT_EQ(out.find("\x1b[1;31m? \x1b[0m missing") != std::string::npos, c.colour);
   }
 }
 
