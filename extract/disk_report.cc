@@ -288,8 +288,6 @@ void DescribeOutput(const PlanSalvage& salvage, const SalvagedOutput& output, Ou
       if (!noted) continue;
       const int32_t last = LastOfNote(slots, output.slotCount, i, kind);
       AddOutputNote(entry, kind, i, last);
-      NoteText& note = entry->notes[entry->noteCount - 1].note;
-      DescribeNote(slots[i], slots[last], kind, note.text, sizeof note.text);
       i = last;
     }
   }

@@ -106,7 +106,6 @@ struct OutputNote {
   NoteKind kind = NoteKind::kProblem;
   int32_t firstSlot = 0;  ///< the slots of the output it is about
   int32_t lastSlot = 0;
-  NoteText note;  ///< the text of problems and flags; a filler note's is FillerText's
 };
 
 /// Notes on one output: a run of slots shares one note, so an output has

@@ -324,13 +324,9 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
       json.Key("kind").Text(OutputNoteName(note.kind));
       json.Key("firstSlot").Number(note.firstSlot);
       json.Key("lastSlot").Number(note.lastSlot);
-      if (note.kind == NoteKind::kFiller) {
-        char filler[kVerdictTextSize];
-        FillerText(output, filler, sizeof filler);
-        json.Key("text").Text(filler);
-      } else {
-        json.Key("text").Text(note.note.text);
-      }
+      char text[192];
+      OutputNoteText(report.salvage, entry, note, text, sizeof text);
+      json.Key("text").Text(text);
       json.EndObject();
     }
     json.EndArray();

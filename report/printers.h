@@ -23,6 +23,10 @@ void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs);
 /// the text says the same without it.
 void PrintMapReport(const DiskReport& report, bool colour);
 
+/// The words of `note` on the output of `entry`, as every printer gives them.
+void OutputNoteText(const PlanSalvage& salvage, const OutputEntry& entry, const OutputNote& note,
+                    char* text, int32_t size);
+
 /// The opening line of the plain report and the map: `file: "PATH"`.
 void PrintFileLine(const DiskReport& report);
 

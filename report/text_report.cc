@@ -4,6 +4,7 @@
 #include "d88/sector_marks.h"
 #include "report/outside_bytes.h"
 #include "report/printers.h"
+#include "report/sector_words.h"
 #include "report/verdict_words.h"
 
 namespace quorlin {
@@ -133,13 +134,9 @@ void PrintOutputs(const DiskReport& report) {
       std::printf("lacks %d %s\n", lacking, lacking == 1 ? "byte" : "bytes");
     }
     for (int32_t n = 0; n < entry.noteCount; ++n) {
-      if (entry.notes[n].kind == NoteKind::kFiller) {
-        char filler[kVerdictTextSize];
-        FillerText(*entry.output, filler, sizeof filler);
-        PrintNote(filler);
-      } else {
-        PrintNote(entry.notes[n].note);
-      }
+      char text[192];
+      OutputNoteText(report.salvage, entry, entry.notes[n], text, sizeof text);
+      PrintNote(text);
     }
   }
   char summary[kVerdictTextSize];
@@ -173,6 +170,16 @@ void PrintQuoted(const char* text, bool keepHigh) {
     left -= used;
   }
   std::putchar('"');
+}
+
+void OutputNoteText(const PlanSalvage& salvage, const OutputEntry& entry, const OutputNote& note,
+                    char* text, int32_t size) {
+  if (note.kind == NoteKind::kFiller) {
+    FillerText(*entry.output, text, static_cast<size_t>(size));
+    return;
+  }
+  const SalvagedSlot* slots = salvage.SlotsOf(*entry.output);
+  DescribeNote(slots[note.firstSlot], slots[note.lastSlot], note.kind, text, size);
 }
 
 void PrintFileLine(const DiskReport& report) {

@@ -6,6 +6,7 @@
 #include "extract/sector_notes.h"
 #include "platform/files.h"
 #include "report/error_line.h"
+#include "report/sector_words.h"
 #include "report/verdict_words.h"
 #include "tool/output_file.h"
 
