@@ -41,13 +41,6 @@ class IdCounter {
   Slot slots_[kSlots];
 };
 
-// Appends to `note` as snprintf would, never past its end.
-template <typename... Args>
-void Append(NoteText* note, const char* format, Args... args) {
-  const size_t used = std::strlen(note->text);
-  std::snprintf(note->text + used, sizeof note->text - used, format, args...);
-}
-
 void DescribeImages(quorlin::D88Image& image, DiskReport* report) {
   report->imageCount = image.ImageCount();
   for (int32_t index = 0; index < report->imageCount; ++index) {
@@ -66,19 +59,10 @@ void DescribeImages(quorlin::D88Image& image, DiskReport* report) {
     std::memcpy(entry.name, image.DiskName(), sizeof entry.name - 1);
     const int64_t size = entry.size;
     if (size < quorlin::D88Image::kHeaderSize) {
-      entry.hasNote = true;
-      Append(&entry.note,
-             "image %d: size field %lld is below the %d-byte header; no image after it is "
-             "looked for",
-             static_cast<int>(index), static_cast<long long>(size),
-             static_cast<int>(quorlin::D88Image::kHeaderSize));
+      entry.note = ImageNoteKind::kBelowHeader;
     } else if (entry.offset + size > image.FileSize()) {
-      entry.hasNote = true;
-      Append(&entry.note,
-             "image %d: size field %lld runs past the end of the file: cut short by "
-             "%lld bytes",
-             static_cast<int>(index), static_cast<long long>(size),
-             static_cast<long long>(entry.offset + size - image.FileSize()));
+      entry.note = ImageNoteKind::kPastEnd;
+      entry.cutShortBy = entry.offset + size - image.FileSize();
     }
   }
 }
@@ -87,22 +71,6 @@ void DescribeImages(quorlin::D88Image& image, DiskReport* report) {
 void AddToNote(TrackNote* note, const quorlin::SectorId& id) {
   if (note->count < kIdsPerNote) note->shown[note->count] = id;
   ++note->count;
-}
-
-const char* TrackNoteWhat(TrackNoteKind kind) {
-  switch (kind) {
-    case TrackNoteKind::kWrongPlace: return "C/H not those of the track";
-    case TrackNoteKind::kDuplicate: return "duplicate IDs, only the first is read";
-    case TrackNoteKind::kOutsideRange: return "R outside 1..16, never read by quorlin";
-    case TrackNoteKind::kOtherSize: return "N other than 1 on a track quorlin reads";
-    case TrackNoteKind::kOtherDataSize: return "data size other than 128 << N";
-    case TrackNoteKind::kCutOff: return "data cut off by the end of the file";
-    case TrackNoteKind::kStatus: return "status other than 0x00, the dump met a read error";
-    case TrackNoteKind::kDeleted: return "deleted-data mark";
-    case TrackNoteKind::kSingleDensity: return "single density on a double-density disk";
-    case TrackNoteKind::kListingStopped: return "listing stopped";
-  }
-  return "";
 }
 
 // Where the records of the first image end, at the furthest.
@@ -150,22 +118,13 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
   }
   entry->noteCount = 0;
   for (TrackNote& note : notes) {
-    if (note.count == 0) continue;
-    Append(&note.note, "%s:", TrackNoteWhat(note.kind));
-    for (int32_t i = 0; i < note.count && i < kIdsPerNote; ++i) {
-      Append(&note.note, " %d/%d/%d/%d", static_cast<int>(note.shown[i].c),
-             static_cast<int>(note.shown[i].h), static_cast<int>(note.shown[i].r),
-             static_cast<int>(note.shown[i].n));
-    }
-    if (note.count > kIdsPerNote) Append(&note.note, " and %d more", note.count - kIdsPerNote);
-    entry->notes[entry->noteCount++] = note;
+    if (note.count > 0) entry->notes[entry->noteCount++] = note;
   }
   if (count == kMaxListedRecords) {
     TrackNote& note = entry->notes[entry->noteCount++];
     note = TrackNote();
     note.kind = TrackNoteKind::kListingStopped;
     note.count = count;
-    Append(&note.note, "listing stopped at %d records", static_cast<int>(kMaxListedRecords));
   }
 }
 
@@ -258,12 +217,9 @@ void FinishTracks(quorlin::D88Image& image, DiskReport* report, const Listings& 
   report->trackCount = kept;
   const int64_t imageEnd = image.ImageOffset(report->image) + image.ImageSize();
   if (extent.end > imageEnd) {
-    report->hasFileNote = true;
-    Append(&report->fileNote,
-           "track %d runs on to offset %lld, past the image's size field (%lld)%s",
-           static_cast<int>(extent.track), static_cast<long long>(extent.end),
-           static_cast<long long>(image.ImageSize()),
-           image.ImageCount() > report->image + 1 ? ": it points into the next image" : "");
+    report->pastSizeTrack = extent.track;
+    report->pastSizeEnd = extent.end;
+    report->intoNextImage = image.ImageCount() > report->image + 1;
   }
 }
 
@@ -306,8 +262,9 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
   report->fileSize = image.FileSize();
   report->image = used;
   report->trackCount = 0;
-  report->hasFileNote = false;
-  report->fileNote = NoteText();
+  report->pastSizeTrack = -1;
+  report->pastSizeEnd = 0;
+  report->intoNextImage = false;
 
   report->unreadHeader = image.UnreadHeader();
   report->headerError = image.HeaderError();

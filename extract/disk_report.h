@@ -16,9 +16,11 @@
 
 namespace quorlin {
 
-/// Text of one note, as the plain report prints it after its "! ".
-struct NoteText {
-  char text[192] = {};
+/// What is odd about an image's size field.
+enum class ImageNoteKind : uint8_t {
+  kNone,
+  kBelowHeader,  ///< below the header: no image after it is looked for
+  kPastEnd,      ///< it runs past the end of the file
 };
 
 /// One image of the file.
@@ -28,8 +30,8 @@ struct ImageEntry {
   int32_t mediaType = 0;     ///< header byte 0x1B
   int32_t writeProtect = 0;  ///< header byte 0x1A
   char name[17] = {};        ///< the disk name's bytes, at most 16
-  bool hasNote = false;      ///< the size field is below the header or runs past the file
-  NoteText note;
+  ImageNoteKind note = ImageNoteKind::kNone;
+  int64_t cutShortBy = 0;       ///< for kPastEnd: the bytes the file lacks
   int32_t outputsWithData = 0;  ///< outputs complete and holding data, cut from this image
   /// Its header, read by the scan, could not be read again: nothing of it
   /// but its offset is known. `headerError` says why (0: it came short).
@@ -71,7 +73,6 @@ struct TrackNote {
   TrackNoteKind kind = TrackNoteKind::kWrongPlace;
   int32_t count = 0;                     ///< records of this kind on the track
   quorlin::SectorId shown[kIdsPerNote];  ///< the first of them
-  NoteText note;
 };
 
 /// Records listed per track; real tracks hold a few dozen at most.
@@ -132,8 +133,12 @@ struct DiskReport {
   TrackEntry tracks[quorlin::D88Image::kTrackCount];
   int32_t trackEntryOf[quorlin::D88Image::kTrackCount] = {};  ///< index in `tracks`, or -1
 
-  bool hasFileNote = false;  ///< a track runs on past the image's size field
-  NoteText fileNote;
+  /// The track whose records run on furthest past the image's size field,
+  /// or -1 when none does; where they end; and whether they reach into the
+  /// next image.
+  int32_t pastSizeTrack = -1;
+  int64_t pastSizeEnd = 0;
+  bool intoNextImage = false;
 
   PlanSalvage salvage;
   OutputEntry outputs[kPlanOutputCount];

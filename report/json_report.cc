@@ -209,10 +209,12 @@ void WriteImages(JsonWriter& json, const DiskReport& report) {
     json.Bytes(image.name, Shown::kAscii);
     json.Key("outputsWithData").Number(image.outputsWithData);
     json.Key("notes").BeginArray();
-    if (image.hasNote) {
+    if (image.note != ImageNoteKind::kNone) {
       json.BeginObject();
       json.Key("kind").Text("size-field");
-      json.Key("text").Text(image.note.text);
+      char text[192];
+      ImageNoteText(index, image, text, sizeof text);
+      json.Key("text").Text(text);
       json.EndObject();
     }
     json.EndArray();
@@ -268,7 +270,9 @@ void WriteTracks(JsonWriter& json, const DiskReport& report) {
         json.EndObject();
       }
       json.EndArray();
-      json.Key("text").Text(note.note.text);
+      char text[192];
+      TrackNoteText(note, text, sizeof text);
+      json.Key("text").Text(text);
       json.EndObject();
     }
     json.EndArray();
@@ -359,10 +363,12 @@ void PrintJsonReport(const DiskReport& report) {
   WriteImages(json, report);
   WriteTracks(json, report);
   json.Key("notes").BeginArray();
-  if (report.hasFileNote) {
+  if (report.pastSizeTrack >= 0) {
     json.BeginObject();
     json.Key("kind").Text("past-size-field");
-    json.Key("text").Text(report.fileNote.text);
+    char text[192];
+    FileNoteText(report, text, sizeof text);
+    json.Key("text").Text(text);
     json.EndObject();
   }
   json.EndArray();

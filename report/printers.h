@@ -23,6 +23,12 @@ void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs);
 /// the text says the same without it.
 void PrintMapReport(const DiskReport& report, bool colour);
 
+/// The words of the notes on an image's size field, a track and the file,
+/// as every printer gives them.
+void ImageNoteText(int32_t index, const ImageEntry& image, char* text, int32_t size);
+void TrackNoteText(const TrackNote& note, char* text, int32_t size);
+void FileNoteText(const DiskReport& report, char* text, int32_t size);
+
 /// The words of `note` on the output of `entry`, as every printer gives them.
 void OutputNoteText(const PlanSalvage& salvage, const OutputEntry& entry, const OutputNote& note,
                     char* text, int32_t size);
