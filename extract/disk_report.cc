@@ -56,6 +56,7 @@ void DescribeImages(quorlin::D88Image& image, DiskReport* report) {
     entry.size = image.ImageSize();
     entry.mediaType = image.MediaType();
     entry.writeProtect = image.WriteProtect();
+    entry.writeProtected = entry.writeProtect == quorlin::d88::kWriteProtected;
     std::memcpy(entry.name, image.DiskName(), sizeof entry.name - 1);
     const int64_t size = entry.size;
     if (size < quorlin::D88Image::kHeaderSize) {
@@ -79,8 +80,11 @@ struct TrackExtent {
   int32_t track = -1;
 };
 
+// Notes on one track from its whole walk, `records`, whose headers it
+// decodes into `facts`.
 void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
-                   quorlin::SectorRecordHeader* records, TrackExtent* extent) {
+                   const quorlin::SectorRecordHeader* records, RecordFacts* facts,
+                   TrackExtent* extent) {
   const int32_t c = entry->c;
   const int32_t h = entry->h;
   constexpr int32_t kKinds = static_cast<int32_t>(TrackNoteKind::kListingStopped);
@@ -107,8 +111,9 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
     if (entry->planTrack && id.n != 1) add(TrackNoteKind::kOtherSize, id);
     if (!quorlin::D88Image::HasStandardDataSize(record)) add(TrackNoteKind::kOtherDataSize, id);
     if (record.dataInFile < record.DataSize()) add(TrackNoteKind::kCutOff, id);
+    facts[i] = FactsOf(record, image.MediaType());
     if (entry->planTrack) {
-      const uint8_t flags = FlagsOf(record, image.MediaType());
+      const uint8_t flags = facts[i].flags;
       if (flags & kFlagStatus) add(TrackNoteKind::kStatus, id);
       if (flags & kFlagDeleted) add(TrackNoteKind::kDeleted, id);
       if (flags & kFlagSingleDensity) add(TrackNoteKind::kSingleDensity, id);
@@ -174,6 +179,7 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, Listings* li
     entry.planTrack = PlanReadsTrack(track);
     const size_t slice = static_cast<size_t>(track) * kMaxListedRecords;
     entry.records = report->recordPool + slice;
+    entry.facts = report->recordFacts + slice;
     entry.shared = report->recordShared + slice;
     if (image.TrackStartsPastEnd(track)) {
       entry.pastEnd = true;
@@ -208,7 +214,8 @@ void FinishTracks(quorlin::D88Image& image, DiskReport* report, const Listings& 
       }
       entry.recordCount = walks[walk].listed;
       if (entry.recordCount == 0) continue;  // a listing the system failed
-      DescribeTrack(image, &entry, const_cast<quorlin::SectorRecordHeader*>(entry.records),
+      DescribeTrack(image, &entry, entry.records,
+                    report->recordFacts + static_cast<size_t>(entry.track) * kMaxListedRecords,
                     &extent);
     }
     report->tracks[kept] = entry;

@@ -26,10 +26,11 @@ enum class ImageNoteKind : uint8_t {
 /// One image of the file.
 struct ImageEntry {
   int64_t offset = 0;
-  int32_t size = 0;          ///< the size field, header included
-  int32_t mediaType = 0;     ///< header byte 0x1B
-  int32_t writeProtect = 0;  ///< header byte 0x1A
-  char name[17] = {};        ///< the disk name's bytes, at most 16
+  int32_t size = 0;             ///< the size field, header included
+  int32_t mediaType = 0;        ///< header byte 0x1B
+  int32_t writeProtect = 0;     ///< header byte 0x1A
+  bool writeProtected = false;  ///< it says the disk was write-protected
+  char name[17] = {};           ///< the disk name's bytes, at most 16
   ImageNoteKind note = ImageNoteKind::kNone;
   int64_t cutShortBy = 0;       ///< for kPastEnd: the bytes the file lacks
   int32_t outputsWithData = 0;  ///< outputs complete and holding data, cut from this image
@@ -90,6 +91,7 @@ struct TrackEntry {
   /// `recordCount`. A record some lower track's walk lists too is `shared`:
   /// it is listed there, and only counted here.
   const quorlin::SectorRecordHeader* records = nullptr;
+  const RecordFacts* facts = nullptr;  ///< each record's header decoded
   const bool* shared = nullptr;
   int32_t recordCount = 0;
   int32_t sharedCount = 0;   ///< records listed under lower tracks
@@ -159,6 +161,7 @@ struct DiskReport {
   // of one sweep, and every image's outputs for their counts.
   quorlin::SectorRecordHeader recordPool[quorlin::D88Image::kTrackCount * kMaxListedRecords];
   bool recordShared[quorlin::D88Image::kTrackCount * kMaxListedRecords];
+  RecordFacts recordFacts[quorlin::D88Image::kTrackCount * kMaxListedRecords];
   quorlin::ChainWalk walks[kPlanSlotCount + quorlin::D88Image::kTrackCount];
   ImageCountRoom counting;
 };

@@ -17,6 +17,14 @@ uint8_t FlagsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType) {
   return flags;
 }
 
+RecordFacts FactsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType) {
+  RecordFacts facts;
+  facts.flags = FlagsOf(record, mediaType);
+  facts.singleDensity = record.Density() == quorlin::d88::kSingleDensity;
+  facts.deleted = record.DeletedMark() == quorlin::d88::kDeletedData;
+  return facts;
+}
+
 bool PlanSalvage::NothingFound() const {
   for (const SalvagedOutput& output : outputs) {
     if (output.found > 0) return false;
@@ -169,7 +177,8 @@ void FinishSalvage(PlanSalvage* salvage) {
     } else if (lookup.result == quorlin::SectorLookupResult::kFound) {
       slot.found = true;
       slot.record = lookup.record;
-      slot.flags = FlagsOf(slot.record, salvage->mediaType);
+      slot.facts = FactsOf(slot.record, salvage->mediaType);
+      slot.flags = slot.facts.flags;
       if (lookup.dataGot < 0) {
         readFailed = true;
         slot.readError = lookup.error;

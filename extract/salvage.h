@@ -32,6 +32,16 @@ enum SectorFlag : uint8_t {
 /// The SectorFlag bits of `record` on an image of media type `mediaType`.
 uint8_t FlagsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType);
 
+/// What a record's header says, decoded once for every printer: its
+/// SectorFlag bits, and its density and deleted-data marks whatever the
+/// media.
+struct RecordFacts {
+  uint8_t flags = 0;
+  bool singleDensity = false;
+  bool deleted = false;
+};
+RecordFacts FactsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType);
+
 /// One slot of an output: the sector it is cut from and what it got.
 struct SalvagedSlot {
   int32_t track = 0;
@@ -43,6 +53,7 @@ struct SalvagedSlot {
   bool found = false;                  ///< the walk found the sector's record
   quorlin::SectorRecordHeader record;  ///< when found
   uint8_t flags = 0;                   ///< SectorFlag bits of the record, when found
+  RecordFacts facts;                   ///< the record's header decoded, when found
   int32_t readError = 0;               ///< the system's error, for kUnreadable
 };
 

@@ -128,7 +128,8 @@ void WriteId(JsonWriter& json, const quorlin::SectorId& id) {
   json.Key("n").Number(id.n);
 }
 
-void WriteRecord(JsonWriter& json, const quorlin::SectorRecordHeader& record, int32_t mediaType) {
+void WriteRecord(JsonWriter& json, const quorlin::SectorRecordHeader& record,
+                 const RecordFacts& facts) {
   json.BeginObject();
   WriteId(json, record.Id());
   json.Key("offset").Number(record.offset);
@@ -136,12 +137,12 @@ void WriteRecord(JsonWriter& json, const quorlin::SectorRecordHeader& record, in
   json.Key("dataSize").Number(record.DataSize());
   json.Key("dataInFile").Number(record.dataInFile);
   json.Key("density").Number(record.Density());
-  json.Key("singleDensity").Bool(record.Density() == quorlin::d88::kSingleDensity);
+  json.Key("singleDensity").Bool(facts.singleDensity);
   json.Key("deletedMark").Number(record.DeletedMark());
-  json.Key("deleted").Bool(record.DeletedMark() == quorlin::d88::kDeletedData);
+  json.Key("deleted").Bool(facts.deleted);
   json.Key("status").Number(record.Status());
   json.Key("statusMeaning").Text(quorlin::d88::StatusMeaning(record.Status()));
-  json.Key("flagged").Bool(FlagsOf(record, mediaType) != 0);
+  json.Key("flagged").Bool(facts.flags != 0);
   json.EndObject();
 }
 
@@ -203,7 +204,7 @@ void WriteImages(JsonWriter& json, const DiskReport& report) {
     json.EndObject();
     json.Key("writeProtect").BeginObject();
     json.Key("code").Number(image.writeProtect);
-    json.Key("protected").Bool(image.writeProtect == quorlin::d88::kWriteProtected);
+    json.Key("protected").Bool(image.writeProtected);
     json.EndObject();
     json.Key("name");
     json.Bytes(image.name, Shown::kAscii);
@@ -224,7 +225,6 @@ void WriteImages(JsonWriter& json, const DiskReport& report) {
 }
 
 void WriteTracks(JsonWriter& json, const DiskReport& report) {
-  const int32_t mediaType = report.imageSelected ? report.images[report.image].mediaType : -1;
   json.Key("tracks").BeginArray();
   for (int32_t i = 0; i < report.trackCount; ++i) {
     const TrackEntry& track = report.tracks[i];
@@ -244,7 +244,7 @@ void WriteTracks(JsonWriter& json, const DiskReport& report) {
     // Each record once: under the lowest track whose walk reaches it.
     json.Key("records").BeginArray();
     for (int32_t r = 0; r < track.recordCount; ++r) {
-      if (!track.shared[r]) WriteRecord(json, track.records[r], mediaType);
+      if (!track.shared[r]) WriteRecord(json, track.records[r], track.facts[r]);
     }
     json.EndArray();
     json.Key("firstShared");
@@ -281,7 +281,7 @@ void WriteTracks(JsonWriter& json, const DiskReport& report) {
   json.EndArray();
 }
 
-void WriteSlot(JsonWriter& json, const SalvagedSlot& slot, int32_t mediaType) {
+void WriteSlot(JsonWriter& json, const SalvagedSlot& slot) {
   json.BeginObject();
   json.Key("track").Number(slot.track);
   WriteId(json, slot.id);
@@ -292,7 +292,7 @@ void WriteSlot(JsonWriter& json, const SalvagedSlot& slot, int32_t mediaType) {
   json.Key("problem").Text(ProblemName(slot.problem));
   json.Key("record");
   if (slot.found) {
-    WriteRecord(json, slot.record, mediaType);
+    WriteRecord(json, slot.record, slot.facts);
   } else {
     json.Null();
   }
@@ -305,7 +305,6 @@ void WriteSlot(JsonWriter& json, const SalvagedSlot& slot, int32_t mediaType) {
 }
 
 void WriteOutputs(JsonWriter& json, const DiskReport& report) {
-  const int32_t mediaType = report.imageSelected ? report.images[report.image].mediaType : -1;
   json.Key("outputs").BeginArray();
   for (const OutputEntry& entry : report.outputs) {
     const SalvagedOutput& output = *entry.output;
@@ -336,7 +335,7 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
     json.EndArray();
     json.Key("slots").BeginArray();
     const SalvagedSlot* slots = report.salvage.SlotsOf(output);
-    for (int32_t i = 0; i < output.slotCount; ++i) WriteSlot(json, slots[i], mediaType);
+    for (int32_t i = 0; i < output.slotCount; ++i) WriteSlot(json, slots[i]);
     json.EndArray();
     json.EndObject();
   }
