@@ -311,6 +311,10 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
   choice.selected = report->imageSelected;
   choice.unreadHeader = report->unreadHeader;
   report->verdict = DecideRun(choice, report->imageSelected ? &report->salvage : nullptr);
+  report->showsOutputs = ShowsOutputs(report->verdict);
+  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
+    report->planTrack[track] = PlanReadsTrack(track);
+  }
 
   // A header that cannot be read again is noted on its image.
   DescribeImages(image, report);

@@ -145,6 +145,11 @@ struct DiskReport {
   PlanSalvage salvage;
   OutputEntry outputs[kPlanOutputCount];
   RunVerdict verdict;
+  /// The 24 outputs are shown: quorlin would write them, or the file is
+  /// a disk of filler (ShowsOutputs).
+  bool showsOutputs = false;
+  /// The tracks quorlin reads (PlanReadsTrack), by index.
+  bool planTrack[quorlin::D88Image::kTrackCount] = {};
   /// The image quorlin's last line would point to, or -1.
   int32_t imageWithMoreData = -1;
 

@@ -356,7 +356,7 @@ void PrintJsonReport(const DiskReport& report) {
   json.Key("image").Number(report.image);
   json.Key("planTracks").BeginArray();
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
-    if (PlanReadsTrack(track)) json.Number(track);
+    if (report.planTrack[track]) json.Number(track);
   }
   json.EndArray();
   WriteImages(json, report);
@@ -372,7 +372,7 @@ void PrintJsonReport(const DiskReport& report) {
   }
   json.EndArray();
   const RunVerdict& verdict = report.verdict;
-  if (ShowsOutputs(verdict)) {
+  if (report.showsOutputs) {
     WriteOutputs(json, report);
   } else {
     json.Key("outputs").BeginArray();
@@ -409,7 +409,7 @@ void PrintJsonReport(const DiskReport& report) {
   } else {
     json.Null();
   }
-  json.Key("incomplete").Number(ShowsOutputs(verdict) ? verdict.incomplete : 0);
+  json.Key("incomplete").Number(report.showsOutputs ? verdict.incomplete : 0);
   json.Key("fillerOnly").Number(verdict.fillerOnly);
   json.Key("holdingData").Number(verdict.holdingData);
   json.Key("tryImage");
@@ -419,7 +419,7 @@ void PrintJsonReport(const DiskReport& report) {
     json.Null();
   }
   json.Key("summary");
-  if (ShowsOutputs(verdict)) {
+  if (report.showsOutputs) {
     char summary[kVerdictTextSize];
     SummaryText(verdict, summary, sizeof summary);
     json.Text(summary);

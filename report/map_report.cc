@@ -92,7 +92,7 @@ Mark MarkOf(const SalvagedSlot& slot, bool filler) {
 
 void PrintMapReport(const DiskReport& report, bool colour) {
   PrintFileLine(report);
-  if (!ShowsOutputs(report.verdict)) {
+  if (!report.showsOutputs) {
     PrintWriteNothing(report.verdict, false);
     return;
   }
@@ -106,7 +106,7 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   header.Print();
 
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
-    if (!PlanReadsTrack(track)) continue;
+    if (!report.planTrack[track]) continue;
     Cell cells[kColumns];
     const int32_t entry = report.trackEntryOf[track];
     const quorlin::SectorRecordHeader* records =

@@ -273,9 +273,9 @@ void PrintTextReport(const DiskReport& report) {
   PrintFileLine(report);
   PrintImages(report);
   if (report.imageSelected) PrintTracks(report);
-  if (ShowsOutputs(report.verdict)) PrintOutputs(report);
-  PrintWriteNothing(report.verdict, ShowsOutputs(report.verdict));
-  if (ShowsOutputs(report.verdict)) PrintImageCounts(report);
+  if (report.showsOutputs) PrintOutputs(report);
+  PrintWriteNothing(report.verdict, report.showsOutputs);
+  if (report.showsOutputs) PrintImageCounts(report);
 }
 
 void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs) {
