@@ -15,6 +15,8 @@ namespace {
 // and elements, so the printers below say only what goes where.
 class JsonWriter {
  public:
+  explicit JsonWriter(std::FILE* out) : out_(out) {}
+
   void BeginObject() { Open('{'); }
   void EndObject() { Close('}'); }
   void BeginArray() { Open('['); }
@@ -24,22 +26,22 @@ class JsonWriter {
   JsonWriter& Key(const char* name) {
     Separate();
     String(name);
-    std::putchar(':');
+    std::fputc(':', out_);
     afterKey_ = true;
     return *this;
   }
 
   void Number(long long value) {
     Separate();
-    std::printf("%lld", value);
+    std::fprintf(out_, "%lld", value);
   }
   void Bool(bool value) {
     Separate();
-    std::fputs(value ? "true" : "false", stdout);
+    std::fputs(value ? "true" : "false", out_);
   }
   void Null() {
     Separate();
-    std::fputs("null", stdout);
+    std::fputs("null", out_);
   }
   /// ASCII text: everything this model holds as text is ASCII.
   void Text(const char* text) {
@@ -55,14 +57,14 @@ class JsonWriter {
     BeginObject();
     Key("hex");
     Separate();
-    std::putchar('"');
+    std::fputc('"', out_);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes); *p; ++p) {
-      std::printf("%02x", *p);
+      std::fprintf(out_, "%02x", *p);
     }
-    std::putchar('"');
+    std::fputc('"', out_);
     Key("text");
     Separate();
-    std::putchar('"');
+    std::fputc('"', out_);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     size_t left = std::strlen(bytes);
     while (left > 0) {
@@ -72,50 +74,51 @@ class JsonWriter {
                                    form, &formLength);
       // Each backslash and quote of the form escaped once more for JSON.
       for (size_t i = 0; i < formLength; ++i) {
-        if (form[i] == '\\' || form[i] == '"') std::putchar('\\');
-        std::putchar(form[i]);
+        if (form[i] == '\\' || form[i] == '"') std::fputc('\\', out_);
+        std::fputc(form[i], out_);
       }
       p += used;
       left -= used;
     }
-    std::putchar('"');
+    std::fputc('"', out_);
     EndObject();
   }
 
-  void End() { std::putchar('\n'); }
+  void End() { std::fputc('\n', out_); }
 
  private:
   void Open(char bracket) {
     Separate();
-    std::putchar(bracket);
+    std::fputc(bracket, out_);
     first_[++depth_] = true;
   }
   void Close(char bracket) {
     --depth_;
-    std::putchar(bracket);
+    std::fputc(bracket, out_);
   }
   void Separate() {
     if (afterKey_) {
       afterKey_ = false;
       return;
     }
-    if (depth_ > 0 && !first_[depth_]) std::putchar(',');
+    if (depth_ > 0 && !first_[depth_]) std::fputc(',', out_);
     if (depth_ > 0) first_[depth_] = false;
   }
   void String(const char* text) {
-    std::putchar('"');
+    std::fputc('"', out_);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
       if (*p == '"' || *p == '\\') {
-        std::printf("\\%c", *p);
+        std::fprintf(out_, "\\%c", *p);
       } else if (*p < 0x20 || *p >= 0x7F) {
-        std::printf("\\u%04x", *p);  // never met: the model's text is printable ASCII
+        std::fprintf(out_, "\\u%04x", *p);  // never met: the model's text is printable ASCII
       } else {
-        std::putchar(*p);
+        std::fputc(*p, out_);
       }
     }
-    std::putchar('"');
+    std::fputc('"', out_);
   }
 
+  std::FILE* out_;
   int depth_ = 0;
   bool first_[16] = {};
   bool afterKey_ = false;
@@ -344,8 +347,8 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
 
 }  // namespace
 
-void PrintJsonReport(const DiskReport& report) {
-  JsonWriter json;
+void PrintJsonReport(const DiskReport& report, std::FILE* out) {
+  JsonWriter json(out);
   json.BeginObject();
   json.Key("format").Number(2);
   json.Key("file").BeginObject();

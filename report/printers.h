@@ -2,6 +2,8 @@
 #ifndef QUORLIN_REPORT_PRINTERS_H_
 #define QUORLIN_REPORT_PRINTERS_H_
 
+#include <cstdio>
+
 #include "extract/disk_report.h"
 
 namespace quorlin {
@@ -37,7 +39,9 @@ void OutputNoteText(const PlanSalvage& salvage, const OutputEntry& entry, const 
 void PrintFileLine(const DiskReport& report);
 
 /// The whole model as one JSON document (UTF-8) on standard output.
-void PrintJsonReport(const DiskReport& report);
+/// `out` is standard output for d88info; the page hands it a stream in
+/// memory and takes the document from there.
+void PrintJsonReport(const DiskReport& report, std::FILE* out = stdout);
 
 /// Writes `text` between quotes with the quote and backslash escaped, as
 /// Shown::kTerminal says with `keepHigh` (a path), else Shown::kAscii (a

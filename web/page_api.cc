@@ -1,6 +1,7 @@
 // The page's door into the same C++ as the programs: the page puts the
 // picked file's bytes in memory, asks for the report (d88info's model, as
-// its JSON document) and takes the outputs quorlin would write.
+// its JSON document, handed back from memory) and takes the outputs
+// quorlin would write.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -26,6 +27,9 @@ struct PageRun {
 };
 PageRun Run;
 uint8_t* picked = nullptr;
+// The JSON document of the last report, in memory.
+char* document = nullptr;
+size_t documentLength = 0;
 
 constexpr char kPickedName[] = "picked.d88";
 
@@ -58,18 +62,30 @@ EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_file_buffer(int32_t size) {
 }
 
 /// Reads the `size` bytes of the file buffer as a D88 file named `path`
-/// (for the report's file member), cutting from image `used`, prints the JSON document of its
-/// report on standard output and keeps the outputs quorlin would write, if it would write any.
-/// Returns quorlin's exit status for the file.
+/// (for the report's file member), cutting from image `used`; keeps the
+/// JSON document of its report for `quorlin_document` and the outputs
+/// quorlin would write, if it would write any. Returns quorlin's exit
+/// status for the file.
 EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t size, const char* path, int32_t used) {
   quorlin::platform::ProvideFile(kPickedName, picked, size);
   if (!Run.reader.Open(kPickedName)) return 1;
   BuildDiskReport(Run.reader, path, used, Run.TransferBuffer, &Run.report);
-  PrintJsonReport(Run.report);
-  std::fflush(stdout);
+  std::free(document);
+  document = nullptr;
+  documentLength = 0;
+  std::FILE* memory = open_memstream(&document, &documentLength);
+  if (memory == nullptr) return 1;
+  PrintJsonReport(Run.report, memory);
+  std::fclose(memory);
   if (Run.report.verdict.nothing == NothingWritten::kNo) KeepOutputs();
   Run.reader.Close();
   return Run.report.verdict.quorlinStatus;
+}
+
+/// The JSON document of the last `quorlin_examine` (UTF-8) and its length.
+EMSCRIPTEN_KEEPALIVE const char* quorlin_document() { return document; }
+EMSCRIPTEN_KEEPALIVE int32_t quorlin_document_length() {
+  return static_cast<int32_t>(documentLength);
 }
 
 /// The bytes of the output `name` as quorlin would write it, or null when
