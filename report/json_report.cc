@@ -3,6 +3,7 @@
 
 #include "d88/sector_marks.h"
 #include "platform/files.h"
+#include "report/map_marks.h"
 #include "report/outside_bytes.h"
 #include "report/printers.h"
 #include "report/verdict_words.h"
@@ -284,8 +285,9 @@ void WriteTracks(JsonWriter& json, const DiskReport& report) {
   json.EndArray();
 }
 
-void WriteSlot(JsonWriter& json, const SalvagedSlot& slot) {
+void WriteSlot(JsonWriter& json, const SalvagedSlot& slot, bool filler) {
   json.BeginObject();
+  json.Key("mark").Text(LookOf(MarkOf(slot, filler)).name);
   json.Key("track").Number(slot.track);
   WriteId(json, slot.id);
   json.Key("from").Number(slot.at);
@@ -323,6 +325,9 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
     } else {
       json.Null();
     }
+    char code[3];
+    OutputCode(output.cut->name, code);
+    json.Key("code").Text(code);
     json.Key("notes").BeginArray();
     for (int32_t n = 0; n < entry.noteCount; ++n) {
       const OutputNote& note = entry.notes[n];
@@ -338,7 +343,7 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
     json.EndArray();
     json.Key("slots").BeginArray();
     const SalvagedSlot* slots = report.salvage.SlotsOf(output);
-    for (int32_t i = 0; i < output.slotCount; ++i) WriteSlot(json, slots[i]);
+    for (int32_t i = 0; i < output.slotCount; ++i) WriteSlot(json, slots[i], output.filler);
     json.EndArray();
     json.EndObject();
   }
@@ -357,6 +362,24 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
   json.Key("size").Number(report.fileSize);
   json.EndObject();
   json.Key("image").Number(report.image);
+  // What the page draws with: the plan's range of R and count of outputs,
+  // and the map's marks.
+  json.Key("plan").BeginObject();
+  json.Key("firstR").Number(kPlanFirstSector);
+  json.Key("lastR").Number(kPlanLastSector);
+  json.Key("outputs").Number(kPlanOutputCount);
+  json.EndObject();
+  json.Key("legend").BeginArray();
+  for (const MarkLook& look : kMarkLooks) {
+    json.BeginObject();
+    json.Key("mark").Text(look.name);
+    const char sign[2] = {look.sign, '\0'};
+    json.Key("sign").Text(sign);
+    json.Key("sample").Text(look.sample);
+    json.Key("text").Text(look.legend);
+    json.EndObject();
+  }
+  json.EndArray();
   json.Key("planTracks").BeginArray();
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
     if (report.planTrack[track]) json.Number(track);

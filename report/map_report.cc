@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "extract/plan.h"
+#include "report/map_marks.h"
 #include "report/printers.h"
 
 namespace quorlin {
@@ -10,50 +11,10 @@ namespace {
 
 constexpr int32_t kColumns = kPlanLastSector - kPlanFirstSector + 1;
 
-// What one cell shows.
-enum class Mark { kNone, kUnused, kGood, kFiller, kMissing, kShort, kCutOff, kFlagged };
-
 struct Cell {
   char code[3] = {'.', '.', '\0'};  // no record carries the R, no output uses it
   Mark mark = Mark::kNone;
 };
-
-char MarkChar(Mark mark) {
-  switch (mark) {
-    case Mark::kMissing: return '?';
-    case Mark::kShort: return '<';
-    case Mark::kCutOff: return '~';
-    case Mark::kFlagged: return '!';
-    case Mark::kFiller: return '=';
-    default: return ' ';
-  }
-}
-
-const char* MarkColour(Mark mark) {
-  switch (mark) {
-    case Mark::kGood: return "\x1b[32m";       // green
-    case Mark::kMissing: return "\x1b[1;31m";  // bold red
-    case Mark::kShort:
-    case Mark::kCutOff: return "\x1b[33m";   // yellow
-    case Mark::kFlagged: return "\x1b[35m";  // magenta
-    case Mark::kFiller: return "\x1b[34m";   // blue
-    case Mark::kUnused: return "\x1b[2m";    // dim
-    case Mark::kNone: break;
-  }
-  return "";
-}
-
-// Two characters that name an output: DE, VO, or the number of MUSnn.
-void OutputCode(const char* name, char* code) {
-  const size_t length = std::strlen(name);
-  if (length == 5 && std::strncmp(name, "MUS", 3) == 0) {
-    code[0] = name[3];
-    code[1] = name[4];
-  } else {
-    code[0] = name[0];
-    code[1] = length > 1 ? name[1] : ' ';
-  }
-}
 
 // One line of the map, printed without the spaces it ends in.
 class Line {
@@ -75,18 +36,6 @@ class Line {
   char text_[1024] = {};
   size_t used_ = 0;
 };
-
-// A sector of an output that is only filler is marked as such, unless
-// something worse is to be said of it.
-Mark MarkOf(const SalvagedSlot& slot, bool filler) {
-  switch (slot.problem) {
-    case SlotProblem::kNone:
-      return slot.flags != 0 ? Mark::kFlagged : filler ? Mark::kFiller : Mark::kGood;
-    case SlotProblem::kShortData: return Mark::kShort;
-    case SlotProblem::kCutOff: return Mark::kCutOff;
-    default: return Mark::kMissing;
-  }
-}
 
 }  // namespace
 
@@ -139,9 +88,9 @@ void PrintMapReport(const DiskReport& report, bool colour) {
             static_cast<int>(quorlin::D88Image::TrackHead(track)));
     for (const Cell& cell : cells) {
       if (colour && cell.mark != Mark::kNone) {
-        row.Add(" %s%s%c\x1b[0m", MarkColour(cell.mark), cell.code, MarkChar(cell.mark));
+        row.Add(" %s%s%c\x1b[0m", LookOf(cell.mark).colour, cell.code, LookOf(cell.mark).sign);
       } else {
-        row.Add(" %s%c", cell.code, MarkChar(cell.mark));
+        row.Add(" %s%c", cell.code, LookOf(cell.mark).sign);
       }
     }
     if (outside > 0) {
@@ -152,32 +101,15 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   }
 
   // The legend's marks look as the cells do.
-  struct LegendLine {
-    const char* mark;
-    Mark colour;
-    const char* text;
-  };
-  static const LegendLine kLegend[] = {
-      {"DE", Mark::kGood, "DE DEMO, VO VOICE, 00-21 MUS00-MUS21: the output a sector feeds"},
-      {"--", Mark::kUnused, "a sector present on the disk that no output uses"},
-      {"..", Mark::kNone, "an R that no record of the track carries and no output uses"},
-      {"? ", Mark::kMissing,
-       "missing: track absent or past the end of the file, or ID not on the track"},
-      {"< ", Mark::kShort, "shorter than 256 bytes"},
-      {"~ ", Mark::kCutOff, "cut off by the end of the file"},
-      {"! ", Mark::kFlagged,
-       "flagged by the dump: read error status, deleted data or single density"},
-      {"= ", Mark::kFiller, "filler: every byte found of its output has one value"},
-  };
   std::putchar('\n');
-  for (const LegendLine& line : kLegend) {
+  for (const MarkLook& look : kMarkLooks) {
     // The first line names the codes itself; the others follow their mark.
-    const char* text = line.text;
-    if (line.colour == Mark::kGood) text += 3;
-    if (colour && line.colour != Mark::kNone) {
-      std::printf("%s%s\x1b[0m %s\n", MarkColour(line.colour), line.mark, text);
+    const char* text = look.legend;
+    if (look.mark == Mark::kGood) text += 3;
+    if (colour && look.mark != Mark::kNone) {
+      std::printf("%s%s\x1b[0m %s\n", look.colour, look.sample, text);
     } else {
-      std::printf("%s %s\n", line.mark, text);
+      std::printf("%s %s\n", look.sample, text);
     }
   }
   PrintWriteNothing(report.verdict, false);
