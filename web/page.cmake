@@ -21,14 +21,27 @@ target_link_options(quorlin_engine PRIVATE
   -sEXPORTED_RUNTIME_METHODS=HEAPU8)
 
 set(QUORLIN_PAGE ${PROJECT_BINARY_DIR}/quorlin.html)
+# The page's scripts, by job, in the order they are put into the page.
+set(QUORLIN_PAGE_SCRIPTS
+    ${PROJECT_SOURCE_DIR}/web/js/zip.js
+    ${PROJECT_SOURCE_DIR}/web/js/worker.js
+    ${PROJECT_SOURCE_DIR}/web/js/messages.js
+    ${PROJECT_SOURCE_DIR}/web/js/map.js
+    ${PROJECT_SOURCE_DIR}/web/js/page.js)
+set(quorlin_script_arguments)
+foreach(script ${QUORLIN_PAGE_SCRIPTS})
+  list(APPEND quorlin_script_arguments --script ${script})
+endforeach()
 add_custom_command(
   OUTPUT ${QUORLIN_PAGE}
   COMMAND python3 ${PROJECT_SOURCE_DIR}/web/build_page.py
           --template ${PROJECT_SOURCE_DIR}/web/page.html
           --engine $<TARGET_FILE:quorlin_engine>
+          ${quorlin_script_arguments}
           --version ${PROJECT_VERSION}
           --out ${QUORLIN_PAGE}
   DEPENDS quorlin_engine ${PROJECT_SOURCE_DIR}/web/page.html ${PROJECT_SOURCE_DIR}/web/build_page.py
+          ${QUORLIN_PAGE_SCRIPTS}
   COMMENT "Putting the page together: quorlin.html")
 add_custom_target(quorlin_page ALL DEPENDS ${QUORLIN_PAGE})
 
@@ -50,7 +63,8 @@ if(NOT EXISTS ${PROJECT_SOURCE_DIR}/web/test/node_modules/puppeteer-core)
 endif()
 enable_testing()
 add_test(NAME PageInChromium
-         COMMAND node ${PROJECT_SOURCE_DIR}/web/test/page_test.mjs ${QUORLIN_PAGE}
-                 ${QUORLIN_NATIVE_BUILD}
+         COMMAND node --test ${PROJECT_SOURCE_DIR}/web/test/page_test.mjs
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/web/test)
-set_tests_properties(PageInChromium PROPERTIES TIMEOUT 300)
+set_tests_properties(PageInChromium PROPERTIES TIMEOUT 300 ENVIRONMENT
+                     "QUORLIN_PAGE=${QUORLIN_PAGE};QUORLIN_NATIVE_BUILD=${QUORLIN_NATIVE_BUILD}")
+add_test(NAME ZipWriter COMMAND node --test ${PROJECT_SOURCE_DIR}/web/test/zip.test.mjs)

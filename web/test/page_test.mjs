@@ -1,5 +1,7 @@
 // The browser page in headless Chromium, checked against the programs of a
-// native build on the same images:
+// native build on the same images, on Node's test runner:
+//   QUORLIN_PAGE=PAGE.html QUORLIN_NATIVE_BUILD=DIR node --test page_test.mjs
+// or, with the same checks printed as they go:
 //   node page_test.mjs PAGE.html NATIVE_BUILD_DIR [SCREENSHOT.png]
 // Chromium is found on PATH (chromium, chromium-browser, google-chrome) or
 // named by QUORLIN_CHROMIUM.
@@ -7,24 +9,27 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import assert from "node:assert/strict";
+import { test } from "node:test";
 import puppeteer from "puppeteer-core";
 
 import { chromiumArguments, findChromium } from "./chromium.mjs";
 
-const [pagePath, nativeBuild, screenshotPath] = process.argv.slice(2);
+const [pagePath, nativeBuild, screenshotPath] = process.argv.length > 3
+    ? process.argv.slice(2)
+    : [process.env.QUORLIN_PAGE, process.env.QUORLIN_NATIVE_BUILD, process.env.QUORLIN_SCREENSHOT];
 if (!pagePath || !nativeBuild) {
   console.error("usage: node page_test.mjs PAGE.html NATIVE_BUILD_DIR [SCREENSHOT.png]");
   process.exit(2);
 }
 
+// Every check is a test of the runner's, and a line as it goes.
 let failures = 0;
+const checks = [];
 function check(condition, what) {
-  if (condition) {
-    console.log(`ok    ${what}`);
-  } else {
-    console.log(`FAIL  ${what}`);
-    ++failures;
-  }
+  checks.push({ passed: Boolean(condition), what });
+  console.log(`${condition ? "ok  " : "FAIL"}  ${what}`);
+  if (!condition) ++failures;
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorlin-page-"));
@@ -275,8 +280,5 @@ try {
   await browser.close();
   fs.rmSync(work, { recursive: true, force: true });
 }
-if (failures > 0) {
-  console.log(`${failures} check(s) failed`);
-  process.exit(1);
-}
-console.log("all checks passed");
+for (const { passed, what } of checks) test(what, () => assert.ok(passed, what));
+console.log(failures > 0 ? `${failures} check(s) failed` : "all checks passed");

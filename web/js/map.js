@@ -1,0 +1,94 @@
+// Drawing the disk map from the report.
+"use strict";
+
+// How a cell looks: the report's own marks (the JSON's legend), by name.
+function marksOf(report) {
+  return Object.fromEntries(report.legend.map((look) => [look.mark, look]));
+}
+
+function hex2(value) { return "0x" + value.toString(16).toUpperCase().padStart(2, "0"); }
+
+function slotDetails(output, slot) {
+  let text = `C ${slot.c} H ${slot.h} R ${slot.r} N ${slot.n}, track ${slot.track}: ` +
+      `bytes ${slot.from}\u2013${slot.to - 1} of ${output.name}, ${slot.found} of ${slot.size} found`;
+  if (slot.record) {
+    text += `; status ${hex2(slot.record.status)} (${slot.record.statusMeaning})`;
+    if (slot.record.deleted) text += ", deleted data";
+    if (slot.record.singleDensity) text += ", single density";
+  }
+  if (slot.problem !== "none") text += `; ${slot.problem.replace(/-/g, " ")}`;
+  return text;
+}
+
+function drawMap(report) {
+  const head = document.querySelector("#map thead");
+  const body = document.querySelector("#map tbody");
+  head.replaceChildren();
+  body.replaceChildren();
+  const marks = marksOf(report);
+  const { firstR, lastR } = report.plan;
+  const top = element("tr");
+  for (const title of ["track", "C", "H"]) top.appendChild(element("th", title));
+  for (let r = firstR; r <= lastR; ++r) top.appendChild(element("th", String(r)));
+  head.appendChild(top);
+
+  // The rows: every track a slot of an output reads from, in order.
+  // The C and H of each row's track are those the plan's slots carry.
+  const rows = new Map();
+  const geometry = new Map();
+  for (const output of report.outputs) {
+    for (const slot of output.slots) {
+      if (!rows.has(slot.track)) {
+        rows.set(slot.track, new Map());
+        geometry.set(slot.track, [slot.c, slot.h]);
+      }
+      if (slot.r >= firstR && slot.r <= lastR) rows.get(slot.track).set(slot.r, { output, slot });
+    }
+  }
+  const tracks = new Map(report.tracks.map((track) => [track.track, track]));
+  const details = document.getElementById("details");
+  const show = (text) => () => { details.textContent = text; };
+  for (const trackIndex of report.planTracks) {
+    const row = element("tr");
+    row.appendChild(element("th", String(trackIndex)));
+    row.appendChild(element("th", String(geometry.get(trackIndex)[0])));
+    row.appendChild(element("th", String(geometry.get(trackIndex)[1])));
+    const present = new Set(tracks.get(trackIndex)?.presentR ?? []);
+    for (let r = firstR; r <= lastR; ++r) {
+      const used = rows.get(trackIndex).get(r);
+      let kind, code, text;
+      if (used) {
+        kind = used.slot.mark;
+        code = used.output.code + marks[kind].sign;
+        text = slotDetails(used.output, used.slot);
+      } else {
+        kind = present.has(r) ? "unused" : "absent";
+        code = marks[kind].sample;
+        text = `track ${trackIndex}, R ${r}: ${marks[kind].text}`;
+      }
+      const cell = element("td", code, "cell " + kind);
+      cell.tabIndex = 0;
+      cell.title = text;
+      cell.setAttribute("aria-label", text);
+      cell.dataset.kind = kind;
+      cell.addEventListener("mouseenter", show(text));
+      cell.addEventListener("focus", show(text));
+      cell.addEventListener("click", show(text));
+      row.appendChild(cell);
+    }
+    body.appendChild(row);
+  }
+
+  const legend = document.getElementById("legend");
+  legend.replaceChildren();
+  for (const look of report.legend) {
+    const item = element("li");
+    item.tabIndex = 0;
+    // A cell's code with the mark's sign, as the cells look.
+    const shown = look.mark === "unused" || look.mark === "absent" ? look.sample
+        : ("DE" + look.sign).trimEnd();
+    item.appendChild(element("span", shown, look.mark));
+    item.appendChild(document.createTextNode(look.text));
+    legend.appendChild(item);
+  }
+}

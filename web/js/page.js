@@ -1,0 +1,223 @@
+// The page itself: the report and the outputs drawn, downloads, picking a
+// file, and the Worker that reads it.
+"use strict";
+
+const kLargest = 256 * 1024 * 1024;
+
+
+// A Blob URL works from file:// as from any web server.
+const workerUrl = URL.createObjectURL(new Blob(
+    [document.getElementById("engine").textContent, "\n(", workerMain.toString(), ")();\n"],
+    { type: "text/javascript" }));
+// The Worker of the pick being read; one still busy with an older pick is
+// ended and a fresh one started.
+let worker = new Worker(workerUrl);
+let workerBusy = false;
+function freshWorker() {
+  worker.terminate();
+  worker = new Worker(workerUrl);
+  workerBusy = false;
+}
+
+
+function download(blob, name) {
+  const link = element("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+
+function drawOutputs(report, outputs) {
+  const body = document.querySelector("#outputs tbody");
+  body.replaceChildren();
+  const downloads = !report.quorlin.writesNothing;
+  document.getElementById("zip").hidden = !downloads;
+  report.outputs.forEach((output, index) => {
+    const row = element("tr", undefined, output.filler !== null ? "filler-only" : "");
+    row.appendChild(element("td", output.name, "mono"));
+    row.appendChild(element("td", String(output.length)));
+    row.appendChild(element("td", String(output.found)));
+    const lacking = output.length - output.found;
+    row.appendChild(element("td", (output.complete ? "complete"
+        : `lacks ${lacking} ${lacking === 1 ? "byte" : "bytes"}`) +
+        (output.filler !== null ? `, only filler (${hex2(output.filler)})` : "")));
+    const notes = element("td", undefined, "note");
+    for (const note of output.notes) notes.appendChild(element("div", note.text));
+    row.appendChild(notes);
+    const cell = element("td");
+    body.appendChild(row);
+    row.appendChild(cell);
+    if (!downloads) return;
+    const button = element("button", "Download");
+    button.type = "button";
+    button.dataset.output = output.name;
+    button.addEventListener("click", () => download(
+        new Blob([outputs[index]], { type: "application/octet-stream" }), output.name));
+    cell.appendChild(button);
+  });
+  document.getElementById("zip").onclick = () => download(
+      storedZip(report.outputs.map((output, index) => ({ name: output.name, bytes: outputs[index] }))),
+      "quorlin-outputs.zip");
+}
+
+function drawReport(fileName, fileSize, report, outputs) {
+  document.getElementById("file-name").textContent = fileName;
+  document.getElementById("file-size").textContent = String(fileSize);
+  const images = document.querySelector("#images tbody");
+  images.replaceChildren();
+  for (const image of report.images) {
+    const row = element("tr");
+    row.appendChild(element("td", String(image.index)));
+    row.appendChild(element("td", String(image.offset)));
+    if (!image.headerRead) {
+      const cell = element("td", "its header cannot be read", "note");
+      cell.colSpan = 4;
+      row.appendChild(cell);
+      images.appendChild(row);
+      continue;
+    }
+    row.appendChild(element("td", String(image.size)));
+    row.appendChild(element("td", `${hex2(image.media.code)} ${image.media.name}`));
+    row.appendChild(element("td", image.writeProtect.protected ? "protected" : "no"));
+    row.appendChild(element("td", diskName(image.name)));
+    images.appendChild(row);
+    for (const note of image.notes) {
+      const noteRow = element("tr");
+      const cell = element("td", note.text, "note");
+      cell.colSpan = 6;
+      noteRow.appendChild(cell);
+      images.appendChild(noteRow);
+    }
+  }
+  // A file of several images: the image to cut from, beside what each holds.
+  const choice = document.getElementById("image");
+  choice.replaceChildren();
+  for (const image of report.images) {
+    const option = element("option", image.headerRead
+        ? `${image.index}: ${diskName(image.name)} (${image.outputsWithData} of ${report.plan.outputs})`
+        : `${image.index}: its header cannot be read`);
+    option.value = String(image.index);
+    option.selected = image.index === report.image;
+    choice.appendChild(option);
+  }
+  document.getElementById("image-choice").hidden = report.images.length < 2;
+
+  // The verdict in d88info's words, and quorlin's own for a file it would
+  // write nothing from.
+  const verdict = report.quorlin;
+  const shown = report.outputs.length > 0;
+  document.getElementById("verdict").textContent = [
+      verdict.summary, verdict.writesNothing ? `quorlin would write nothing: ${verdict.why}` : null]
+      .filter((text) => text !== null).join("; ");
+  document.getElementById("map-part").hidden = !shown;
+  document.getElementById("outputs-part").hidden = !shown;
+  if (shown) {
+    drawMap(report);
+    drawOutputs(report, outputs);
+  }
+  document.getElementById("result").hidden = false;
+  const better = verdict.tryImage !== null ? report.images[verdict.tryImage] : null;
+  const hint = better !== null
+      ? ` Image ${better.index} holds data for ${better.outputsWithData} of the ${report.plan.outputs} outputs: choose it above.`
+      : "";
+  if (verdict.writesNothing) {
+    setMessage(`quorlin: ${fileName}: ${verdict.says}${hint}`, true);
+  } else {
+    setMessage(`${verdict.summary[0].toUpperCase()}${verdict.summary.slice(1)}.${hint}`,
+               verdict.incomplete > 0 || verdict.fillerOnly > 0);
+  }
+}
+
+// --- Picking a file -------------------------------------------------------------
+
+let picked = null;  // the file shown, to cut again from another image
+let pickNumber = 0;  // each pick's; what comes back for an older one is dropped
+let draws = 0;
+
+// The page waits for the next pick.
+function ready(state) {
+  document.body.dataset.state = state;
+}
+
+async function examine(file, image = 0, note = "") {
+  const pick = ++pickNumber;
+  picked = file;
+  performance.clearMarks();
+  performance.mark("file-chosen");
+  document.body.dataset.state = "working";
+  document.getElementById("result").hidden = true;
+  if (workerBusy) freshWorker();
+  if (file.size > kLargest) {
+    setMessage(`${note}${file.name} is ${file.size} bytes: larger than the 256 MiB a D88 file can usefully be; not read.`, true);
+    ready("failed");
+    return;
+  }
+  setMessage(`${note}Reading ${file.name}\u2026`, false);
+  let buffer;
+  try {
+    buffer = await file.arrayBuffer();
+  } catch (error) {
+    if (pick !== pickNumber) return;
+    // It changed or vanished on disk since it was picked.
+    setMessage(`${note}${file.name} could not be read by the browser (${error.name}): pick it again.`, true);
+    ready("failed");
+    return;
+  }
+  if (pick !== pickNumber) return;
+  if (workerBusy) freshWorker();
+  workerBusy = true;
+  const failed = (text) => {
+    if (pick !== pickNumber) return;
+    freshWorker();
+    setMessage(`${note}${file.name} could not be read: ${text}`, true);
+    ready("failed");
+  };
+  worker.onerror = (event) => { event.preventDefault(); failed(event.message || "the reader failed"); };
+  worker.onmessageerror = () => failed("the reader's answer could not be taken");
+  worker.onmessage = (event) => {
+    if (pick !== pickNumber) return;
+    workerBusy = false;
+    if (event.data.failure) {
+      setMessage(`${note}${file.name} could not be read: ${event.data.failure}`, true);
+      ready("failed");
+      return;
+    }
+    drawReport(file.name, file.size, event.data.report, event.data.outputs);
+    if (note !== "") {
+      const message = document.getElementById("message");
+      message.textContent = note + message.textContent;
+    }
+    document.body.dataset.draws = String(++draws);
+    performance.mark("map-drawn");
+    performance.measure("file-to-map", "file-chosen", "map-drawn");
+    ready("drawn");
+  };
+  worker.postMessage({ name: file.name, buffer, image }, [buffer]);
+}
+
+// Of several files dropped at once, the first in name order is read.
+function examineFirst(files) {
+  const sorted = [...files].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  const note = sorted.length > 1
+      ? `${sorted.length} files dropped: reading ${sorted[0].name}, the first in name order. ` : "";
+  examine(sorted[0], 0, note);
+}
+
+document.getElementById("image").addEventListener("change", (event) => {
+  if (picked !== null) examine(picked, Number(event.target.value));
+});
+document.getElementById("file").addEventListener("change", (event) => {
+  if (event.target.files.length > 0) examineFirst(event.target.files);
+});
+const drop = document.getElementById("drop");
+drop.addEventListener("dragover", (event) => { event.preventDefault(); drop.classList.add("over"); });
+drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+drop.addEventListener("drop", (event) => {
+  event.preventDefault();
+  drop.classList.remove("over");
+  if (event.dataTransfer.files.length > 0) examineFirst(event.dataTransfer.files);
+});

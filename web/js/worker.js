@@ -1,0 +1,46 @@
+// The Worker: the C++ engine, off the page's thread. Its source is put
+// into a Blob with the engine's, so it must stand on its own.
+"use strict";
+
+function workerMain() {
+  let engine = null;
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  function withString(module, text, use) {
+    const bytes = encoder.encode(text);
+    const at = module._malloc(bytes.length + 1);
+    module.HEAPU8.set(bytes, at);
+    module.HEAPU8[at + bytes.length] = 0;
+    try { return use(at); } finally { module._free(at); }
+  }
+  self.onmessage = async (event) => {
+    try {
+      if (engine === null) {
+        engine = createQuorlin({ print: () => {}, printErr: () => {} });
+      }
+      const module = await engine;
+      const bytes = new Uint8Array(event.data.buffer);
+      const at = module._quorlin_file_buffer(bytes.length);
+      module.HEAPU8.set(bytes, at);
+      const status = withString(module, event.data.name,
+                                (name) => module._quorlin_examine(bytes.length, name, event.data.image));
+      // The document, handed back from the engine's memory.
+      const documentAt = module._quorlin_document();
+      const report = JSON.parse(decoder.decode(module.HEAPU8.subarray(
+          documentAt, documentAt + module._quorlin_document_length())));
+      const outputs = [];
+      if (!report.quorlin.writesNothing) {
+        for (const output of report.outputs) {
+          withString(module, output.name, (name) => {
+            const from = module._quorlin_output(name);
+            const length = module._quorlin_output_length(name);
+            outputs.push(module.HEAPU8.slice(from, from + length));
+          });
+        }
+      }
+      self.postMessage({ report, status, outputs }, outputs.map((output) => output.buffer));
+    } catch (error) {
+      self.postMessage({ failure: String(error) });
+    }
+  };
+}
