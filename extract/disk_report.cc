@@ -34,9 +34,10 @@ class IdCounter {
   static constexpr int32_t kBits = 11;
   static constexpr int32_t kSlots = 1 << kBits;
   static_assert(kSlots >= 2 * kMaxListedRecords, "the table must stay half empty");
+  // Cleared by Clear(): a slot's key counts only while its count is not 0.
   struct Slot {
-    uint32_t key = 0;
-    int32_t count = 0;
+    uint32_t key;
+    int32_t count;
   };
   Slot slots_[kSlots];
 };
@@ -148,8 +149,8 @@ void ListRecord(void* context, int32_t walk, int32_t index,
   TrackEntry& entry = all.report->tracks[all.entryOfWalk[mine]];
   const size_t at =
       static_cast<size_t>(all.trackOfWalk[mine]) * kMaxListedRecords + static_cast<size_t>(index);
-  all.report->recordPool[at] = record;
-  all.report->recordShared[at] = firstWalk != walk;
+  all.report->room->recordPool()[at] = record;
+  all.report->room->recordShared[at] = firstWalk != walk;
   if (firstWalk == walk) return;
   if (entry.sharedCount++ == 0) {
     entry.sharedTrack = all.trackOfWalk[firstWalk - all.firstWalk];
@@ -178,9 +179,9 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, Listings* li
     entry.start = start;
     entry.planTrack = PlanReadsTrack(track);
     const size_t slice = static_cast<size_t>(track) * kMaxListedRecords;
-    entry.records = report->recordPool + slice;
-    entry.facts = report->recordFacts + slice;
-    entry.shared = report->recordShared + slice;
+    entry.records = report->room->recordPool() + slice;
+    entry.facts = report->room->recordFacts() + slice;
+    entry.shared = report->room->recordShared + slice;
     if (image.TrackStartsPastEnd(track)) {
       entry.pastEnd = true;
     } else {
@@ -214,9 +215,10 @@ void FinishTracks(quorlin::D88Image& image, DiskReport* report, const Listings& 
       }
       entry.recordCount = walks[walk].listed;
       if (entry.recordCount == 0) continue;  // a listing the system failed
-      DescribeTrack(image, &entry, entry.records,
-                    report->recordFacts + static_cast<size_t>(entry.track) * kMaxListedRecords,
-                    &extent);
+      DescribeTrack(
+          image, &entry, entry.records,
+          report->room->recordFacts() + static_cast<size_t>(entry.track) * kMaxListedRecords,
+          &extent);
     }
     report->tracks[kept] = entry;
     report->trackEntryOf[entry.track] = kept++;
@@ -325,7 +327,7 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
   bool countFailedAtHeader = false;
   const int32_t countError =
       CountDataByImage(image, report->imageSelected ? used : -1, report->verdict.completeWithData,
-                       &report->counting, counts, &countFailedImage, &countFailedAtHeader);
+                       &report->room->counting, counts, &countFailedImage, &countFailedAtHeader);
   for (int32_t index = 0; index < report->imageCount; ++index) {
     report->images[index].outputsWithData = counts[index];
   }

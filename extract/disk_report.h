@@ -161,21 +161,39 @@ struct DiskReport {
   int32_t headerError = 0;
   ReadFailure readFailure;  ///< the first failed read of all
 
-  // The room the report is worked out in: every track's walk, cut at its
-  // limit, whether a lower track's walk lists each record too, the walks
-  // of one sweep, and every image's outputs for their counts.
-  quorlin::SectorRecordHeader recordPool[quorlin::D88Image::kTrackCount * kMaxListedRecords];
-  bool recordShared[quorlin::D88Image::kTrackCount * kMaxListedRecords];
-  RecordFacts recordFacts[quorlin::D88Image::kTrackCount * kMaxListedRecords];
+  // The walks of one sweep, and the room the report is worked out in,
+  // which the caller gives it.
   quorlin::ChainWalk walks[kPlanSlotCount + quorlin::D88Image::kTrackCount];
-  ImageCountRoom counting;
+  struct DiskReportRoom* room = nullptr;
+};
+
+/// Room for a report, for zero-filled static storage that is never filled
+/// at start: every track's walk cut at its limit, whether a lower track's
+/// walk lists each record too, each record decoded, and every other
+/// image's outputs for their counts (about 12 MB in all).
+struct DiskReportRoom {
+  static constexpr size_t kRecords =
+      static_cast<size_t>(quorlin::D88Image::kTrackCount) * kMaxListedRecords;
+  // Plain bytes, so that the room is trivial: every record is written
+  // before it is read.
+  alignas(quorlin::SectorRecordHeader) unsigned char pool[kRecords *
+                                                          sizeof(quorlin::SectorRecordHeader)];
+  alignas(RecordFacts) unsigned char facts[kRecords * sizeof(RecordFacts)];
+  bool recordShared[kRecords];
+  ImageCountStorage counting;
+
+  quorlin::SectorRecordHeader* recordPool() {
+    return reinterpret_cast<quorlin::SectorRecordHeader*>(pool);
+  }
+  RecordFacts* recordFacts() { return reinterpret_cast<RecordFacts*>(facts); }
 };
 
 /// Works out the whole report on image `used` of the open file of `image`
 /// (named `path`), reading the outputs into `transferBuffer` (kPlanBytes
 /// bytes), and every image's count of outputs with data. Changes the
 /// current image and the sector range of `image`. The report keeps pointers
-/// into `transferBuffer` and works in room of its own: one report at a time.
+/// into `transferBuffer` and works in `report->room`, which must be set:
+/// one report at a time.
 void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
                      uint8_t* transferBuffer, DiskReport* report);
 

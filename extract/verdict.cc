@@ -67,8 +67,10 @@ int32_t CountCompleteWithData(const PlanSalvage& salvage) {
 }
 
 quorlin::SystemError CountDataByImage(quorlin::D88Image& image, int32_t used, int32_t usedCount,
-                                      ImageCountRoom* room, int32_t* counts, int32_t* failedImage,
-                                      bool* atHeader) {
+                                      ImageCountStorage* storage, int32_t* counts,
+                                      int32_t* failedImage, bool* atHeader) {
+  const bool others = image.ImageCount() > (used >= 0 && used < image.ImageCount() ? 1 : 0);
+  ImageCountRoom* room = others ? storage->Make() : nullptr;
   quorlin::SystemError first = 0;
   *failedImage = -1;
   *atHeader = false;
@@ -93,7 +95,7 @@ quorlin::SystemError CountDataByImage(quorlin::D88Image& image, int32_t used, in
     prepared[index] = true;
   }
   // Every image's walks in one pass over the file.
-  image.Sweep(room->walks, walkCount);
+  if (room != nullptr) image.Sweep(room->walks, walkCount);
   for (int32_t index = 0; index < image.ImageCount(); ++index) {
     if (!prepared[index]) continue;
     PlanSalvage& salvage = room->salvages[index];

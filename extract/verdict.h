@@ -7,6 +7,7 @@
 #define QUORLIN_EXTRACT_VERDICT_H_
 
 #include <cstdint>
+#include <new>
 
 #include "d88/d88_image.h"
 #include "extract/salvage.h"
@@ -72,16 +73,26 @@ struct ImageCountRoom {
   quorlin::ChainWalk walks[quorlin::D88Image::kMaxImages * kPlanSlotCount];
 };
 
+/// Static storage for an ImageCountRoom that costs nothing until the room
+/// is made, for a file of several images: trivial, so that static storage
+/// of it is zero-filled by the system, never at start by the program.
+struct ImageCountStorage {
+  alignas(ImageCountRoom) unsigned char bytes[sizeof(ImageCountRoom)];
+  /// Makes the room (again) and returns it.
+  ImageCountRoom* Make() { return ::new (static_cast<void*>(bytes)) ImageCountRoom; }
+};
+
 /// For every image of the open file of `image`, the outputs complete and
 /// holding data there, into `counts[index]` (ImageCount() entries); an
 /// image that cannot be made current counts 0. Image `used`, already read,
 /// is given `usedCount` and not read again; the others are read in one
-/// sweep of the file, into `room` (about 3 MB). Leaves no image current: select the one used again
+/// sweep of the file, in `room` (about 3 MB, made only when there are other
+/// images to read). Leaves no image current: select the one used again
 /// afterwards. Returns the first read the system failed (its image in `*failedImage`, and whether
 /// it was that image's header in `*atHeader`), or 0; the reader's read error is cleared.
 quorlin::SystemError CountDataByImage(quorlin::D88Image& image, int32_t used, int32_t usedCount,
-                                      ImageCountRoom* room, int32_t* counts, int32_t* failedImage,
-                                      bool* atHeader);
+                                      ImageCountStorage* room, int32_t* counts,
+                                      int32_t* failedImage, bool* atHeader);
 
 /// The image to point a user to: of the images other than `used`, the one
 /// with the highest count (the lowest index among equals), when that count

@@ -94,9 +94,13 @@ bool MapInColour() {
 // The run, for the life of the process: the reader, where the outputs'
 // sectors land, and the report with the room it is worked out in. At
 // namespace scope, so that no guard of the C++ runtime is needed.
+// Zero-filled static storage, never filled at start.
+uint8_t TransferStorage[kPlanBytes];
+DiskReportRoom ReportRoom;
+
 struct D88InfoRun {
   quorlin::D88Image reader;
-  uint8_t TransferBuffer[kPlanBytes];
+  uint8_t* TransferBuffer = TransferStorage;
   DiskReport report;
 };
 D88InfoRun Run;
@@ -123,6 +127,7 @@ int RunD88Info(int argc, char** argv) {
   const char* path = line.path;
   quorlin::D88Image& image = Run.reader;
   DiskReport& report = Run.report;
+  report.room = &ReportRoom;
   if (!image.Open(path)) {
     ErrorLine()
         .Text("d88info: cannot open ")

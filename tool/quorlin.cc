@@ -65,17 +65,21 @@ constexpr char kHelpText[] =
 constexpr int32_t kTransferBufferSize = 0x50000;
 static_assert(kPlanBytes <= kTransferBufferSize, "the plan does not fit the transfer buffer");
 
-// The run, for the life of the process: the reader, where every output's
+// Zero-filled static storage, never filled at start: where every output's
 // sectors land before any is written (only the plan's kPlanBytes of it are
-// cleared per run), what was read of them, and the room for the other
-// images' counts.
+// cleared per run), and the room for the other images' counts.
+uint8_t TransferStorage[kTransferBufferSize];
+ImageCountStorage CountingStorage;
+
+// The run, for the life of the process: the reader, TransferBuffer, what
+// was read of the outputs, and the room for the other images' counts. At
+// namespace scope, so that no guard of the C++ runtime is needed.
 struct QuorlinRun {
   quorlin::D88Image reader;
-  uint8_t TransferBuffer[kTransferBufferSize];
+  uint8_t* TransferBuffer = TransferStorage;
   PlanSalvage salvage;
-  ImageCountRoom counting;
+  ImageCountStorage* counting = &CountingStorage;
 };
-// At namespace scope, so that no guard of the C++ runtime is needed.
 QuorlinRun Run;
 
 // Flushes the progress lines; reports and returns false when standard output
@@ -119,7 +123,7 @@ bool PointToImageWithData(const char* path, const RunVerdict& verdict) {
   int32_t failedImage = -1;
   bool atHeader = false;
   const quorlin::platform::Error error =
-      CountDataByImage(Run.reader, verdict.image, verdict.completeWithData, &Run.counting, counts,
+      CountDataByImage(Run.reader, verdict.image, verdict.completeWithData, Run.counting, counts,
                        &failedImage, &atHeader);
   if (error != 0) {
     // Its count, and so the hint, may be wrong.

@@ -20,9 +20,12 @@ namespace {
 
 // The run: the reader, where the outputs' sectors land, the report and
 // the room it is worked out in, and the picked file's bytes.
+uint8_t TransferStorage[kPlanBytes];
+DiskReportRoom ReportRoom;
+
 struct PageRun {
   quorlin::D88Image reader;
-  uint8_t TransferBuffer[kPlanBytes];
+  uint8_t* TransferBuffer = TransferStorage;
   DiskReport report;
 };
 PageRun Run;
@@ -69,6 +72,7 @@ EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_file_buffer(int32_t size) {
 EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t size, const char* path, int32_t used) {
   quorlin::platform::ProvideFile(kPickedName, picked, size);
   if (!Run.reader.Open(kPickedName)) return 1;
+  Run.report.room = &ReportRoom;
   BuildDiskReport(Run.reader, path, used, Run.TransferBuffer, &Run.report);
   std::free(document);
   document = nullptr;
