@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -73,10 +74,17 @@ class JsonWriter {
       size_t formLength = 0;
       const size_t used = ShowUnit(p, left, rules == Shown::kTerminal ? Shown::kUtf8 : rules, true,
                                    form, &formLength);
-      // Each backslash and quote of the form escaped once more for JSON.
-      for (size_t i = 0; i < formLength; ++i) {
-        if (form[i] == '\\' || form[i] == '"') std::fputc('\\', out_);
-        std::fputc(form[i], out_);
+      const unsigned char lead = static_cast<unsigned char>(form[0]);
+      if (lead >= 0x80) {
+        // Valid UTF-8 the report keeps: as \uXXXX, so that the document
+        // stays ASCII and the parsed string is the name.
+        WriteCodePoint(form, formLength);
+      } else {
+        // Each backslash and quote of the form escaped once more for JSON.
+        for (size_t i = 0; i < formLength; ++i) {
+          if (form[i] == '\\' || form[i] == '"') std::fputc('\\', out_);
+          std::fputc(form[i], out_);
+        }
       }
       p += used;
       left -= used;
@@ -86,6 +94,20 @@ class JsonWriter {
   }
 
   void End() { std::fputc('\n', out_); }
+
+  // One UTF-8 sequence of 2 to 4 bytes as \uXXXX, a pair of them past
+  // U+FFFF.
+  void WriteCodePoint(const char* sequence, size_t length) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(sequence);
+    uint32_t point = bytes[0] & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (size_t i = 1; i < length; ++i) point = point << 6 | (bytes[i] & 0x3F);
+    if (point >= 0x10000) {
+      point -= 0x10000;
+      std::fprintf(out_, "\\u%04x\\u%04x", 0xD800 + (point >> 10), 0xDC00 + (point & 0x3FF));
+    } else {
+      std::fprintf(out_, "\\u%04x", point);
+    }
+  }
 
  private:
   void Open(char bracket) {

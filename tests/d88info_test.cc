@@ -653,14 +653,13 @@ TEST_F(D88InfoTest, FileLineKeepsNamesInAnyLanguage) {
   const std::string c1 =
       "\x9B"
       "2J \xC2\x9B"
-      "2J \xE3\x82\xA2.d88";
+      "2J \xE3\x82\xA2\xF0\x9F\x92\xBE.d88";
   ASSERT_TRUE(d88test::WriteFile(input_.File(c1), PlanImage().Build()));
   const auto report = d88test::RunProgram(D88INFO_BINARY, {c1}, input_.path());
-  EXPECT_EQ(report.out.rfind("file: \"\\x9B2J \\xC2\\x9B2J \xE3\x82\xA2.d88\"\n", 0), 0u)
+  EXPECT_EQ(report.out.rfind("file: \"\\x9B2J \\xC2\\x9B2J \xE3\x82\xA2\xF0\x9F\x92\xBE.d88\"\n", 0), 0u)
       << report.out;
   const auto json = d88test::RunProgram(D88INFO_BINARY, {"--json", c1}, input_.path());
-  EXPECT_NE(json.out.find("\"text\":\"\\\\x9B2J \\\\xC2\\\\x9B2J \xE3\x82\xA2.d88\""),
-            std::string::npos)
+  EXPECT_NE(json.out.find("\"text\":\"\\\\x9B2J \\\\xC2\\\\x9B2J \\u30a2\\ud83d\\udcbe.d88\""), std::string::npos)
       << json.out.substr(0, 200);
 }
 
