@@ -36,11 +36,9 @@ constexpr uint8_t kUntouched = 0xEE;
 #ifdef _WIN32
 constexpr quorlin::platform::Error kNoSuchFile = ERROR_FILE_NOT_FOUND;
 constexpr quorlin::platform::Error kIsADirectory = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
-constexpr quorlin::platform::Error kNotSeekable = ERROR_SEEK_ON_DEVICE;
 #else
 constexpr quorlin::platform::Error kNoSuchFile = ENOENT;
 constexpr quorlin::platform::Error kIsADirectory = EISDIR;
-constexpr quorlin::platform::Error kNotSeekable = ESPIPE;
 #endif
 
 // Moves `file` to `offset`, which may lie past 2 GiB.
@@ -232,17 +230,20 @@ TEST_F(D88ImageTest, OpenRefusesMissingFilesDirectoriesAndDevices) {
   std::vector<RefusalCase> cases = {{dir_.File("missing"), kNoSuchFile},
                                     {dir_.path(), kIsADirectory}};
 #ifdef _WIN32
-  cases.push_back({"NUL", kNotSeekable});
+  cases.push_back({"NUL", quorlin::platform::kNotRegularCharacter});
 #else
-  // Nothing that cannot be read at any offset; a FIFO without a writer is
-  // refused at once.
+  // Nothing that cannot be read at any offset, each refused as what it is;
+  // a FIFO without a writer is refused at once.
   ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(d88test::MakeSocket(dir_.File("socket")));
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  cases.push_back({dir_.File("fifo"), kNotSeekable});
-  cases.push_back({"/proc/self/fd/" + std::to_string(pipeEnds[0]), kNotSeekable});
-  cases.push_back({"/dev/null", kNotSeekable});
-  cases.push_back({"/dev/urandom", kNotSeekable});
+  cases.push_back({dir_.File("fifo"), quorlin::platform::kNotRegularFifo});
+  cases.push_back(
+      {"/proc/self/fd/" + std::to_string(pipeEnds[0]), quorlin::platform::kNotRegularFifo});
+  cases.push_back({dir_.File("socket"), quorlin::platform::kNotRegularSocket});
+  cases.push_back({"/dev/null", quorlin::platform::kNotRegularCharacter});
+  cases.push_back({"/dev/urandom", quorlin::platform::kNotRegularCharacter});
 #endif
   for (const RefusalCase& c : cases) {
     OpenBytes(d88test::Concat(Header(0x2B0), Header(0x2B0)));

@@ -12,8 +12,16 @@ namespace quorlin::platform {
 /// An error number of the system; 0 is no error.
 using Error = int32_t;
 
-/// The system's description of `error`, for messages; for 0, that of a
-/// read that failed without saying why.
+/// What `OpenForReading` gives, instead of a system's error, for a file that
+/// is neither a regular file nor a block device: what it is.
+inline constexpr Error kNotRegularFifo = -2;       ///< "not a regular file (a FIFO)"
+inline constexpr Error kNotRegularSocket = -3;     ///< "not a regular file (a socket)"
+inline constexpr Error kNotRegularCharacter = -4;  ///< "not a regular file (a character device)"
+inline constexpr Error kNotRegularPipe = -5;       ///< "not a regular file (a pipe)", Windows
+inline constexpr Error kNotRegularOther = -6;      ///< "not a regular file"
+
+/// The system's description of `error`, for messages (the words above for
+/// those codes); for 0, that of a read that failed without saying why.
 const char* ErrorText(Error error);
 
 /// An open file, or kNoFile.
@@ -34,8 +42,9 @@ struct FileIdentity {
 
 /// Opens `path` for reading at any offset and gives its identity and its
 /// length in bytes. Only a
-/// regular file or a block device is kept; a directory, pipe, FIFO, socket,
-/// terminal or character device is closed again and refused. Never blocks,
+/// regular file or a block device is kept; a directory (the system's "is a
+/// directory" error), pipe, FIFO, socket, terminal or character device (one
+/// of the kNotRegular codes) is closed again and refused, before any read. Never blocks,
 /// not even on a FIFO without a writer. Returns kNoFile and sets `*error`
 /// on failure.
 File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error);

@@ -127,7 +127,10 @@ int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error
   }
 }
 
-const char* ErrorText(Error error) { return std::strerror(error != 0 ? error : EIO); }
+const char* ErrorText(Error error) {
+  if (const char* refusal = NotRegularText(error)) return refusal;
+  return std::strerror(error != 0 ? error : EIO);
+}
 
 File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error) {
   // O_NONBLOCK: opening a FIFO without a writer, or a line waiting for a
@@ -135,6 +138,12 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
   const int file = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file == -1) {
     *error = errno;
+    // A socket cannot be opened at all; say what it is, not the system's
+    // "no such device or address".
+    struct stat status;
+    if (*error == ENXIO && stat(path, &status) == 0 && S_ISSOCK(status.st_mode)) {
+      *error = kNotRegularSocket;
+    }
     return kNoFile;
   }
   struct stat status;
@@ -146,7 +155,11 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
   if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
     // The reader goes back and forth in the file: what cannot be read at any
     // offset cannot be read at all.
-    *error = S_ISDIR(status.st_mode) ? EISDIR : ESPIPE;
+    *error = S_ISDIR(status.st_mode)    ? EISDIR
+             : S_ISFIFO(status.st_mode) ? kNotRegularFifo
+             : S_ISSOCK(status.st_mode) ? kNotRegularSocket
+             : S_ISCHR(status.st_mode)  ? kNotRegularCharacter
+                                        : kNotRegularOther;
     close(file);
     return kNoFile;
   }

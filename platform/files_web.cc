@@ -67,7 +67,10 @@ int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error
   return got;
 }
 
-const char* ErrorText(Error error) { return std::strerror(error != 0 ? error : EIO); }
+const char* ErrorText(Error error) {
+  if (const char* refusal = NotRegularText(error)) return refusal;
+  return std::strerror(error != 0 ? error : EIO);
+}
 
 File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error) {
   if (pickedName == nullptr || std::strcmp(path, pickedName) != 0) {

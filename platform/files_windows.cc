@@ -105,6 +105,7 @@ int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error
 }
 
 const char* ErrorText(Error error) {
+  if (const char* refusal = NotRegularText(error)) return refusal;
   static char text[1024];
   wchar_t wide[512];
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -144,8 +145,11 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
     return kNoFile;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    *error = ERROR_SEEK_ON_DEVICE;  // a pipe, the console or a device
+  const DWORD type = GetFileType(file);
+  if (type != FILE_TYPE_DISK) {
+    *error = type == FILE_TYPE_PIPE   ? kNotRegularPipe
+             : type == FILE_TYPE_CHAR ? kNotRegularCharacter  // the console, NUL, a port
+                                      : kNotRegularOther;
   } else if (!GetFileInformationByHandle(file, &info)) {
     *error = LastError();
   } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {

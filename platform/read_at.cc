@@ -1,4 +1,5 @@
-// ReadAt and its seam for tests, the same on every system.
+// ReadAt and its seam for tests, and the words for refusals, the same on
+// every system.
 #include "platform/system_read.h"
 
 namespace quorlin::platform {
@@ -22,6 +23,17 @@ int32_t ReadAt(File file, int64_t offset, uint8_t* dest, int32_t size, Error* er
     done += static_cast<int32_t>(got);
   }
   return done;
+}
+
+const char* NotRegularText(Error error) {
+  switch (error) {
+    case kNotRegularFifo: return "not a regular file (a FIFO)";
+    case kNotRegularSocket: return "not a regular file (a socket)";
+    case kNotRegularCharacter: return "not a regular file (a character device)";
+    case kNotRegularPipe: return "not a regular file (a pipe)";
+    case kNotRegularOther: return "not a regular file";
+    default: return nullptr;
+  }
 }
 
 ReadFunction SetReadFunction(ReadFunction read) {

@@ -12,6 +12,9 @@ namespace quorlin::platform {
 /// An interrupted read is tried again.
 int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error* error);
 
+/// The words for one of the kNotRegular codes, or nullptr for any other.
+const char* NotRegularText(Error error);
+
 /// The error given for a failed read that named none.
 extern const Error kReadFault;
 

@@ -35,8 +35,12 @@ TempDir::~TempDir() {
 #else
 
 #include <ftw.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace d88test {
 
@@ -72,6 +76,19 @@ TempDir::TempDir(Where where) {
 TempDir::~TempDir() {
   nftw(path_.c_str(), AllowRemoval, 16, FTW_PHYS);
   nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool MakeSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int socketFile = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (socketFile == -1) return false;
+  const bool bound =
+      bind(socketFile, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(socketFile);
+  return bound;
 }
 
 }  // namespace d88test

@@ -26,6 +26,12 @@ class TempDir {
   std::string path_;
 };
 
+#ifndef _WIN32
+/// Binds a Unix socket at `path` and leaves it there (the descriptor is
+/// closed); false if that failed.
+bool MakeSocket(const std::string& path);
+#endif
+
 }  // namespace d88test
 
 #endif  // QUORLIN_TESTING_TEMP_DIR_H_

@@ -1,5 +1,6 @@
 // d88info end to end: the built program on generated images.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -492,8 +493,13 @@ TEST_F(D88InfoTest, UsageAndOpenFailure) {
       Case{"missing.d88", "missing.d88", SystemReason("No such file or directory")},
       Case{".", ".", SystemReason("Is a directory")},
       Case{"\x1B]0;x\x07.d88", "\\x1B]0;x\\x07.d88", SystemReason("No such file or directory")}};
-  if (!d88test::CurrentTarget().windows)
-    cases.push_back({"/dev/zero", "/dev/zero", "Illegal seek"});
+  if (!d88test::CurrentTarget().windows) {
+    cases.push_back({"/dev/zero", "/dev/zero", "not a regular file (a character device)"});
+    ASSERT_EQ(mkfifo(input_.File("fifo").c_str(), 0600), 0);
+    cases.push_back({"fifo", "fifo", "not a regular file (a FIFO)"});
+  } else {
+    cases.push_back({"NUL", "NUL", "not a regular file (a character device)"});
+  }
   for (const Case& c : cases) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, {c.path}, input_.path());
     EXPECT_EQ(result.status, 1);
@@ -656,10 +662,12 @@ TEST_F(D88InfoTest, FileLineKeepsNamesInAnyLanguage) {
       "2J \xE3\x82\xA2\xF0\x9F\x92\xBE.d88";
   ASSERT_TRUE(d88test::WriteFile(input_.File(c1), PlanImage().Build()));
   const auto report = d88test::RunProgram(D88INFO_BINARY, {c1}, input_.path());
-  EXPECT_EQ(report.out.rfind("file: \"\\x9B2J \\xC2\\x9B2J \xE3\x82\xA2\xF0\x9F\x92\xBE.d88\"\n", 0), 0u)
+  EXPECT_EQ(
+      report.out.rfind("file: \"\\x9B2J \\xC2\\x9B2J \xE3\x82\xA2\xF0\x9F\x92\xBE.d88\"\n", 0), 0u)
       << report.out;
   const auto json = d88test::RunProgram(D88INFO_BINARY, {"--json", c1}, input_.path());
-  EXPECT_NE(json.out.find("\"text\":\"\\\\x9B2J \\\\xC2\\\\x9B2J \\u30a2\\ud83d\\udcbe.d88\""), std::string::npos)
+  EXPECT_NE(json.out.find("\"text\":\"\\\\x9B2J \\\\xC2\\\\x9B2J \\u30a2\\ud83d\\udcbe.d88\""),
+            std::string::npos)
       << json.out.substr(0, 200);
 }
 

@@ -139,14 +139,16 @@ TEST_F(QuorlinTest, ImageThatCannotBeOpenedWritesNothingAndSaysWhy) {
                      "No such file or directory"});
     cases.push_back(
         {dir + "/\xE3\x82\xA2.d88", dir + "/\xE3\x82\xA2.d88", "No such file or directory"});
-    // Nothing that cannot be read at any offset, and no waiting for a
-    // FIFO's writer.
+    // Nothing that cannot be read at any offset, said as what it is, and
+    // no waiting for a FIFO's writer.
     ASSERT_EQ(mkfifo(input_.File("fifo").c_str(), 0600), 0);
-    cases.push_back({dir + "/fifo", dir + "/fifo", "Illegal seek"});
-    cases.push_back({"/dev/null", "/dev/null", "Illegal seek"});
-    cases.push_back({"/dev/urandom", "/dev/urandom", "Illegal seek"});
+    ASSERT_TRUE(d88test::MakeSocket(input_.File("socket")));
+    cases.push_back({dir + "/fifo", dir + "/fifo", "not a regular file (a FIFO)"});
+    cases.push_back({dir + "/socket", dir + "/socket", "not a regular file (a socket)"});
+    cases.push_back({"/dev/null", "/dev/null", "not a regular file (a character device)"});
+    cases.push_back({"/dev/urandom", "/dev/urandom", "not a regular file (a character device)"});
   } else {
-    cases.push_back({"NUL", "NUL", SystemReason("")});
+    cases.push_back({"NUL", "NUL", "not a regular file (a character device)"});
   }
   for (const Case& c : cases) {
     const auto result = Run({c.path});
@@ -189,8 +191,8 @@ TEST_F(QuorlinTest, PipedImageIsRefusedAndWritesNothing) {
   options.pipedInput = &start;
   const auto result = d88test::RunProgram(QUORLIN_BINARY, {"/dev/stdin"}, work_.path(), options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            std::string(kOpenFailure) + "quorlin: cannot open /dev/stdin: Illegal seek\n");
+  EXPECT_EQ(result.err, std::string(kOpenFailure) +
+                            "quorlin: cannot open /dev/stdin: not a regular file (a FIFO)\n");
   EXPECT_TRUE(Outputs().empty());
 }
 
