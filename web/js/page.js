@@ -31,7 +31,7 @@ function download(blob, name) {
 }
 
 
-function drawOutputs(report, outputs) {
+function drawOutputs(fileName, report, outputs) {
   const body = document.querySelector("#outputs tbody");
   body.replaceChildren();
   const downloads = !report.quorlin.writesNothing;
@@ -61,7 +61,7 @@ function drawOutputs(report, outputs) {
   });
   document.getElementById("zip").onclick = () => download(
       storedZip(report.outputs.map((output, index) => ({ name: output.name, bytes: outputs[index] }))),
-      "quorlin-outputs.zip");
+      zipNameFor(fileName));
 }
 
 function drawReport(fileName, fileSize, report, outputs) {
@@ -117,7 +117,7 @@ function drawReport(fileName, fileSize, report, outputs) {
   document.getElementById("outputs-part").hidden = !shown;
   if (shown) {
     drawMap(report);
-    drawOutputs(report, outputs);
+    drawOutputs(fileName, report, outputs);
   }
   document.getElementById("result").hidden = false;
   const better = verdict.tryImage !== null ? report.images[verdict.tryImage] : null;

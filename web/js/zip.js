@@ -50,3 +50,11 @@ function storedZip(files) {
   e.setUint32(16, offset, true);
   return new Blob([...parts, ...central, end], { type: "application/zip" });
 }
+
+// The archive's name for the picked file's outputs: the file's name without
+// its last extension (a name's leading dot starts no extension).
+function zipNameFor(fileName) {
+  const dot = fileName.lastIndexOf(".");
+  const stem = dot > 0 ? fileName.slice(0, dot) : fileName;
+  return stem === "" ? "quorlin-outputs.zip" : `${stem}-outputs.zip`;
+}

@@ -134,7 +134,8 @@ try {
   check(await page.$eval("#images tbody td:last-child", (td) => td.textContent) === "QUORLIN SAMPLE",
         "the disk name is shown");
   await page.click("#zip");
-  const zip = path.join(downloads, "quorlin-outputs.zip");
+  // Named after the picked file, its extension dropped.
+  const zip = path.join(downloads, "sample-outputs.zip");
   for (let i = 0; i < 100 && !fs.existsSync(zip); ++i) await new Promise((r) => setTimeout(r, 100));
   check(fs.existsSync(zip), "the ZIP downloads");
   const unzipTest = execFileSync("unzip", ["-t", zip]).toString();

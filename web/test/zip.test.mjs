@@ -12,9 +12,24 @@ const source = fs.readFileSync(path.join(here, "..", "js", "zip.js"), "utf8");
 // zip.js as the page loads it: a plain script; what it defines is read back.
 function loadZipWriter() {
   const context = vm.createContext({ Blob, TextEncoder, Uint8Array, Uint32Array, DataView });
-  vm.runInContext(`${source}\nglobalThis.exported = { crc32, storedZip };`, context);
+  vm.runInContext(`${source}\nglobalThis.exported = { crc32, storedZip, zipNameFor };`, context);
   return context.exported;
 }
+
+test("the archive is named after the picked file", () => {
+  const { zipNameFor } = loadZipWriter();
+  const cases = [
+    ["game.d88", "game-outputs.zip"],
+    ["game.D88", "game-outputs.zip"],
+    ["game", "game-outputs.zip"],
+    ["disk 1.backup.d88", "disk 1.backup-outputs.zip"],
+    ["\u30B2\u30FC\u30E0.d88", "\u30B2\u30FC\u30E0-outputs.zip"],
+    [".d88", ".d88-outputs.zip"],
+    ["game.", "game-outputs.zip"],
+    ["", "quorlin-outputs.zip"],
+  ];
+  for (const [picked, archive] of cases) assert.equal(zipNameFor(picked), archive, picked);
+});
 
 test("CRC-32 of the standard check string", () => {
   const { crc32 } = loadZipWriter();
