@@ -143,6 +143,15 @@ void AbandonOutput(PendingOutput* output);
 /// accepts virtual-terminal processing, which this turns on.
 bool StandardOutputTakesColour();
 
+/// Whether the locale the environment names for characters (LC_ALL,
+/// LC_CTYPE, LANG) takes text as UTF-8; the process's own locale is left as
+/// it is. False on Windows, where a file or pipe takes the bytes as they are.
+bool EnvironmentTakesUtf8();
+
+/// Whether `codeset`, a character set's name as a system gives it ("UTF-8",
+/// "utf8"), is UTF-8; false for nullptr.
+bool CodesetIsUtf8(const char* codeset);
+
 /// Calls `entry` with the command line as UTF-8 and returns what it returns.
 /// Here `argc` and `argv` are passed on as they are; where the system keeps
 /// the command line in UTF-16, it is converted, so that names in any

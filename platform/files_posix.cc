@@ -2,6 +2,8 @@
 #include "platform/system_read.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -323,6 +325,16 @@ void AbandonOutput(PendingOutput* output) {
   const SignalsHeld held;
   if (unlinkat(outputDirectory, output->temporaryName, 0) != 0) output->cleanupError = errno;
   ClearPending();
+}
+
+bool EnvironmentTakesUtf8() {
+  // A locale of its own, so that the process's (and an in-process caller's)
+  // stays as it is.
+  const locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (environment == static_cast<locale_t>(0)) return false;
+  const bool utf8 = CodesetIsUtf8(nl_langinfo_l(CODESET, environment));
+  freelocale(environment);
+  return utf8;
 }
 
 bool StandardOutputTakesColour() {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +51,37 @@ class PlatformFilesTest : public ::testing::Test {
 
 const Bytes kOld(10, 'o');
 const Bytes kNew(300, 'n');
+
+TEST(PlatformCodesetTest, Utf8IsKnownByEveryOneOfItsNames) {
+  struct Case {
+    const char* codeset;
+    bool utf8;
+  };
+  const Case cases[] = {{"UTF-8", true},   {"utf8", true},       {"UTF8", true},
+                        {"Utf-8", true},   {"UTF-16", false},    {"UTF-8x", false},
+                        {"UTF", false},    {"", false},          {"ANSI_X3.4-1968", false},
+                        {"EUC-JP", false}, {"SHIFT_JIS", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(quorlin::platform::CodesetIsUtf8(c.codeset), c.utf8)
+        << (c.codeset != nullptr ? c.codeset : "nullptr");
+  }
+}
+
+TEST(PlatformCodesetTest, EnvironmentIsReadWithoutChangingTheProcesssLocale) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string previous = saved != nullptr ? saved : "";
+  const std::string before = setlocale(LC_CTYPE, nullptr);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_TRUE(quorlin::platform::EnvironmentTakesUtf8());
+  setenv("LC_ALL", "C", 1);
+  EXPECT_FALSE(quorlin::platform::EnvironmentTakesUtf8());
+  EXPECT_EQ(setlocale(LC_CTYPE, nullptr), before);
+  if (saved != nullptr) {
+    setenv("LC_ALL", previous.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+}
 
 TEST_F(PlatformFilesTest, InspectTellsWhatANameIs) {
   ASSERT_TRUE(d88test::WriteFile("file", kOld));

@@ -151,6 +151,8 @@ void AbandonOutput(PendingOutput* output) {
 
 bool StandardOutputTakesColour() { return false; }
 
+bool EnvironmentTakesUtf8() { return true; }
+
 int RunWithUtf8Arguments(int (*entry)(int, char**), int argc, char** argv) {
   return entry(argc, argv);
 }

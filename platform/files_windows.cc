@@ -332,6 +332,8 @@ void AbandonOutput(PendingOutput* output) {
   InterlockedExchange(&pendingSet, 0);
 }
 
+bool EnvironmentTakesUtf8() { return false; }
+
 bool StandardOutputTakesColour() {
   // A classic console shows escape codes as they are unless told otherwise.
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

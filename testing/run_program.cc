@@ -128,6 +128,11 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
       if (fd > 2) close(fd);
     }
     if (options.standardOutput == RunOptions::Output::kClosed) close(1);
+    // quorlin's words follow the locale's character set: a native program
+    // runs in the C locale wherever the tests run, unless a test names
+    // another in `environment`. (Wine takes its file names' encoding from
+    // the locale, so it keeps the one it was given.)
+    if (!target.windows) setenv("LC_ALL", "C", 1);
     for (const std::string& variable : options.environment) {
       const size_t equals = variable.find('=');
       setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);

@@ -34,7 +34,8 @@ struct RunOptions {
   const Bytes* pipedInput = nullptr;
   /// The file size limit of the child in bytes (ulimit -f), or -1 for none.
   long fileSizeLimit = -1;
-  /// Variables set in the child's environment, as NAME=VALUE.
+  /// Variables set in the child's environment, as NAME=VALUE; a native
+  /// program runs with LC_ALL=C unless these say otherwise.
   std::vector<std::string> environment;
   /// A child still running after this long is killed: a test of a hang
   /// fails instead of hanging.

@@ -183,6 +183,38 @@ TEST_F(QuorlinTest, NamesInAnyLanguageAndWithSpaces) {
       << missing.err;
 }
 
+TEST_F(QuorlinTest, OpenFailureLineFollowsTheLocalesCharacterSet) {
+  // "ファイルをオープンできません." in UTF-8.
+  const std::string utf8 =
+      "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\x92\xE3\x82\xAA"
+      "\xE3\x83\xBC\xE3\x83\x97\xE3\x83\xB3\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B"
+      "\xE3\x82\x93\x2E\x0A";
+  const bool windows = d88test::CurrentTarget().windows;
+  struct Case {
+    std::vector<std::string> environment;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {{"LC_ALL=C"}, kOpenFailure},
+      {{"LC_ALL=POSIX"}, kOpenFailure},
+      {{"LC_ALL=C.UTF-8"}, windows ? kOpenFailure : utf8},
+      // An empty LC_ALL is unset: LC_CTYPE, then LANG, decide.
+      {{"LC_ALL=", "LC_CTYPE=C.UTF-8", "LANG=C"}, windows ? kOpenFailure : utf8},
+      {{"LC_ALL=", "LC_CTYPE=", "LANG=C.UTF-8"}, windows ? kOpenFailure : utf8},
+      {{"LC_ALL=", "LC_CTYPE=", "LANG=C"}, kOpenFailure},
+  };
+  for (const Case& c : cases) {
+    d88test::RunOptions options;
+    options.environment = c.environment;
+    const auto result = d88test::RunProgram(QUORLIN_BINARY, {"missing.d88"}, work_.path(), options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(
+        d88test::MessagesMatch(result.err, c.firstLine + "quorlin: cannot open missing.d88: " +
+                                               SystemReason("No such file or directory") + "\n"))
+        << c.environment.front() << ": " << result.err;
+  }
+}
+
 TEST_F(QuorlinTest, PipedImageIsRefusedAndWritesNothing) {
   QUORLIN_SKIP_ON_WINDOWS("there is no /dev/stdin");
   const Bytes sample = d88test::SampleImage().Build();
