@@ -98,10 +98,8 @@ bool FinishStandardOutput(bool wasOpen) {
   return false;
 }
 
-// Says that the system failed the read of the header of `image`.
-void ReportUnreadHeader(const char* path, int32_t image, quorlin::platform::Error error) {
-  char what[kVerdictTextSize];
-  HeaderFailureText(image, what, sizeof what);
+// Says that the system failed the read `what` names, and why.
+void ReportFailedRead(const char* path, const char* what, quorlin::platform::Error error) {
   ErrorLine()
       .Text("quorlin: ")
       .Path(path)
@@ -110,6 +108,13 @@ void ReportUnreadHeader(const char* path, int32_t image, quorlin::platform::Erro
       .Text(": ")
       .Text(quorlin::platform::ErrorText(error))
       .Write();
+}
+
+// Says that the system failed the read of the header of `image`.
+void ReportUnreadHeader(const char* path, int32_t image, quorlin::platform::Error error) {
+  char what[kVerdictTextSize];
+  HeaderFailureText(image, what, sizeof what);
+  ReportFailedRead(path, what, error);
 }
 
 // Says why quorlin writes nothing from `path`.
@@ -138,14 +143,7 @@ bool PointToImageWithData(const char* path, const RunVerdict& verdict) {
     } else {
       OtherImageFailureText(failedImage, what, sizeof what);
     }
-    ErrorLine()
-        .Text("quorlin: ")
-        .Path(path)
-        .Text(": ")
-        .Text(what)
-        .Text(": ")
-        .Text(quorlin::platform::ErrorText(error > 0 ? error : 0))
-        .Write();
+    ReportFailedRead(path, what, error > 0 ? error : 0);
   }
   const int32_t better = ImageWithMoreData(counts, verdict.imageCount, verdict.image);
   if (better < 0) return error == 0;
