@@ -361,10 +361,13 @@ std::string CheckInfo(const std::string& path, int32_t image) {
     if (run.out.find(nothing) == std::string::npos) {
       return "d88info does not say that " + nothing;
     }
-    if (!showsOutputs && run.out.size() < nothing.size() + 1) return "d88info said too little";
-    if (!showsOutputs && run.out.compare(run.out.size() - nothing.size() - 1, std::string::npos,
-                                         "\n" + nothing) != 0) {
-      return "d88info's report does not end with: " + nothing;
+    // Without outputs, that line ends the answer: the tracks, if any, follow.
+    const size_t at = run.out.find("\n" + nothing);
+    const size_t after = at + 1 + nothing.size();
+    if (!showsOutputs &&
+        (at == std::string::npos ||
+         (after != run.out.size() && run.out.compare(after, 17, "\ntracks of image ") != 0))) {
+      return "d88info's answer does not end with: " + nothing;
     }
   }
   for (size_t i = 0; showsOutputs && i < expected.cuts.size(); ++i) {

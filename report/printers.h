@@ -8,10 +8,12 @@
 
 namespace quorlin {
 
-/// The plain report on standard output: the file, its images, the tracks of
-/// the image used with notes on anything odd, what quorlin would find for
-/// each output and the summary (or that it would write nothing), and, for a
-/// file of several images, how many outputs each holds data for.
+/// The plain report on standard output, the answer first: the file, its
+/// images, what quorlin would find for each output and the summary (or that
+/// it would write nothing), for a file of several images how many outputs
+/// each holds data for, then the tracks of the image used with notes on
+/// anything odd. Consecutive tracks that list the same R and N, draw no note
+/// and list nothing of a lower track's share one line of ranges.
 void PrintTextReport(const DiskReport& report);
 
 /// "quorlin would write nothing: WHY" when `verdict` says so, after an

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -102,21 +103,73 @@ void PrintImages(const DiskReport& report) {
   }
 }
 
+// A track that can share a line with its neighbours: one whose listing is
+// all its own and draws no note.
+bool Collapsible(const TrackEntry& track) {
+  return !track.pastEnd && track.sharedCount == 0 && track.noteCount == 0;
+}
+
+// Whether two collapsible tracks list the same R and N in the same order.
+bool SameListing(const TrackEntry& a, const TrackEntry& b) {
+  if (a.recordCount != b.recordCount) return false;
+  for (int32_t i = 0; i < a.recordCount; ++i) {
+    const quorlin::SectorId x = a.records[i].Id();
+    const quorlin::SectorId y = b.records[i].Id();
+    if (x.r != y.r || x.n != y.n) return false;
+  }
+  return true;
+}
+
+// "LOW" or "LOW-HIGH", right-aligned in `width` columns.
+void PrintRange(int32_t low, int32_t high, int width) {
+  char text[24];
+  if (low == high) {
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(low));
+  } else {
+    std::snprintf(text, sizeof text, "%d-%d", static_cast<int>(low), static_cast<int>(high));
+  }
+  std::printf("%*s", width, text);
+}
+
+// The track, C and H columns of tracks `first` to `last` of the report.
+void PrintTrackColumns(const DiskReport& report, int32_t first, int32_t last) {
+  const TrackEntry& low = report.tracks[first];
+  const TrackEntry& high = report.tracks[last];
+  int32_t lowH = low.h;
+  int32_t highH = low.h;
+  for (int32_t i = first; i <= last; ++i) {
+    lowH = std::min(lowH, report.tracks[i].h);
+    highH = std::max(highH, report.tracks[i].h);
+  }
+  PrintRange(low.track, high.track, 6);
+  std::putchar(' ');
+  PrintRange(low.c, high.c, 6);
+  std::putchar(' ');
+  PrintRange(lowH, highH, 4);
+}
+
 void PrintTracks(const DiskReport& report) {
-  std::printf("\ntracks of image %d:\ntrack   C   H  records  IDs in disk order\n",
+  std::printf("\ntracks of image %d:\n track      C    H  records  IDs in disk order\n",
               static_cast<int>(report.image));
   for (int32_t i = 0; i < report.trackCount; ++i) {
     const TrackEntry& track = report.tracks[i];
     if (track.pastEnd) {
-      std::printf("%5d %3d %3d %8d  starts past the end of the file (offset %lld of %lld)\n",
-                  static_cast<int>(track.track), static_cast<int>(track.c),
-                  static_cast<int>(track.h), 0, static_cast<long long>(track.start),
-                  static_cast<long long>(report.fileSize));
+      PrintTrackColumns(report, i, i);
+      std::printf(" %8d  starts past the end of the file (offset %lld of %lld)\n", 0,
+                  static_cast<long long>(track.start), static_cast<long long>(report.fileSize));
       continue;
     }
-    std::printf("%5d %3d %3d %8d  ", static_cast<int>(track.track), static_cast<int>(track.c),
-                static_cast<int>(track.h), static_cast<int>(track.recordCount));
+    // Tracks of consecutive indices that list the same IDs share one line.
+    int32_t last = i;
+    while (Collapsible(track) && last + 1 < report.trackCount &&
+           report.tracks[last + 1].track == report.tracks[last].track + 1 &&
+           Collapsible(report.tracks[last + 1]) && SameListing(track, report.tracks[last + 1])) {
+      ++last;
+    }
+    PrintTrackColumns(report, i, last);
+    std::printf(" %8d  ", static_cast<int>(track.recordCount));
     PrintRecords(track);
+    i = last;
     for (int32_t n = 0; n < track.noteCount; ++n) {
       char text[192];
       TrackNoteText(track.notes[n], text, sizeof text);
@@ -272,10 +325,10 @@ void PrintFileLine(const DiskReport& report) {
 void PrintTextReport(const DiskReport& report) {
   PrintFileLine(report);
   PrintImages(report);
-  if (report.imageSelected) PrintTracks(report);
   if (report.showsOutputs) PrintOutputs(report);
   PrintWriteNothing(report.verdict, report.showsOutputs);
   if (report.showsOutputs) PrintImageCounts(report);
+  if (report.imageSelected) PrintTracks(report);
 }
 
 void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs) {

@@ -31,11 +31,6 @@ def main():
         print("image", image["index"], "protected" if image["writeProtect"]["protected"] else "open")
         for note in image["notes"]:
             print("note", note["text"])
-    for track in document["tracks"]:
-        for note in track["notes"]:
-            print("note", note["text"])
-    for note in document["notes"]:
-        print("note", note["text"])
     for output in document["outputs"]:
         at = 0
         for slot in output["slots"]:
@@ -52,6 +47,11 @@ def main():
         print("output", output["name"], output["length"], output["found"], state, held)
         for note in output["notes"]:
             print("note", note["text"])
+    for track in document["tracks"]:
+        for note in track["notes"]:
+            print("note", note["text"])
+    for note in document["notes"]:
+        print("note", note["text"])
 
 
 if __name__ == "__main__":

@@ -35,18 +35,16 @@ ImageBuilder PlanImage() {
   return image;
 }
 
-// The track lines of PlanImage, without the tracks in `absent`.
-std::string TrackLines(std::vector<int> absent = {}) {
-  std::string lines = "track   C   H  records  IDs in disk order\n";
-  char line[80];
-  for (int track : kPlanTracks) {
-    if (std::find(absent.begin(), absent.end(), track) != absent.end()) continue;
-    std::snprintf(line, sizeof line, "%5d %3d %3d %8d  R 1-16, N 1\n", track, track / 2, track % 2,
-                  16);
-    lines += line;
-  }
-  return lines;
-}
+// The tracks part of the plain report, after its heading line.
+const char kTrackHeading[] = " track      C    H  records  IDs in disk order\n";
+
+// The track lines of PlanImage: consecutive tracks that list the same IDs
+// share a line.
+const char kPlanTrackLines[] =
+    "     0      0    0       16  R 1-16, N 1\n"
+    "     3      1    1       16  R 1-16, N 1\n"
+    " 14-15      7  0-1       16  R 1-16, N 1\n"
+    " 48-52  24-26  0-1       16  R 1-16, N 1\n";
 
 // The dry run, with `lacking` bytes missing from the outputs named there and
 // `notes` under the outputs they name.
@@ -95,11 +93,21 @@ TEST_F(D88InfoTest, CompleteImage) {
                 "images: 1\n"
                 "\n"
                 "image     offset       size  media     name\n"
-                "    0          0 %10zu  0x00 2D   \"PLAN\"\n"
-                "\n"
-                "tracks of image 0:\n",
+                "    0          0 %10zu  0x00 2D   \"PLAN\"\n",
                 image.size());
-  EXPECT_EQ(result.out, head + TrackLines() + PlanLines());
+  // The answer first, then the tracks.
+  EXPECT_EQ(result.out,
+            head + PlanLines() + "\ntracks of image 0:\n" + kTrackHeading + kPlanTrackLines);
+}
+
+TEST_F(D88InfoTest, TracksOfAnUndamagedDiskTakeOneLine) {
+  const auto result = RunOn(d88test::SampleImage().Build());
+  EXPECT_EQ(result.status, 0);
+  const std::string tail = "all 24 outputs complete\n\ntracks of image 0:\n" +
+                           std::string(kTrackHeading) +
+                           "  0-79   0-39  0-1       16  R 1-16, N 1\n";
+  ASSERT_GE(result.out.size(), tail.size());
+  EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
 }
 
 TEST_F(D88InfoTest, AbsentTrackIsReportedInTheDryRun) {
@@ -114,7 +122,13 @@ TEST_F(D88InfoTest, AbsentTrackIsReportedInTheDryRun) {
     notes[name] = NoteLine("C 24 H 1 R " + std::to_string(r) + "-" + std::to_string(r + 2) +
                            " N 1, track 49: track absent");
   }
-  const std::string tail = "tracks of image 0:\n" + TrackLines({49}) + PlanLines(lacking, notes);
+  // The absent track splits the run it was in.
+  const std::string tail = PlanLines(lacking, notes) + "\ntracks of image 0:\n" + kTrackHeading +
+                           "     0      0    0       16  R 1-16, N 1\n"
+                           "     3      1    1       16  R 1-16, N 1\n"
+                           " 14-15      7  0-1       16  R 1-16, N 1\n"
+                           "    48     24    0       16  R 1-16, N 1\n"
+                           " 50-52  25-26  0-1       16  R 1-16, N 1\n";
   ASSERT_GE(result.out.size(), tail.size());
   EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
 }
@@ -156,11 +170,14 @@ TEST_F(D88InfoTest, FileOfWhichQuorlinWouldWriteNothing) {
     EXPECT_EQ(result.err, "");
     const std::string nothing =
         "\nquorlin would write nothing: no byte of the 24 outputs is in the image\n";
-    EXPECT_EQ(result.out.substr(result.out.size() - nothing.size()), nothing) << result.out;
     EXPECT_EQ(result.out.find("lacks"), std::string::npos) << result.out;
-    if (!map) {
+    if (map) {
+      EXPECT_EQ(result.out.substr(result.out.size() - nothing.size()), nothing) << result.out;
+    } else {
+      // The answer, then the tracks (none here).
       EXPECT_EQ(result.out.rfind("file: \"image.d88\"\nimages: 1\n\n", 0), 0u) << result.out;
-      EXPECT_NE(result.out.find("\ntracks of image 0:\n"), std::string::npos) << result.out;
+      const std::string tail = nothing + "\ntracks of image 0:\n" + kTrackHeading;
+      EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
     }
   }
 }
@@ -181,14 +198,14 @@ TEST_F(D88InfoTest, FlagsWhatReadersDisagreeOn) {
   const auto result = RunOn(PlanImage().Track(14, track14).Build());
   EXPECT_EQ(result.status, 2);
   const std::string expected =
-      "   14   7   0       16  R/N 1/1 2/1 3/1 17/1 5/2 1/1 7/1 8/1 9/1 10/1 11/1 12/1 13/1 "
+      "    14      7    0       16  R/N 1/1 2/1 3/1 17/1 5/2 1/1 7/1 8/1 9/1 10/1 11/1 12/1 13/1 "
       "14/1 15/1 16/1\n"
       "                        ! C/H not those of the track: 9/0/2/1 7/1/3/1\n"
       "                        ! duplicate IDs, only the first is read: 7/0/1/1\n"
       "                        ! R outside 1..16, never read by quorlin: 7/0/17/1\n"
       "                        ! N other than 1 on a track quorlin reads: 7/0/5/2\n"
       "                        ! data size other than 128 << N: 7/0/5/2\n"
-      "   15   7   1       16  R 1-16, N 1\n";
+      "    15      7    1       16  R 1-16, N 1\n";
   EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
   // DEMO lacks those five sectors, and says so in one line.
   EXPECT_NE(result.out.find("DEMO      8192   6912  lacks 1280 bytes\n" +
@@ -214,9 +231,9 @@ std::vector<ReportCase> ReportCases() {
     cases.push_back({"short sector",
                      PlanImage().Track(48, track48).Build(),
                      2,
-                     {NoteLine("data size other than 128 << N: 24/0/1/1"),
-                      "MUS00      768    767  lacks 1 byte\n" +
-                          NoteLine("C 24 H 0 R 1 N 1, track 48: data size 255 below 256")}});
+                     {"MUS00      768    767  lacks 1 byte\n" +
+                          NoteLine("C 24 H 0 R 1 N 1, track 48: data size 255 below 256"),
+                      NoteLine("data size other than 128 << N: 24/0/1/1")}});
   }
   {
     // The file ends 100 bytes into the data of track 52, R 5.
@@ -229,13 +246,14 @@ std::vector<ReportCase> ReportCases() {
          {NoteLine("image 0: size field " + std::to_string(whole.size()) +
                    " runs past the end of the file: cut short by " +
                    std::to_string(whole.size() - cut) + " bytes"),
-          "   52  26   0        5  R 1 2 3 4 5, N 1\n" +
-              NoteLine("data cut off by the end of the file: 26/0/5/1"),
           "MUS21     2816   1124  lacks 1692 bytes\n" +
               NoteLine("C 26 H 0 R 5 N 1, track 52: cut off by the end of the file (100 of 256 "
                        "bytes)") +
               NoteLine("C 26 H 0 R 6-11 N 1, track 52: cut off by the end of the file (0 of 256 "
-                       "bytes)")}});
+                       "bytes)"),
+          " 48-51  24-25  0-1       16  R 1-16, N 1\n"
+          "    52     26    0        5  R 1 2 3 4 5, N 1\n" +
+              NoteLine("data cut off by the end of the file: 26/0/5/1")}});
   }
   {
     auto track14 = d88test::StandardTrack(14);
@@ -249,16 +267,21 @@ std::vector<ReportCase> ReportCases() {
         {"sectors the dump flagged",
          PlanImage().Track(14, track14).Track(0, track0).Track(48, track48).Build(),
          0,
-         {"    0   0   0       16  R 1-16, N 1\n" + NoteLine("deleted-data mark: 0/0/8/1"),
-          NoteLine("status other than 0x00, the dump met a read error: 7/0/5/1"),
-          NoteLine("single density on a double-density disk: 24/0/2/1 24/0/3/1"),
-          "DEMO      8192   8192  complete\n" +
+         {"DEMO      8192   8192  complete\n" +
               NoteLine("C 7 H 0 R 5 N 1, track 14: data CRC error (status 0xB0); its bytes may be "
                        "wrong"),
           "VOICE     1280   1280  complete\n" +
               NoteLine("C 0 H 0 R 8 N 1, track 0: deleted data; its bytes may be wrong"),
           "MUS00      768    768  complete\n" +
-              NoteLine("C 24 H 0 R 2-3 N 1, track 48: single density; its bytes may be wrong")}});
+              NoteLine("C 24 H 0 R 2-3 N 1, track 48: single density; its bytes may be wrong"),
+          // A track with a note keeps a line of its own.
+          "     0      0    0       16  R 1-16, N 1\n" + NoteLine("deleted-data mark: 0/0/8/1"),
+          "    14      7    0       16  R 1-16, N 1\n" +
+              NoteLine("status other than 0x00, the dump met a read error: 7/0/5/1") +
+              "    15      7    1       16  R 1-16, N 1\n",
+          "    48     24    0       16  R 1-16, N 1\n" +
+              NoteLine("single density on a double-density disk: 24/0/2/1 24/0/3/1") +
+              " 49-52  24-26  0-1       16  R 1-16, N 1\n"}});
   }
   {
     auto track3 = d88test::StandardTrack(3);
@@ -272,11 +295,12 @@ std::vector<ReportCase> ReportCases() {
   }
   {
     const Bytes image = PlanImage().ImageSize(0x100000).TrackEntry(60, 0x80000).Build();
-    cases.push_back({"track entry past the end of the file",
-                     image,
-                     0,
-                     {"   60  30   0        0  starts past the end of the file (offset 524288 of " +
-                      std::to_string(image.size()) + ")\n"}});
+    cases.push_back(
+        {"track entry past the end of the file",
+         image,
+         0,
+         {"    60     30    0        0  starts past the end of the file (offset 524288 of " +
+          std::to_string(image.size()) + ")\n"}});
   }
   {
     // An entry inside the file, but with no room for a whole header there.
@@ -289,7 +313,7 @@ std::vector<ReportCase> ReportCases() {
         {"track entry in the last 8 bytes of the file",
          image,
          0,
-         {"   60  30   0        0  starts past the end of the file (offset " +
+         {"    60     30    0        0  starts past the end of the file (offset " +
           std::to_string(image.size() - 8) + " of " + std::to_string(image.size()) + ")\n"}});
   }
   {
@@ -298,7 +322,7 @@ std::vector<ReportCase> ReportCases() {
     cases.push_back({"N 8 with 128 << 8 bytes on a track quorlin never reads",
                      PlanImage().Track(60, track60).Build(),
                      0,
-                     {"   60  30   0        1  R 1, N 8\n" +
+                     {"    60     30    0        1  R 1, N 8\n" +
                       NoteLine("data size other than 128 << N: 30/0/1/8")},
                      {"N other than 1 on a track quorlin reads"}});
   }
@@ -353,12 +377,37 @@ std::vector<ReportCase> ReportCases() {
                                " runs past the end of the file: cut short by 1 bytes")}});
   }
   {
+    // Neighbours that list other R, or the same R with another N, keep
+    // lines of their own.
+    auto track53 = d88test::StandardTrack(53);
+    std::reverse(track53.begin(), track53.end());
+    auto track55 = d88test::StandardTrack(55);
+    for (auto& record : track55) {
+      record.n = 2;
+      record.data.resize(512);
+    }
+    cases.push_back({"neighbours with other IDs",
+                     PlanImage()
+                         .Track(53, track53)
+                         .Track(54, d88test::StandardTrack(54))
+                         .Track(55, track55)
+                         .Track(56, d88test::StandardTrack(56))
+                         .Build(),
+                     0,
+                     {" 48-52  24-26  0-1       16  R 1-16, N 1\n"
+                      "    53     26    1       16  R 16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1, N 1\n"
+                      "    54     27    0       16  R 1-16, N 1\n"
+                      "    55     27    1       16  R 1-16, N 2\n"
+                      "    56     28    0       16  R 1-16, N 1\n"}});
+  }
+  {
     auto track60 = d88test::StandardTrack(60);
     std::reverse(track60.begin(), track60.end());
-    cases.push_back({"R 16 down to 1",
-                     PlanImage().Track(60, track60).Build(),
-                     0,
-                     {"   60  30   0       16  R 16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1, N 1\n"}});
+    cases.push_back(
+        {"R 16 down to 1",
+         PlanImage().Track(60, track60).Build(),
+         0,
+         {"    60     30    0       16  R 16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1, N 1\n"}});
   }
   {
     const Bytes first = PlanImage().Build();
@@ -532,10 +581,10 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
   };
   const std::string mappedDash = "file: \"./-map.d88\"" + mapped.out.substr(mapped.out.find('\n'));
   const std::string mappedMinus = "file: \"-map.d88\"" + mapped.out.substr(mapped.out.find('\n'));
-  // The images part of the plain report, between the file line and the tracks.
+  // The images part of the plain report, between the file line and the outputs.
   const size_t imagesAt = report.out.find('\n');
   const std::string images =
-      report.out.substr(imagesAt, report.out.find("\n\ntracks of image") - imagesAt);
+      report.out.substr(imagesAt, report.out.find("\n\nquorlin outputs") - imagesAt);
   for (const Case& c : std::vector<Case>{
            {{"image.d88", "--map"}, 0, mapped.out, ""},
            {{"./-map.d88", "--map"}, 0, mappedDash, ""},

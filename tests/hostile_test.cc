@@ -185,11 +185,11 @@ TEST_F(HostileTest, EachRecordIsListedOnceUnderTheLowestTrackThatReachesIt) {
   const std::string path = input_.File("shared.d88");
   ASSERT_TRUE(WriteFile(path, image.Build()));
   const ProgramResult report = RunInProcess(RunD88Info, std::vector<std::string>{path});
-  EXPECT_NE(report.out.find("    0   0   0       10  R 1 2 3 4 5 6 7 8 9 10, N 1\n"),
+  EXPECT_NE(report.out.find("     0      0    0       10  R 1 2 3 4 5 6 7 8 9 10, N 1\n"),
             std::string::npos)
       << report.out;
   EXPECT_NE(
-      report.out.find("    1   0   1       13  R 11 12 13 14 15 16, N 1, and 7 records listed "
+      report.out.find("     1      0    1       13  R 11 12 13 14 15 16, N 1, and 7 records listed "
                       "under earlier tracks, from track 0's 4th\n"),
       std::string::npos)
       << report.out;
@@ -197,6 +197,21 @@ TEST_F(HostileTest, EachRecordIsListedOnceUnderTheLowestTrackThatReachesIt) {
   EXPECT_NE(json.out.find("\"recordCount\":13,"), std::string::npos);
   EXPECT_NE(json.out.find("\"firstShared\":{\"track\":0,\"index\":3}"), std::string::npos);
   EXPECT_NE(json.out.find("\"firstShared\":null"), std::string::npos);
+}
+
+TEST_F(HostileTest, ATrackListingALowerTracksRecordsKeepsALineOfItsOwn) {
+  // Track 1's entry points at track 0's records: the same IDs, listed once
+  // and only counted under track 1, which keeps a line of its own.
+  ImageBuilder image;
+  image.Track(0, d88test::StandardTrack(0)).TrackEntry(1, kHeaderSize);
+  const std::string path = input_.File("twice.d88");
+  ASSERT_TRUE(WriteFile(path, image.Build()));
+  const ProgramResult report = RunInProcess(RunD88Info, std::vector<std::string>{path});
+  EXPECT_NE(report.out.find("     0      0    0       16  R 1-16, N 1\n"
+                            "     1      0    1       16  16 records listed under earlier tracks, "
+                            "from track 0's 1st\n"),
+            std::string::npos)
+      << report.out;
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(RightDiskTest, FillerIsSaidAndADiskOfFillerWritesNothing) {
     std::string err;  // IMAGE stands for the image's path
     std::map<std::string, Bytes> outputs;
     int infoStatus;
-    std::string infoEnd;  // the last lines of d88info's plain report
+    std::string infoEnd;  // the last lines of d88info's answer, before the tracks
   };
   std::string dataInDemoAndVoice;
   for (const auto& output : kExpectedOutputs) {
@@ -159,8 +159,9 @@ TEST_F(RightDiskTest, FillerIsSaidAndADiskOfFillerWritesNothing) {
 
     const auto info = D88Info({image});
     EXPECT_EQ(info.status, c.infoStatus);
-    ASSERT_GE(info.out.size(), c.infoEnd.size());
-    EXPECT_EQ(info.out.substr(info.out.size() - c.infoEnd.size()), c.infoEnd) << info.out;
+    const std::string answer = info.out.substr(0, info.out.find("\ntracks of image 0:\n"));
+    ASSERT_GE(answer.size(), c.infoEnd.size());
+    EXPECT_EQ(answer.substr(answer.size() - c.infoEnd.size()), c.infoEnd) << info.out;
     // d88info's notes are quorlin's lines, in the same words.
     size_t notes = 0;
     for (size_t at = 0; (at = info.out.find(": filler, perhaps", at)) != std::string::npos; ++at) {
