@@ -6,6 +6,7 @@
 
 #include "d88/sector_marks.h"
 #include "extract/sector_notes.h"
+#include "platform/files.h"
 
 namespace quorlin {
 
@@ -42,6 +43,23 @@ class IdCounter {
   Slot slots_[kSlots];
 };
 
+// A disk name is shown decoded only when all of it decodes as code page 932
+// and the text would drive no terminal: no C0 or C1 control, no DEL.
+bool DecodeName(const char* name, char* decoded) {
+  if (!quorlin::platform::DecodeCp932(name, std::strlen(name), decoded,
+                                      quorlin::platform::kDecodedNameSize)) {
+    return false;
+  }
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(decoded); *p; ++p) {
+    const bool c1 = *p == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F;
+    if (*p < 0x20 || *p == 0x7F || c1) {
+      decoded[0] = '\0';
+      return false;
+    }
+  }
+  return true;
+}
+
 void DescribeImages(quorlin::D88Image& image, DiskReport* report) {
   report->imageCount = image.ImageCount();
   for (int32_t index = 0; index < report->imageCount; ++index) {
@@ -59,6 +77,7 @@ void DescribeImages(quorlin::D88Image& image, DiskReport* report) {
     entry.writeProtect = image.WriteProtect();
     entry.writeProtected = entry.writeProtect == quorlin::d88::kWriteProtected;
     std::memcpy(entry.name, image.DiskName(), sizeof entry.name - 1);
+    entry.nameDecoded = DecodeName(entry.name, entry.decodedName);
     const int64_t size = entry.size;
     if (size < quorlin::D88Image::kHeaderSize) {
       entry.note = ImageNoteKind::kBelowHeader;

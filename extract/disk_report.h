@@ -13,6 +13,7 @@
 #include "extract/salvage.h"
 #include "extract/sector_notes.h"
 #include "extract/verdict.h"
+#include "platform/files.h"
 
 namespace quorlin {
 
@@ -31,6 +32,10 @@ struct ImageEntry {
   int32_t writeProtect = 0;     ///< header byte 0x1A
   bool writeProtected = false;  ///< it says the disk was write-protected
   char name[17] = {};           ///< the disk name's bytes, at most 16
+  /// The name decoded from code page 932 as UTF-8, when all of it decodes
+  /// and holds no control character or DEL; else empty and false.
+  bool nameDecoded = false;
+  char decodedName[quorlin::platform::kDecodedNameSize] = {};
   ImageNoteKind note = ImageNoteKind::kNone;
   int64_t cutShortBy = 0;       ///< for kPastEnd: the bytes the file lacks
   int32_t outputsWithData = 0;  ///< outputs complete and holding data, cut from this image

@@ -402,6 +402,16 @@ std::string CheckInfo(const std::string& path, int32_t image) {
     ++shared;
   }
   if (walks != shared) return "a track of the JSON lacks recordCount or firstShared";
+  // Every image's name gives its decoded text or null.
+  size_t images = 0;
+  size_t decoded = 0;
+  for (size_t at = 0; (at = json.out.find("\"outputsWithData\":", at)) != std::string::npos; ++at) {
+    ++images;
+  }
+  for (size_t at = 0; (at = json.out.find(",\"decoded\":", at)) != std::string::npos; ++at) {
+    ++decoded;
+  }
+  if (images != decoded) return "an image's name in the JSON lacks decoded";
   if (json.status != status) return "d88info --json exit status " + std::to_string(json.status);
   const std::string shape = JsonShapeProblem(json.out);
   if (!shape.empty()) return shape;

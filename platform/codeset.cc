@@ -1,4 +1,4 @@
-// The name of a character set, read the same on every system.
+// Character sets, decided the same way on every system.
 #include <cctype>
 
 #include "platform/files.h"
@@ -15,6 +15,14 @@ bool CodesetIsUtf8(const char* codeset) {
     if (*want == '\0') return true;
     ++want;
   }
+}
+
+bool TextGoesAsUtf16(bool console, const char* bytes, size_t length) {
+  if (!console) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
+  }
+  return false;
 }
 
 }  // namespace quorlin::platform

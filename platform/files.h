@@ -5,7 +5,9 @@
 #ifndef QUORLIN_PLATFORM_FILES_H_
 #define QUORLIN_PLATFORM_FILES_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace quorlin::platform {
 
@@ -143,14 +145,44 @@ void AbandonOutput(PendingOutput* output);
 /// accepts virtual-terminal processing, which this turns on.
 bool StandardOutputTakesColour();
 
-/// Whether the locale the environment names for characters (LC_ALL,
-/// LC_CTYPE, LANG) takes text as UTF-8; the process's own locale is left as
-/// it is. False on Windows, where a file or pipe takes the bytes as they are.
+/// Whether text for standard error is best given as UTF-8: on POSIX when the
+/// locale the environment names for characters (LC_ALL, LC_CTYPE, LANG)
+/// takes UTF-8, the process's own locale left as it is; on Windows when
+/// standard error is a console, which WriteText gives UTF-16 (a file or pipe
+/// takes the bytes as they are); in a browser always.
 bool EnvironmentTakesUtf8();
 
 /// Whether `codeset`, a character set's name as a system gives it ("UTF-8",
 /// "utf8"), is UTF-8; false for nullptr.
 bool CodesetIsUtf8(const char* codeset);
+
+/// Room for the UTF-8 of a disk name of 16 bytes of code page 932 (3 bytes
+/// for each, at most) and its terminator.
+inline constexpr size_t kDecodedNameSize = 16 * 3 + 1;
+
+/// Decodes `length` bytes of code page 932 (Windows-31J: 0x5C is a
+/// backslash, 0x7E a tilde, 0x87 0x40 is U+2460) into terminated UTF-8 at
+/// `utf8`, which has room for `capacity` bytes, by the system's own
+/// converter. True when every byte decodes and the text fits; otherwise
+/// false, with `utf8` empty.
+bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity);
+
+/// Writes `length` bytes of UTF-8 text to `stream` (standard output or
+/// standard error). To a Windows console, text beyond ASCII goes out as
+/// UTF-16, the stream's buffer flushed first so that lines keep their
+/// order; anywhere else, a file or pipe included, the bytes go as they are.
+void WriteText(std::FILE* stream, const char* bytes, size_t length);
+
+/// The decision WriteText makes: whether text goes to the console as UTF-16.
+/// Only when the stream is a console and the text holds a byte beyond ASCII.
+bool TextGoesAsUtf16(bool console, const char* bytes, size_t length);
+
+#ifdef _WIN32
+/// The UTF-16 of `length` bytes of UTF-8, by the system's converter, in
+/// `wide` (room for `capacity` units, not terminated): the units written, or
+/// 0 when the text is empty, no UTF-8 or does not fit.
+int Utf8ToUtf16(const char* bytes, int length, wchar_t* wide, int capacity);
+#endif
 
 /// Calls `entry` with the command line as UTF-8 and returns what it returns.
 /// Here `argc` and `argv` are passed on as they are; where the system keeps

@@ -2,6 +2,7 @@
 #include "platform/system_read.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
@@ -335,6 +336,31 @@ bool EnvironmentTakesUtf8() {
   const bool utf8 = CodesetIsUtf8(nl_langinfo_l(CODESET, environment));
   freelocale(environment);
   return utf8;
+}
+
+bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity) {
+  if (capacity == 0) return false;
+  utf8[0] = '\0';
+  const iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  char* in = const_cast<char*>(bytes);
+  size_t inLeft = length;
+  char* out = utf8;
+  size_t outLeft = capacity - 1;
+  // An invalid or cut-off sequence, or no room, fails the whole name.
+  const bool whole =
+      iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+  iconv_close(converter);
+  if (!whole) {
+    utf8[0] = '\0';  // no part of a name that does not decode
+    return false;
+  }
+  *out = '\0';
+  return true;
+}
+
+void WriteText(std::FILE* stream, const char* bytes, size_t length) {
+  std::fwrite(bytes, 1, length, stream);
 }
 
 bool StandardOutputTakesColour() {

@@ -1,7 +1,10 @@
 // The platform layer in a browser page: there is no file system of the
 // user's to read or write, only the file the user picked, in memory, and
 // outputs that the page hands back as downloads.
+#include <emscripten.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,6 +155,33 @@ void AbandonOutput(PendingOutput* output) {
 bool StandardOutputTakesColour() { return false; }
 
 bool EnvironmentTakesUtf8() { return true; }
+
+// The browser's own decoder, the one the page would use.
+EM_JS(int, DecodeShiftJisInBrowser, (const char* bytes, int length, char* utf8, int capacity), {
+  try {
+    const text =
+        new TextDecoder("shift_jis", {fatal : true}).decode(HEAPU8.slice(bytes, bytes + length));
+    if (lengthBytesUTF8(text) + 1 > capacity) return 0;
+    stringToUTF8(text, utf8, capacity);
+    return 1;
+  } catch (error) {
+    return 0;
+  }
+});
+
+bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity) {
+  if (capacity == 0) return false;
+  utf8[0] = '\0';
+  if (DecodeShiftJisInBrowser(bytes, static_cast<int>(length), utf8, static_cast<int>(capacity))) {
+    return true;
+  }
+  utf8[0] = '\0';
+  return false;
+}
+
+void WriteText(std::FILE* stream, const char* bytes, size_t length) {
+  std::fwrite(bytes, 1, length, stream);
+}
 
 int RunWithUtf8Arguments(int (*entry)(int, char**), int argc, char** argv) {
   return entry(argc, argv);

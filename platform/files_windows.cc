@@ -332,7 +332,61 @@ void AbandonOutput(PendingOutput* output) {
   InterlockedExchange(&pendingSet, 0);
 }
 
-bool EnvironmentTakesUtf8() { return false; }
+namespace {
+
+// Whether `stream`, standard output or standard error, is a console.
+bool IsConsole(std::FILE* stream) {
+  const DWORD which = stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+  const HANDLE handle = GetStdHandle(which);
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
+}
+
+}  // namespace
+
+bool EnvironmentTakesUtf8() { return IsConsole(stderr); }
+
+bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity) {
+  if (capacity == 0) return false;
+  utf8[0] = '\0';
+  if (length == 0) return true;
+  wchar_t wide[64];
+  const int units =
+      MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length), wide, 64);
+  if (units <= 0) return false;
+  const int written = WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8,
+                                          static_cast<int>(capacity) - 1, nullptr, nullptr);
+  if (written <= 0) {
+    utf8[0] = '\0';
+    return false;
+  }
+  utf8[written] = '\0';
+  return true;
+}
+
+int Utf8ToUtf16(const char* bytes, int length, wchar_t* wide, int capacity) {
+  if (length <= 0) return 0;
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, wide, capacity);
+  return units > 0 ? units : 0;
+}
+
+void WriteText(std::FILE* stream, const char* bytes, size_t length) {
+  const bool console = (stream == stdout || stream == stderr) && IsConsole(stream);
+  if (TextGoesAsUtf16(console, bytes, length) && length < 4096) {
+    wchar_t wide[4096];
+    const int units = Utf8ToUtf16(bytes, static_cast<int>(length), wide, 4096);
+    DWORD done = 0;
+    // What the C runtime holds goes first, so that the lines keep their order.
+    std::fflush(stream);
+    const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (units > 0 && WriteConsoleW(handle, wide, static_cast<DWORD>(units), &done, nullptr) != 0) {
+      return;
+    }
+  }
+  std::fwrite(bytes, 1, length, stream);
+}
 
 bool StandardOutputTakesColour() {
   // A classic console shows escape codes as they are unless told otherwise.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "report/outside_bytes.h"
 
 namespace quorlin {
@@ -62,6 +63,9 @@ void ErrorLine::Write() {
 }
 
 void ErrorLine::Append(const char* bytes, size_t length) {
+  // A piece that fits whole goes out whole: a character is never split
+  // between two writes.
+  if (length <= sizeof buffer_ && used_ + length > sizeof buffer_) Spill();
   while (length > 0) {
     if (used_ == sizeof buffer_) Spill();
     const size_t room = sizeof buffer_ - used_;
@@ -76,7 +80,7 @@ void ErrorLine::Append(const char* bytes, size_t length) {
 void ErrorLine::Spill() {
   if (!spilled_) FlushStandardOutput();
   spilled_ = true;
-  std::fwrite(buffer_, 1, used_, stderr);
+  quorlin::platform::WriteText(stderr, buffer_, used_);
   used_ = 0;
 }
 

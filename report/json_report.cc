@@ -54,8 +54,9 @@ class JsonWriter {
   /// Bytes from the file or the command line, such as a name: {"hex": ...,
   /// "text": ...}, the hex keeping every byte, the text the plain report's
   /// quoted form by `rules`, with every byte of a path that is no valid
-  /// UTF-8 escaped too, since a JSON document is UTF-8.
-  void Bytes(const char* bytes, Shown rules) {
+  /// UTF-8 escaped too, since a JSON document is UTF-8. Does not close the
+  /// object, so that a member can follow.
+  void OpenBytes(const char* bytes, Shown rules) {
     BeginObject();
     Key("hex");
     Separate();
@@ -66,21 +67,50 @@ class JsonWriter {
     std::fputc('"', out_);
     Key("text");
     Separate();
+    WriteShown(bytes, rules, true);
+  }
+
+  void Bytes(const char* bytes, Shown rules) {
+    OpenBytes(bytes, rules);
+    EndObject();
+  }
+
+  /// A disk name: its bytes, and `decoded`, the UTF-8 text it decodes to or
+  /// null.
+  void DiskName(const char* bytes, const char* decoded) {
+    OpenBytes(bytes, Shown::kAscii);
+    Key("decoded");
+    if (decoded == nullptr) {
+      Null();
+    } else {
+      Separate();
+      // The text itself, so that the parsed string is the decoded name.
+      WriteShown(decoded, Shown::kUtf8, false);
+    }
+    EndObject();
+  }
+
+  void End() { std::fputc('\n', out_); }
+
+ private:
+  // `bytes` as a JSON string of their form by `rules`: with `quoted`, the
+  // plain report's quoted form.
+  void WriteShown(const char* bytes, Shown rules, bool quoted) {
     std::fputc('"', out_);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     size_t left = std::strlen(bytes);
     while (left > 0) {
       char form[kLongestShownUnit];
       size_t formLength = 0;
-      const size_t used = ShowUnit(p, left, rules == Shown::kTerminal ? Shown::kUtf8 : rules, true,
-                                   form, &formLength);
+      const size_t used = ShowUnit(p, left, rules == Shown::kTerminal ? Shown::kUtf8 : rules,
+                                   quoted, form, &formLength);
       const unsigned char lead = static_cast<unsigned char>(form[0]);
       if (lead >= 0x80) {
         // Valid UTF-8 the report keeps: as \uXXXX, so that the document
         // stays ASCII and the parsed string is the name.
         WriteCodePoint(form, formLength);
       } else {
-        // Each backslash and quote of the form escaped once more for JSON.
+        // Each backslash and quote of the form escaped (once more) for JSON.
         for (size_t i = 0; i < formLength; ++i) {
           if (form[i] == '\\' || form[i] == '"') std::fputc('\\', out_);
           std::fputc(form[i], out_);
@@ -90,10 +120,7 @@ class JsonWriter {
       left -= used;
     }
     std::fputc('"', out_);
-    EndObject();
   }
-
-  void End() { std::fputc('\n', out_); }
 
   // One UTF-8 sequence of 2 to 4 bytes as \uXXXX, a pair of them past
   // U+FFFF.
@@ -233,7 +260,7 @@ void WriteImages(JsonWriter& json, const DiskReport& report) {
     json.Key("protected").Bool(image.writeProtected);
     json.EndObject();
     json.Key("name");
-    json.Bytes(image.name, Shown::kAscii);
+    json.DiskName(image.name, image.nameDecoded ? image.decodedName : nullptr);
     json.Key("outputsWithData").Number(image.outputsWithData);
     json.Key("notes").BeginArray();
     if (image.note != ImageNoteKind::kNone) {

@@ -47,7 +47,9 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   }
   const PlanSalvage& salvage = report.salvage;
 
-  std::printf("\nmap of image %d: the tracks quorlin reads\n", static_cast<int>(report.image));
+  std::printf("\nmap of image %d ", static_cast<int>(report.image));
+  PrintDiskName(report.images[report.image]);
+  std::printf(": the tracks quorlin reads\n");
   Line header;
   header.Add("track   C   H  R");
   for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r)

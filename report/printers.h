@@ -37,6 +37,10 @@ void FileNoteText(const DiskReport& report, char* text, int32_t size);
 void OutputNoteText(const PlanSalvage& salvage, const OutputEntry& entry, const OutputNote& note,
                     char* text, int32_t size);
 
+/// An image's disk name between quotes: decoded, where it decodes as code
+/// page 932 to text without controls, else its bytes as Shown::kAscii says.
+void PrintDiskName(const ImageEntry& image);
+
 /// The opening line of the plain report and the map: `file: "PATH"`.
 void PrintFileLine(const DiskReport& report);
 

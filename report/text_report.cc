@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "d88/sector_marks.h"
+#include "platform/files.h"
 #include "report/outside_bytes.h"
 #include "report/printers.h"
 #include "report/sector_words.h"
@@ -89,7 +90,7 @@ void PrintImages(const DiskReport& report) {
                   quorlin::d88::MediaName(image.mediaType));
     std::printf("%5d %10lld %10d  %-8s  ", static_cast<int>(index),
                 static_cast<long long>(image.offset), static_cast<int>(image.size), media);
-    PrintQuoted(image.name, false);
+    PrintDiskName(image);
     std::putchar('\n');
     if (image.note != ImageNoteKind::kNone) {
       char text[192];
@@ -228,7 +229,7 @@ void PrintQuoted(const char* text, bool keepHigh) {
     size_t formLength = 0;
     const size_t used =
         ShowUnit(p, left, keepHigh ? Shown::kTerminal : Shown::kAscii, true, form, &formLength);
-    std::fwrite(form, 1, formLength, stdout);
+    quorlin::platform::WriteText(stdout, form, formLength);
     p += used;
     left -= used;
   }
@@ -314,6 +315,14 @@ void OutputNoteText(const PlanSalvage& salvage, const OutputEntry& entry, const 
   }
   const SalvagedSlot* slots = salvage.SlotsOf(*entry.output);
   DescribeNote(slots[note.firstSlot], slots[note.lastSlot], note.kind, text, size);
+}
+
+void PrintDiskName(const ImageEntry& image) {
+  if (image.nameDecoded) {
+    PrintQuoted(image.decodedName, true);
+  } else {
+    PrintQuoted(image.name, false);
+  }
 }
 
 void PrintFileLine(const DiskReport& report) {

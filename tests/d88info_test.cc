@@ -188,6 +188,43 @@ TEST_F(D88InfoTest, NameIsShownEscaped) {
       << result.out;
 }
 
+TEST_F(D88InfoTest, DiskNamesAreDecodedWhereTheyWhollyCan) {
+  struct Case {
+    const char* name;     // the name's bytes
+    const char* shown;    // between quotes in the report and the map
+    const char* decoded;  // the JSON's decoded member
+  };
+  for (const Case& c : std::vector<Case>{
+           {"\x83Q\x81[\x83\x80", "\"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\"",
+            "\"decoded\":\"\\u30b2\\u30fc\\u30e0\""},
+           // Code page 932: a backslash and a tilde, not a yen sign and an overline.
+           {"A\x5C"
+            "B\x7E",
+            "\"A\\\\B~\"", "\"decoded\":\"A\\\\B~\""},
+           {"\x87\x40", "\"\xE2\x91\xA0\"", "\"decoded\":\"\\u2460\""},
+           {"\"Q\"", "\"\\\"Q\\\"\"", "\"decoded\":\"\\\"Q\\\"\""},
+           {"", "\"\"", "\"decoded\":\"\""},
+           // A control decodes, but is never shown: the bytes, escaped.
+           {"\x1B[2J", "\"\\x1B[2J\"", "\"decoded\":null"},
+           // A lead byte with no trail byte, and one that is no lead byte.
+           {"AB\x83", "\"AB\\x83\"", "\"decoded\":null"},
+           {"\xA0", "\"\\xA0\"", "\"decoded\":null"},
+       }) {
+    SCOPED_TRACE(c.shown);
+    const Bytes file = PlanImage().Name(c.name).Build();
+    const auto report = RunOn(file);
+    EXPECT_NE(report.out.find(std::string(" 0x00 2D   ") + c.shown + "\n"), std::string::npos)
+        << report.out;
+    const auto map = RunOn(file, {"--map"});
+    EXPECT_NE(
+        map.out.find(std::string("\nmap of image 0 ") + c.shown + ": the tracks quorlin reads\n"),
+        std::string::npos)
+        << map.out;
+    const auto json = RunOn(file, {"--json"});
+    EXPECT_NE(json.out.find(c.decoded), std::string::npos) << json.out;
+  }
+}
+
 TEST_F(D88InfoTest, FlagsWhatReadersDisagreeOn) {
   std::vector<SectorRecord> track14 = d88test::StandardTrack(14);
   track14[1].c = 9;   // R 2 claims cylinder 9

@@ -8,19 +8,10 @@ function element(tag, text, className) {
   return node;
 }
 
-function hexBytes(hex) {
-  const bytes = new Uint8Array(hex.length / 2);
-  for (let i = 0; i < bytes.length; ++i) bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
-  return bytes;
-}
-
-// Disk names are Shift_JIS more often than not.
-function diskName(bytes) {
-  try {
-    return new TextDecoder("shift_jis", { fatal: true }).decode(hexBytes(bytes.hex));
-  } catch (error) {
-    return bytes.text;
-  }
+// A disk name as the reports show it: decoded where the report could
+// decode all of it to text without controls, else its escaped bytes.
+function diskName(name) {
+  return name.decoded !== null ? name.decoded : name.text;
 }
 
 function setMessage(text, bad) {

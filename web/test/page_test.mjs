@@ -89,7 +89,7 @@ function d88infoOutputNotes(image) {
   } catch (error) {
     text = error.stdout.toString();
   }
-  const outputs = text.slice(text.indexOf("\nquorlin outputs from image 0:"));
+  const outputs = text.slice(text.indexOf("\nquorlin outputs from image 0:"), text.indexOf("\ntracks of image"));
   return outputs.split("\n").filter((line) => /^ {24}! /.test(line)).map((line) => line.slice(26));
 }
 
@@ -153,6 +153,22 @@ try {
   if (!fs.existsSync(single)) console.log("downloads:", fs.readdirSync(downloads).join(" "));
   check(fs.existsSync(single) && fs.readFileSync(single).equals(expected.MUS07),
         "one output downloads on its own, as quorlin writes it");
+
+  // --- Disk names: decoded where d88info decodes them, else its escaped bytes.
+  const names = [[0x83, 0x51, 0x81, 0x5B, 0x83, 0x80], [0x41, 0x5C, 0x42, 0x7E], [0x87, 0x40],
+                 [0x1B, 0x5B, 0x32, 0x4A], [0x41, 0x42, 0x83], [0x22, 0x51, 0x22], []];
+  for (const [index, name] of names.entries()) {
+    const named = path.join(work, `named-${index}.d88`);
+    const bytes = Buffer.from(fs.readFileSync(sample));
+    bytes.fill(0, 0, 17);
+    Buffer.from(name).copy(bytes, 0);
+    fs.writeFileSync(named, bytes);
+    const reported = JSON.parse(execFileSync(native("d88info"), ["--json", named]).toString()).images[0].name;
+    const want = reported.decoded !== null ? reported.decoded : reported.text;
+    await pick(named);
+    const shown = await page.$eval("#images tbody td:last-child", (td) => td.textContent);
+    check(shown === want, `the name ${reported.hex} is shown as d88info shows it (${shown})`);
+  }
 
   // --- The damaged image: its cells marked, d88info's notes.
   await pick(damaged);
