@@ -20,6 +20,26 @@ function slotDetails(output, slot) {
   return text;
 }
 
+// What a cell no output uses says: the ID and status of the first record
+// of the track that carries its R, or that none of the track's does.
+function unusedDetails(track, trackIndex, c, h, r, look) {
+  const records = track?.records ?? [];
+  const record = records.find((candidate) => candidate.r === r);
+  if (record === undefined && look.mark === "unused") {
+    return `C ${c} H ${h} R ${r}, track ${trackIndex}: no output uses it; its record is listed ` +
+        "under an earlier track";
+  }
+  if (record === undefined) {
+    return `C ${c} H ${h} R ${r}, track ${trackIndex}: no record of the track carries ` +
+        `this R; ${look.text}`;
+  }
+  let text = `C ${record.c} H ${record.h} R ${record.r} N ${record.n}, track ${trackIndex}: ` +
+      `no output uses it; status ${hex2(record.status)} (${record.statusMeaning})`;
+  if (record.deleted) text += ", deleted data";
+  if (record.singleDensity) text += ", single density";
+  return text;
+}
+
 function drawMap(report) {
   const head = document.querySelector("#map thead");
   const body = document.querySelector("#map tbody");
@@ -64,7 +84,8 @@ function drawMap(report) {
       } else {
         kind = present.has(r) ? "unused" : "absent";
         code = marks[kind].sample;
-        text = `track ${trackIndex}, R ${r}: ${marks[kind].text}`;
+        const [c, h] = geometry.get(trackIndex);
+        text = unusedDetails(tracks.get(trackIndex), trackIndex, c, h, r, marks[kind]);
       }
       const cell = element("td", code, "cell " + kind);
       cell.tabIndex = 0;

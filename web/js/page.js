@@ -31,33 +31,38 @@ function download(blob, name) {
 }
 
 
+// The outputs as a list: each one's name, size and state on a line that
+// wraps when narrow, its download, and d88info's notes below.
 function drawOutputs(fileName, report, outputs) {
-  const body = document.querySelector("#outputs tbody");
-  body.replaceChildren();
+  const list = document.getElementById("outputs");
+  list.replaceChildren();
   const downloads = !report.quorlin.writesNothing;
   document.getElementById("zip").hidden = !downloads;
   report.outputs.forEach((output, index) => {
-    const row = element("tr", undefined, output.filler !== null ? "filler-only" : "");
-    row.appendChild(element("td", output.name, "mono"));
-    row.appendChild(element("td", String(output.length)));
-    row.appendChild(element("td", String(output.found)));
+    const item = element("li", undefined, output.filler !== null ? "filler-only" : "");
+    const line = element("div", undefined, "line");
+    line.appendChild(element("span", output.name, "name mono"));
+    line.appendChild(element("span", `${output.found} of ${output.length} bytes`));
     const lacking = output.length - output.found;
-    row.appendChild(element("td", (output.complete ? "complete"
+    line.appendChild(element("span", (output.complete ? "complete"
         : `lacks ${lacking} ${lacking === 1 ? "byte" : "bytes"}`) +
-        (output.filler !== null ? `, only filler (${hex2(output.filler)})` : "")));
-    const notes = element("td", undefined, "note");
-    for (const note of output.notes) notes.appendChild(element("div", note.text));
-    row.appendChild(notes);
-    const cell = element("td");
-    body.appendChild(row);
-    row.appendChild(cell);
-    if (!downloads) return;
-    const button = element("button", "Download");
-    button.type = "button";
-    button.dataset.output = output.name;
-    button.addEventListener("click", () => download(
-        new Blob([outputs[index]], { type: "application/octet-stream" }), output.name));
-    cell.appendChild(button);
+        (output.filler !== null ? `, only filler (${hex2(output.filler)})` : ""), "state"));
+    item.appendChild(line);
+    if (downloads) {
+      const button = element("button", "Download", "plain");
+      button.type = "button";
+      button.dataset.output = output.name;
+      button.setAttribute("aria-label", `Download ${output.name}`);
+      button.addEventListener("click", () => download(
+          new Blob([outputs[index]], { type: "application/octet-stream" }), output.name));
+      line.appendChild(button);
+    }
+    if (output.notes.length > 0) {
+      const notes = element("div", undefined, "note");
+      for (const note of output.notes) notes.appendChild(element("div", note.text));
+      item.appendChild(notes);
+    }
+    list.appendChild(item);
   });
   document.getElementById("zip").onclick = () => download(
       storedZip(report.outputs.map((output, index) => ({ name: output.name, bytes: outputs[index] }))),

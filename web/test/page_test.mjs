@@ -185,6 +185,15 @@ try {
   const details = await page.$eval("#details", (d) => d.textContent);
   check(/C 7 H 0 R 10 N 1, track 14/.test(details) && /0xB0/.test(details),
         "a cell reached by the keyboard shows its C H R N, track and status");
+  // Track 0's R 1 feeds no output; R 16 of track 52 is absent from the image.
+  await page.hover("#map tbody tr:nth-child(1) td.cell:nth-of-type(1)");
+  const unused = await page.$eval("#details", (d) => d.textContent);
+  check(unused === "C 0 H 0 R 1 N 1, track 0: no output uses it; status 0x00 (no error)",
+        `a cell no output uses, under the pointer, shows its C H R N, track and status (${unused})`);
+  await page.focus("#map tbody tr:nth-child(2) td.cell:nth-of-type(1)");
+  const focused = await page.$eval("#details", (d) => d.textContent);
+  check(/^C 1 H 1 R 1 N 1, track 3: no output uses it; status 0x00/.test(focused),
+        `the details follow the keyboard as well as the pointer (${focused})`);
   const notes = await page.$$eval("#outputs .note div", (all) => all.map((n) => n.textContent));
   const expectedNotes = d88infoOutputNotes(damaged);
   check(notes.join("\n") === expectedNotes.join("\n"),
@@ -204,8 +213,8 @@ try {
         "holds data in the image, only filler bytes", "the verdict counts the filler");
   const fillerKinds = await page.$$eval("#map td.cell", (cells) => cells.map((cell) => cell.dataset.kind));
   check(fillerKinds.filter((kind) => kind === "filler").length === 117, "every sector read is marked filler");
-  check(await page.$$eval("#outputs tr.filler-only", (rows) => rows.length) === 24,
-        "every output is marked filler in the table");
+  check(await page.$$eval("#outputs li.filler-only", (rows) => rows.length) === 24,
+        "every output is marked filler in the list");
   check(await page.$$eval("#outputs button[data-output]", (all) => all.length) === 0 &&
         await page.$eval("#zip", (zip) => zip.hidden), "and nothing downloads");
   check(await page.$eval("#legend", (legend) => /DE=filler/.test(legend.textContent)),
@@ -290,6 +299,22 @@ try {
   await pick(huge);
   check(/larger than the 256 MiB/.test(await page.$eval("#message", (m) => m.textContent)),
         "a file above 256 MiB is refused");
+
+  // --- Any screen: the page itself never scrolls sideways; the map scrolls in
+  // its own box where it must.
+  for (const width of [1280, 360]) {
+    await page.setViewport({ width, height: 800 });
+    for (const [index, image] of [sample, damaged, twoImages].entries()) {
+      const copy = path.join(work, `at-${width}-${index}.d88`);
+      fs.copyFileSync(image, copy);
+      await pick(copy);
+      const sideways = await page.evaluate(
+          () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+      check(sideways <= 0, `at ${width} pixels the page does not scroll sideways with ` +
+            `${path.basename(image)} (${sideways} pixels over)`);
+    }
+  }
+  await page.setViewport({ width: 800, height: 600 });
 
   check(requests.length === 0, `no request to any other origin (${requests.join(" ")})`);
   check(errors.length === 0, `no error on the page (${errors.join(" | ")})`);
