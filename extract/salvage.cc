@@ -90,12 +90,12 @@ static_assert(PlanIsSound(), "a cut of the plan has a bad size code, skip or len
 
 }  // namespace
 
-namespace {
-
-// Sums up each output from its slots: the bytes found, the first failed
-// read, and whether the bytes found hold one value or more.
-void SumOutputs(PlanSalvage* salvage) {
+void SumUpOutputs(PlanSalvage* salvage) {
+  salvage->readError = 0;
   for (SalvagedOutput& output : salvage->outputs) {
+    output.found = 0;
+    output.readError = 0;
+    output.holdsData = false;
     int32_t firstValue = -1;
     for (int32_t i = 0; i < output.slotCount; ++i) {
       const SalvagedSlot& slot = salvage->slots[output.firstSlot + i];
@@ -114,8 +114,6 @@ void SumOutputs(PlanSalvage* salvage) {
     output.fillerValue = output.filler ? static_cast<uint8_t>(firstValue) : 0;
   }
 }
-
-}  // namespace
 
 void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
   std::memset(area, 0, static_cast<size_t>(kPlanBytes));
@@ -188,7 +186,7 @@ void FinishSalvage(PlanSalvage* salvage) {
     }
     slot.problem = ProblemOf(slot, lookup.result, readFailed);
   }
-  SumOutputs(salvage);
+  SumUpOutputs(salvage);
 }
 
 void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {

@@ -127,6 +127,11 @@ void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvag
 /// Works out every slot and output from what the sweep found.
 void FinishSalvage(PlanSalvage* salvage);
 
+/// Sums up each output of `salvage` from its slots, whose bytes are in
+/// place: the bytes found, the first failed read, whether the bytes found
+/// hold one value or more; and the salvage's first failed read.
+void SumUpOutputs(PlanSalvage* salvage);
+
 /// Reads every output of the plan from the current image of `image` into
 /// `area` (kPlanBytes bytes; zeroed here first) and describes every slot.
 /// Each output occupies its cut's `skip + length` bytes there, in plan

@@ -1,0 +1,186 @@
+#include "extract/merge.h"
+
+#include <cstring>
+
+namespace quorlin {
+
+namespace {
+
+bool Full(const SectorCopy& copy, int32_t size) {
+  return copy.bytes != nullptr && copy.delivered >= size;
+}
+
+bool Good(const SectorCopy& copy, int32_t size) { return Full(copy, size) && !copy.flagged; }
+
+bool Same(const SectorCopy& a, const SectorCopy& b, int32_t size) {
+  return std::memcmp(a.bytes, b.bytes, static_cast<size_t>(size)) == 0;
+}
+
+// Of the copies `counted` allows, the dump whose whole value most of them
+// hold; among values held equally often, the one an earlier dump holds.
+template <typename Counted>
+int32_t MostHeldValue(const SectorCopy* copies, int32_t dumpCount, int32_t size, Counted counted) {
+  int32_t best = -1;
+  int32_t bestCount = 0;
+  for (int32_t d = 0; d < dumpCount; ++d) {
+    if (!counted(copies[d])) continue;
+    int32_t count = 0;
+    for (int32_t e = 0; e < dumpCount; ++e) {
+      if (counted(copies[e]) && Same(copies[d], copies[e], size)) ++count;
+    }
+    // Dumps in order and a strict test: the earliest holder wins a tie.
+    if (count > bestCount) {
+      best = d;
+      bestCount = count;
+    }
+  }
+  return best;
+}
+
+// Each byte the value most full copies hold there; a tie to the value an
+// earlier dump holds.
+void VoteBytes(const SectorCopy* copies, int32_t dumpCount, int32_t size, uint8_t* out) {
+  for (int32_t i = 0; i < size; ++i) {
+    int32_t counts[256] = {};
+    int32_t most = 0;
+    for (int32_t d = 0; d < dumpCount; ++d) {
+      if (!Full(copies[d], size)) continue;
+      const int32_t count = ++counts[copies[d].bytes[i]];
+      if (count > most) most = count;
+    }
+    for (int32_t d = 0; d < dumpCount; ++d) {
+      if (Full(copies[d], size) && counts[copies[d].bytes[i]] == most) {
+        out[i] = copies[d].bytes[i];
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+MergeChoice MergeSector(const SectorCopy* copies, int32_t dumpCount, int32_t size, uint8_t* out) {
+  std::memset(out, 0, static_cast<size_t>(size));
+  MergeChoice choice;
+  auto take = [&](int32_t dump, int32_t bytes) {
+    std::memcpy(out, copies[dump].bytes, static_cast<size_t>(bytes));
+    choice.source = dump;
+    choice.delivered = bytes;
+  };
+
+  int32_t firstGood = -1;
+  bool goodDiffer = false;
+  int32_t firstFull = -1;
+  int32_t fullCount = 0;
+  bool fullSame = true;
+  for (int32_t d = 0; d < dumpCount; ++d) {
+    if (Good(copies[d], size)) {
+      if (firstGood < 0) {
+        firstGood = d;
+      } else if (!Same(copies[d], copies[firstGood], size)) {
+        goodDiffer = true;
+      }
+    }
+    if (Full(copies[d], size)) {
+      if (firstFull < 0) {
+        firstFull = d;
+      } else if (!Same(copies[d], copies[firstFull], size)) {
+        fullSame = false;
+      }
+      ++fullCount;
+    }
+  }
+
+  if (firstGood >= 0 && goodDiffer) {
+    choice.label = MergeLabel::kConflict;
+    take(MostHeldValue(copies, dumpCount, size,
+                       [size](const SectorCopy& copy) { return Good(copy, size); }),
+         size);
+  } else if (firstGood >= 0) {
+    choice.label = firstGood == 0 ? MergeLabel::kGoodInFirst : MergeLabel::kTakenFrom;
+    take(firstGood, size);
+  } else if (fullCount >= 2 && fullSame) {
+    choice.label = MergeLabel::kFlaggedSame;
+    take(firstFull, size);
+  } else if (fullCount >= 3) {
+    choice.label = MergeLabel::kVoted;
+    VoteBytes(copies, dumpCount, size, out);
+    choice.source = firstFull;
+    choice.delivered = size;
+  } else if (fullCount >= 1) {
+    choice.label = MergeLabel::kFlagged;
+    take(firstFull, size);
+  } else {
+    // The earliest of the longest copies, as one file would give it.
+    int32_t longest = -1;
+    for (int32_t d = 0; d < dumpCount; ++d) {
+      if (copies[d].bytes == nullptr) continue;
+      if (longest < 0 || copies[d].delivered > copies[longest].delivered) longest = d;
+    }
+    if (longest >= 0) {
+      choice.label = MergeLabel::kShort;
+      take(longest, copies[longest].delivered);
+    } else {
+      choice.label = MergeLabel::kMissing;
+    }
+  }
+  return choice;
+}
+
+void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedPlan* merged) {
+  std::memset(area, 0, static_cast<size_t>(kPlanBytes));
+  PlanSalvage& salvage = merged->salvage;
+  int32_t slotIndex = 0;
+  int32_t areaAt = 0;
+  for (int32_t index = 0; index < kPlanOutputCount; ++index) {
+    const PlannedCut& cut = ExtractionPlan[index];
+    SalvagedOutput& output = salvage.outputs[index];
+    output = SalvagedOutput();
+    output.cut = &cut;
+    output.run = area + areaAt;
+    output.firstSlot = slotIndex;
+    const int32_t sectorSize = quorlin::D88Image::SectorLength(cut.n);
+    output.slotCount = (cut.length + sectorSize - 1) / sectorSize;
+    for (int32_t k = 0; k < output.slotCount; ++k, ++slotIndex) {
+      SectorCopy copies[kMaxDumps];
+      int32_t failedRead = 0;
+      for (int32_t d = 0; d < dumpCount; ++d) {
+        const SalvagedSlot& slot = dumps[d].slots[slotIndex];
+        if (slot.readError != 0 && failedRead == 0) failedRead = slot.readError;
+        // A failed read gives no copy, nor does an ID the walk never met.
+        if (!slot.found || slot.readError != 0) continue;
+        copies[d].bytes = dumps[d].area + areaAt + slot.at;
+        copies[d].delivered = slot.delivered;
+        copies[d].flagged = slot.flags != 0;
+      }
+      const SalvagedSlot& first = dumps[0].slots[slotIndex];
+      const MergeChoice choice = MergeSector(copies, dumpCount, first.size, output.run + first.at);
+      SalvagedSlot& slot = salvage.slots[slotIndex];
+      slot = dumps[choice.source >= 0 ? choice.source : 0].slots[slotIndex];
+      slot.delivered = choice.delivered;
+      slot.readError = 0;
+      if (choice.label == MergeLabel::kMissing && failedRead != 0) {
+        slot.problem = SlotProblem::kUnreadable;
+        slot.readError = failedRead;
+      } else if (slot.delivered >= slot.size) {
+        slot.problem = SlotProblem::kNone;
+      }
+      merged->labels[slotIndex] = choice.label;
+      merged->sources[slotIndex] = choice.source;
+    }
+    areaAt += cut.skip + cut.length;
+  }
+  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    bool first = true;
+    for (int32_t j = 0; j < i && first; ++j) {
+      const SalvagedSlot& a = salvage.slots[i];
+      const SalvagedSlot& b = salvage.slots[j];
+      first = !(a.track == b.track && a.id.c == b.id.c && a.id.h == b.id.h && a.id.r == b.id.r &&
+                a.id.n == b.id.n);
+    }
+    merged->firstOfSector[i] = first;
+  }
+  SumUpOutputs(&salvage);
+}
+
+}  // namespace quorlin

@@ -1,0 +1,79 @@
+// Several dumps of one disk as one: each sector of the 24 outputs taken
+// from a dump that holds it well, voted where every copy is flagged, and
+// labelled by how it was decided. The rule is written here and nowhere
+// else.
+#ifndef QUORLIN_EXTRACT_MERGE_H_
+#define QUORLIN_EXTRACT_MERGE_H_
+
+#include <cstdint>
+
+#include "extract/salvage.h"
+
+namespace quorlin {
+
+/// Dumps one merge takes, at most.
+inline constexpr int32_t kMaxDumps = 16;
+
+/// How a sector of the merged outputs was decided, in the order the rule
+/// tests them (and the summary counts them).
+enum class MergeLabel : uint8_t {
+  kConflict,     ///< good copies differ: the value most of them hold
+  kGoodInFirst,  ///< good copies agree, and the first dump holds one
+  kTakenFrom,    ///< good copies agree; the earliest that holds one is a later dump
+  kFlaggedSame,  ///< no good copy; two or more full copies, all flagged and the same
+  kVoted,        ///< no good copy; three or more full copies, voted byte by byte
+  kFlagged,      ///< no good copy; fewer than three full copies: the earliest
+  kShort,        ///< no full copy: the earliest of the longest
+  kMissing,      ///< no copy in any dump: zeros
+};
+inline constexpr int32_t kMergeLabelCount = 8;
+
+/// One dump's copy of a sector: what the reader found for its ID there.
+struct SectorCopy {
+  const uint8_t* bytes = nullptr;  ///< nullptr: the dump gives no copy
+  int32_t delivered = 0;           ///< bytes of it in the file
+  bool flagged = false;            ///< the dump flags it (status, deleted, density)
+};
+
+/// What the rule decides for one sector.
+struct MergeChoice {
+  MergeLabel label = MergeLabel::kMissing;
+  /// The dump whose copy (or, for kConflict, whose value) is taken; for
+  /// kVoted the earliest full copy; -1 for kMissing.
+  int32_t source = -1;
+  int32_t delivered = 0;  ///< bytes of `out` that came from the dumps
+};
+
+/// Decides a sector of `size` bytes from the copies of `dumpCount` dumps
+/// (`copies[d]` is dump d's), in dump order, and writes its bytes to `out`
+/// (`size` bytes; zero past `delivered`).
+MergeChoice MergeSector(const SectorCopy* copies, int32_t dumpCount, int32_t size, uint8_t* out);
+
+/// The merged outputs, with each slot's label and source.
+struct MergedPlan {
+  PlanSalvage salvage;  ///< as if read from one image: its slots are the sources'
+  MergeLabel labels[kPlanSlotCount] = {};
+  int32_t sources[kPlanSlotCount] = {};
+  /// Each slot's label once per sector: false for a slot whose sector an
+  /// earlier slot of the plan reads too.
+  bool firstOfSector[kPlanSlotCount] = {};
+};
+
+/// What one dump read of the plan: its slots and the area (kPlanBytes
+/// bytes) SalvagePlan read them into.
+struct DumpRead {
+  const SalvagedSlot* slots = nullptr;  ///< kPlanSlotCount of them, in plan order
+  const uint8_t* area = nullptr;
+};
+
+/// Merges `dumpCount` dumps, each read by SalvagePlan into an area of its
+/// own, into `area` (kPlanBytes bytes): `merged->salvage` then holds the
+/// merged outputs as one image's salvage would, found, filler and data
+/// worked out again. A slot no dump has a copy of keeps the first dump's
+/// problem, and the first failed read of it among the dumps: such an
+/// output is not written, as for one file.
+void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedPlan* merged);
+
+}  // namespace quorlin
+
+#endif  // QUORLIN_EXTRACT_MERGE_H_
