@@ -183,4 +183,51 @@ void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedP
   SumUpOutputs(&salvage);
 }
 
+void CountLabels(const MergedPlan& merged, int32_t* counts) {
+  for (int32_t i = 0; i < kMergeLabelCount; ++i) counts[i] = 0;
+  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    if (merged.firstOfSector[i]) ++counts[static_cast<int32_t>(merged.labels[i])];
+  }
+}
+
+void TracksToReadAgain(const MergedPlan& merged, bool* reread) {
+  for (int32_t t = 0; t < quorlin::D88Image::kTrackCount; ++t) reread[t] = false;
+  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    const MergeLabel label = merged.labels[i];
+    const int32_t track = merged.salvage.slots[i].track;
+    const bool again = label == MergeLabel::kFlagged || label == MergeLabel::kShort ||
+                       label == MergeLabel::kMissing;
+    if (again && track >= 0 && track < quorlin::D88Image::kTrackCount) reread[track] = true;
+  }
+}
+
+bool MergeLacksSectors(const MergedPlan& merged) {
+  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    const MergeLabel label = merged.labels[i];
+    if (label == MergeLabel::kConflict || label == MergeLabel::kShort ||
+        label == MergeLabel::kMissing) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t LastOfLabelRun(const MergedPlan& merged, const SalvagedOutput& output, int32_t first) {
+  const int32_t base = output.firstSlot;
+  int32_t last = first;
+  while (last + 1 < output.slotCount) {
+    const SalvagedSlot& a = merged.salvage.slots[base + last];
+    const SalvagedSlot& b = merged.salvage.slots[base + last + 1];
+    const MergeLabel label = merged.labels[base + last];
+    const bool same = b.track == a.track && b.id.c == a.id.c && b.id.h == a.id.h &&
+                      b.id.n == a.id.n && b.id.r == a.id.r + 1 &&
+                      merged.labels[base + last + 1] == label &&
+                      (label != MergeLabel::kTakenFrom ||
+                       merged.sources[base + last + 1] == merged.sources[base + last]);
+    if (!same) break;
+    ++last;
+  }
+  return last;
+}
+
 }  // namespace quorlin

@@ -74,6 +74,25 @@ struct DumpRead {
 /// output is not written, as for one file.
 void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedPlan* merged);
 
+/// How many sectors, each counted once, carry each label (`counts` has
+/// kMergeLabelCount entries, in the labels' order).
+void CountLabels(const MergedPlan& merged, int32_t* counts);
+
+/// The tracks worth reading again (one flag per track index): those of a
+/// sector flagged, short or missing. A sector flagged the same in every
+/// dump is left out: another read will not change it.
+void TracksToReadAgain(const MergedPlan& merged, bool* reread);
+
+/// Whether any sector is a conflict, short or missing: the run is not
+/// whole (exit status 2).
+bool MergeLacksSectors(const MergedPlan& merged);
+
+/// The last slot of the run that begins at slot `first` of `output` (an
+/// index among its slots): the slots after it on the same track with the
+/// same C, H and N, each R one more than the last, the same label and,
+/// for kTakenFrom, the same source.
+int32_t LastOfLabelRun(const MergedPlan& merged, const SalvagedOutput& output, int32_t first);
+
 }  // namespace quorlin
 
 #endif  // QUORLIN_EXTRACT_MERGE_H_

@@ -46,8 +46,8 @@ void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, cha
   if (flags & kFlagSingleDensity) add("single density");
 }
 
-void DescribeNote(const SalvagedSlot& first, const SalvagedSlot& last, NoteKind kind, char* text,
-                  int32_t size) {
+int32_t DescribeSectors(const SalvagedSlot& first, const SalvagedSlot& last, char* text,
+                        int32_t size) {
   const size_t room = static_cast<size_t>(size);
   int used = 0;
   if (last.id.r != first.id.r) {
@@ -61,7 +61,14 @@ void DescribeNote(const SalvagedSlot& first, const SalvagedSlot& last, NoteKind 
                       static_cast<int>(first.id.h), static_cast<int>(first.id.r),
                       static_cast<int>(first.id.n), static_cast<int>(first.track));
   }
-  if (used < 0 || static_cast<size_t>(used) >= room) return;
+  return used < 0 || static_cast<size_t>(used) >= room ? -1 : used;
+}
+
+void DescribeNote(const SalvagedSlot& first, const SalvagedSlot& last, NoteKind kind, char* text,
+                  int32_t size) {
+  const size_t room = static_cast<size_t>(size);
+  const int32_t used = DescribeSectors(first, last, text, size);
+  if (used < 0) return;
   char* what = text + used;
   const int32_t left = size - used;
   if (kind == NoteKind::kProblem) {

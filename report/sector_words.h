@@ -18,6 +18,11 @@ void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size);
 void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, char* text,
                    int32_t size);
 
+/// "C c H h R r[-r2] N n, track t: " for slots `first` to `last`; returns
+/// its length, or -1 when it does not fit.
+int32_t DescribeSectors(const SalvagedSlot& first, const SalvagedSlot& last, char* text,
+                        int32_t size);
+
 /// The whole text of the note of `kind` on slots `first` to `last`, as both
 /// programs print it: "C c H h R r[-r2] N n, track t: " and then the
 /// problem, or the flags and "; its bytes may be wrong".

@@ -6,6 +6,7 @@
 #include "extract/sector_notes.h"
 #include "platform/files.h"
 #include "report/error_line.h"
+#include "report/merge_words.h"
 #include "report/sector_words.h"
 #include "report/verdict_words.h"
 #include "tool/output_file.h"
@@ -32,15 +33,42 @@ void ReportFlaggedSectors(const PlanSalvage& salvage, const SalvagedOutput& outp
   }
 }
 
+// One line per run of the output's sectors with the same label, but for
+// those good in the first dump.
+void ReportMergeLabels(const MergeView& merge, const SalvagedOutput& output) {
+  const MergedPlan& plan = *merge.plan;
+  const SalvagedSlot* slots = plan.salvage.SlotsOf(output);
+  for (int32_t i = 0; i < output.slotCount; ++i) {
+    const int32_t last = LastOfLabelRun(plan, output, i);
+    const MergeLabel label = plan.labels[output.firstSlot + i];
+    if (label != MergeLabel::kGoodInFirst) {
+      char sectors[96];
+      DescribeSectors(slots[i], slots[last], sectors, sizeof sectors);
+      ErrorLine line;
+      line.Text("quorlin: ").Text(output.cut->name).Text(": ").Text(sectors);
+      line.Text(MergeLabelWords(label));
+      if (label == MergeLabel::kTakenFrom) {
+        line.Text(" ").Path(merge.paths[plan.sources[output.firstSlot + i]]);
+      }
+      line.Write();
+    }
+    i = last;
+  }
+}
+
 }  // namespace
 
 void BeginCuts() { BeginOutputs(); }
 
-bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output,
-             const quorlin::FileId& image) {
+bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output, const FilesRead& read,
+             const MergeView* merge) {
   const PlannedCut& cut = *output.cut;
   std::printf("cutting ... %s\n", cut.name);
-  ReportFlaggedSectors(salvage, output);
+  if (merge != nullptr) {
+    ReportMergeLabels(*merge, output);
+  } else {
+    ReportFlaggedSectors(salvage, output);
+  }
   if (output.filler) {
     char filler[kVerdictTextSize];
     FillerText(output, filler, sizeof filler);
@@ -57,7 +85,7 @@ bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output,
     return false;
   }
   switch (WriteOutput(cut.name, output.run + cut.skip, cut.length, output.found == 0, output.filler,
-                      image)) {
+                      read)) {
     case Written::kFailed: return false;
     case Written::kKeptNothingFound:
       ErrorLine()
@@ -75,6 +103,7 @@ bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output,
       return false;
     case Written::kWritten: break;
   }
+  if (output.found < cut.length && merge != nullptr) return false;
   if (output.found < cut.length) {
     ErrorLine()
         .Text("quorlin: ")

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "d88/d88_image.h"
+#include "extract/merge.h"
 #include "extract/salvage.h"
+#include "tool/output_file.h"
 
 namespace quorlin {
 
@@ -27,9 +29,20 @@ void BeginCuts();
 /// Reports each of these, and an output that lacks bytes, on standard
 /// error, and then returns false; true when the output was written
 /// complete.
-/// `image` is the identity of the file being read: it is never an output.
-bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output,
-             const quorlin::FileId& image);
+/// `read` are the files being read: none is ever an output.
+///
+/// With `merge` (a run of several dumps, whose merged outputs `salvage`
+/// holds), a line for each run of its sectors with the same label other
+/// than good in the first dump takes the place of the flagged-sector lines,
+/// and no shortfall line is written: the labels say it.
+bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output, const FilesRead& read,
+             const struct MergeView* merge = nullptr);
+
+/// A merge, as the lines of its outputs name it.
+struct MergeView {
+  const MergedPlan* plan = nullptr;
+  const char* const* paths = nullptr;  ///< each dump's path, by index
+};
 
 }  // namespace quorlin
 

@@ -65,6 +65,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules) {
     const bool option = !optionsEnded && argument[0] == '-' && argument[1] != '\0';
     if (!option) {
       line.path = argument;
+      if (line.pathCount < kMaxPaths) line.paths[line.pathCount] = argument;
       ++line.pathCount;
       continue;
     }
@@ -86,6 +87,8 @@ CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules) {
       TakeDirectory(value(), &line);
     } else if (rules.directory && std::strncmp(argument, "-C", 2) == 0) {
       TakeDirectory(argument + 2, &line);
+    } else if (rules.merge && std::strcmp(argument, "--merge") == 0) {
+      line.merge = true;
     } else if (rules.forms && std::strcmp(argument, "--map") == 0) {
       line.form = ReportForm::kMap;
       ++line.formCount;

@@ -11,7 +11,12 @@ namespace quorlin {
 struct OptionRules {
   bool directory = false;  ///< -C DIR (quorlin)
   bool forms = false;      ///< --map and --json (d88info)
+  bool merge = false;      ///< --merge, which takes several paths
 };
+
+/// Paths kept of a command line: a merge's most dumps, and one more to
+/// tell too many.
+inline constexpr int32_t kMaxPaths = 17;
 
 /// What is wrong with a command line, in the order met.
 enum class OptionError : uint8_t {
@@ -35,8 +40,10 @@ struct CommandLine {
 
   const char* path = nullptr;  ///< the last path given
   int32_t pathCount = 0;
-  int32_t image = 0;                ///< --image N, 0 without
-  const char* directory = nullptr;  ///< -C DIR, or nullptr
+  const char* paths[kMaxPaths] = {};  ///< the first kMaxPaths paths, in order
+  bool merge = false;                 ///< --merge
+  int32_t image = 0;                  ///< --image N, 0 without
+  const char* directory = nullptr;    ///< -C DIR, or nullptr
   ReportForm form = ReportForm::kText;
   int32_t formCount = 0;  ///< --map and --json given, together
 };

@@ -22,14 +22,16 @@ bool copyLeftBehind = false;
 // replaced. Nothing is written through a link or into anything but a
 // regular file, and never into the image being read.
 const char* WhyNotReplaced(quorlin::platform::EntryKind kind,
-                           const quorlin::platform::FileIdentity& identity,
-                           const quorlin::FileId& image) {
+                           const quorlin::platform::FileIdentity& identity, const FilesRead& read) {
   switch (kind) {
     case quorlin::platform::EntryKind::kAbsent: return nullptr;
     case quorlin::platform::EntryKind::kRegularFile:
-      return identity.volume == image.volume && identity.index == image.index
-                 ? "Is the image being read"
-                 : nullptr;
+      for (int32_t i = 0; i < read.count; ++i) {
+        if (identity.volume == read.ids[i].volume && identity.index == read.ids[i].index) {
+          return "Is the image being read";
+        }
+      }
+      return nullptr;
     case quorlin::platform::EntryKind::kDirectory: return "Is a directory";
     case quorlin::platform::EntryKind::kLink: return "Is a symbolic link";
     case quorlin::platform::EntryKind::kOther: break;
@@ -61,7 +63,7 @@ bool ExistingHoldsData(const char* name, int64_t existingSize, int32_t outputLen
 void BeginOutputs() { copyLeftBehind = false; }
 
 Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool nothingFound,
-                    bool filler, const quorlin::FileId& image) {
+                    bool filler, const FilesRead& read) {
   quorlin::platform::EntryKind kind = quorlin::platform::EntryKind::kAbsent;
   quorlin::platform::FileIdentity identity;
   quorlin::platform::FileOwnership ownership;
@@ -72,7 +74,7 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
     ReportWriteFailure(name, quorlin::platform::ErrorText(error));
     return Written::kFailed;
   }
-  if (const char* refusal = WhyNotReplaced(kind, identity, image)) {
+  if (const char* refusal = WhyNotReplaced(kind, identity, read)) {
     ReportWriteFailure(name, refusal);
     return Written::kFailed;
   }

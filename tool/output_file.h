@@ -10,6 +10,13 @@
 
 namespace quorlin {
 
+/// The files being read (one image, or the dumps of a merge): none of them
+/// is ever an output.
+struct FilesRead {
+  const quorlin::FileId* ids = nullptr;
+  int32_t count = 0;
+};
+
 /// What became of an output's file.
 enum class Written { kWritten, kKeptNothingFound, kKeptHoldsData, kFailed };
 
@@ -21,12 +28,11 @@ void BeginOutputs();
 /// so that a failure leaves an existing file as it was. An existing regular
 /// file is kept as it is when `nothingFound`, and when the output is
 /// `filler` and the file holds data; a link, a directory, any other kind, a
-/// read-only file and the file `image` (the image being read) are left
-/// alone. Reports every failure and refusal (kFailed) on standard error;
-/// the callers say the two kinds of keeping. After a temporary file that
-/// could not be removed, no later call of the run makes another.
+/// read-only file and the files being read are left alone. Reports every failure and refusal
+/// (kFailed) on standard error; the callers say the two kinds of keeping. After a temporary file
+/// that could not be removed, no later call of the run makes another.
 Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool nothingFound,
-                    bool filler, const quorlin::FileId& image);
+                    bool filler, const FilesRead& read);
 
 }  // namespace quorlin
 

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "extract/merge.h"
 #include "extract/plan.h"
 #include "extract/verdict.h"
 #include "platform/files.h"
 #include "report/error_line.h"
+#include "report/merge_words.h"
 #include "report/verdict_words.h"
 #include "tool/cut.h"
 #include "tool/options.h"
@@ -17,6 +19,7 @@ namespace quorlin {
 namespace {
 
 constexpr char kUsageText[] = "Usage: quorlin [d88file]";
+constexpr char kMergeCountText[] = "quorlin: --merge takes 2 to 16 dumps";
 
 // "ファイルをオープンできません." in Shift_JIS: the file cannot be opened.
 constexpr char kOpenFailureText[] =
@@ -30,6 +33,7 @@ constexpr char kOpenFailureUtf8[] =
 
 constexpr char kHelpText[] =
     "Usage: quorlin [OPTIONS] IMAGE.d88\n"
+    "       quorlin [OPTIONS] --merge IMAGE.d88 MORE.d88...\n"
     "\n"
     "Cuts 24 fixed runs of 256-byte sectors out of a disk image in the D88 file\n"
     "IMAGE.d88 (the first, unless told) and writes each run as a raw file into\n"
@@ -61,6 +65,10 @@ constexpr char kHelpText[] =
     "  --image N   cut from image N of the file (0 to 63), as d88info numbers\n"
     "              them; without it image 0\n"
     "  -C DIR      write the outputs into DIR instead of the current directory\n"
+    "  --merge     take 2 to 16 dumps of one disk, IMAGE.d88 and more: each\n"
+    "              sector from a dump that holds it well, voted where every\n"
+    "              copy is flagged; says how each was decided and which tracks\n"
+    "              to read again\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "\n"
@@ -75,6 +83,15 @@ static_assert(kPlanBytes <= kTransferBufferSize, "the plan does not fit the tran
 // cleared per run), and the room for the other images' counts.
 uint8_t TransferStorage[kTransferBufferSize];
 ImageCountStorage CountingStorage;
+
+// What a merge keeps of each dump: the area its outputs were read into and
+// its slots; plain bytes, so that the storage costs nothing until used.
+struct DumpStorage {
+  uint8_t area[kPlanBytes];
+  alignas(SalvagedSlot) unsigned char slots[sizeof(SalvagedSlot) * kPlanSlotCount];
+};
+DumpStorage DumpsStorage[kMaxDumps];
+alignas(MergedPlan) unsigned char MergedStorage[sizeof(MergedPlan)];
 
 // The run, for the life of the process: the reader, TransferBuffer, what
 // was read of the outputs, and the room for the other images' counts. At
@@ -161,61 +178,36 @@ bool PointToImageWithData(const char* path, const RunVerdict& verdict) {
   return error == 0;
 }
 
+// Opens `path` in the reader; says why not, as the first lines.
+bool OpenImage(const char* path) {
+  if (Run.reader.Open(path)) return true;
+  ErrorLine()
+      .Text(quorlin::platform::EnvironmentTakesUtf8() ? kOpenFailureUtf8 : kOpenFailureText)
+      .Write();
+  ErrorLine()
+      .Text("quorlin: cannot open ")
+      .Path(path)
+      .Text(": ")
+      .Text(quorlin::platform::ErrorText(Run.reader.OpenError()))
+      .Write();
+  return false;
+}
+
+int RunOne(const char* path, int32_t image, bool outputOpen);
+int RunMerge(const CommandLine& line, bool outputOpen);
+
 // Puts the outputs back in the current directory when the run ends, for a
 // program that runs quorlin again in one process.
 struct OutputDirectoryReset {
   ~OutputDirectoryReset() { quorlin::platform::SetOutputDirectory(nullptr); }
 };
 
-}  // namespace
-
-int RunQuorlin(int argc, char** argv) {
-  ResetStandardOutputError();
-  const bool outputOpen = quorlin::platform::PrepareProcess();
-  // A reader of the progress lines that goes away must not end the run
-  // before every output is written.
-  quorlin::platform::IgnoreBrokenPipe();
-  const OutputDirectoryReset reset;
-  OptionRules rules;
-  rules.directory = true;
-  const CommandLine line = ParseCommandLine(argc, argv, rules);
-  if (line.info != nullptr) {
-    std::fputs(line.help ? kHelpText : "quorlin " QUORLIN_VERSION "\n", stdout);
-    return FinishStandardOutput(outputOpen) ? kStatusComplete : kStatusIncomplete;
-  }
-  if (line.error != OptionError::kNone || line.pathCount != 1) {
-    ReportOptionError("quorlin", line);
-    ErrorLine().Text(kUsageText).Write();
-    return kStatusUsage;
-  }
-  const char* path = line.path;
-  if (line.directory != nullptr) {
-    const quorlin::platform::Error error = quorlin::platform::SetOutputDirectory(line.directory);
-    if (error != 0) {
-      ErrorLine()
-          .Text("quorlin: cannot write into ")
-          .Path(line.directory)
-          .Text(": ")
-          .Text(quorlin::platform::ErrorText(error))
-          .Write();
-      return kStatusUsage;
-    }
-  }
-  if (!Run.reader.Open(path)) {
-    ErrorLine()
-        .Text(quorlin::platform::EnvironmentTakesUtf8() ? kOpenFailureUtf8 : kOpenFailureText)
-        .Write();
-    ErrorLine()
-        .Text("quorlin: cannot open ")
-        .Path(path)
-        .Text(": ")
-        .Text(quorlin::platform::ErrorText(Run.reader.OpenError()))
-        .Write();
-    return kStatusUsage;
-  }
+// A run on one file: image `image` of `path` cut into the output directory.
+int RunOne(const char* path, int32_t image, bool outputOpen) {
+  if (!OpenImage(path)) return kStatusUsage;
   ImageChoice choice;
   choice.imageCount = Run.reader.ImageCount();
-  choice.image = line.image;
+  choice.image = image;
   choice.unreadHeader = Run.reader.UnreadHeader();
   // Right after the open lines: the images after it are unknown.
   if (choice.unreadHeader >= 0) {
@@ -223,13 +215,13 @@ int RunQuorlin(int argc, char** argv) {
     if (choice.image >= choice.unreadHeader) return kStatusUsage;
   }
   Run.reader.ClearReadError();
-  choice.selected = Run.reader.Select(line.image);
+  choice.selected = Run.reader.Select(image);
   if (choice.selected) SalvagePlan(Run.reader, Run.TransferBuffer, &Run.salvage);
   const RunVerdict verdict = DecideRun(choice, choice.selected ? &Run.salvage : nullptr);
   if (verdict.nothing == NothingWritten::kUnreadHeader) {
     // Read in full by the scan, it cannot be read again.
     const quorlin::platform::Error error = Run.reader.ReadError();
-    ReportUnreadHeader(path, line.image, error);
+    ReportUnreadHeader(path, image, error);
     return kStatusUsage;
   }
   // The wrong file (an archive, a program, a header and nothing more, a
@@ -244,13 +236,155 @@ int RunQuorlin(int argc, char** argv) {
   BeginCuts();
   bool everyCutWritten = true;
   for (const SalvagedOutput& output : Run.salvage.outputs) {
-    everyCutWritten &= CutFile(Run.salvage, output, Run.reader.Identity());
+    everyCutWritten &= CutFile(Run.salvage, output, FilesRead{&Run.reader.Identity(), 1});
   }
   const bool outputWritten = FinishStandardOutput(outputOpen);
   const bool everyImageRead = PointToImageWithData(path, verdict);
   // What the directory did raises the status the image gives.
   return everyCutWritten && outputWritten && everyImageRead ? verdict.quorlinStatus
                                                             : kStatusIncomplete;
+}
+
+// A run on several dumps of one disk: image `line.image` of each, merged
+// sector by sector into one set of outputs.
+int RunMerge(const CommandLine& line, bool outputOpen) {
+  const char* paths[kMaxDumps];
+  quorlin::FileId ids[kMaxDumps];
+  quorlin::platform::Error readErrors[kMaxDumps] = {};
+  DumpRead dumps[kMaxDumps];
+  int32_t count = 0;
+  int32_t firstImageCount = 0;
+  for (int32_t given = 0; given < line.pathCount; ++given) {
+    const char* path = line.paths[given];
+    if (!OpenImage(path)) return kStatusUsage;
+    // The same file twice, by any name, is one dump.
+    int32_t same = -1;
+    for (int32_t k = 0; k < count && same < 0; ++k) {
+      if (ids[k] == Run.reader.Identity()) same = k;
+    }
+    if (same >= 0) {
+      ErrorLine()
+          .Text("quorlin: ")
+          .Path(path)
+          .Text(": the same file as ")
+          .Path(paths[same])
+          .Text("; counted once")
+          .Write();
+      continue;
+    }
+    ImageChoice choice;
+    choice.imageCount = Run.reader.ImageCount();
+    choice.image = line.image;
+    choice.unreadHeader = Run.reader.UnreadHeader();
+    if (choice.unreadHeader >= 0 && choice.image >= choice.unreadHeader) {
+      ReportUnreadHeader(path, choice.unreadHeader, Run.reader.HeaderError());
+      return kStatusUsage;
+    }
+    Run.reader.ClearReadError();
+    choice.selected = Run.reader.Select(line.image);
+    if (!choice.selected) {
+      const RunVerdict verdict = DecideRun(choice, nullptr);
+      if (verdict.nothing == NothingWritten::kUnreadHeader) {
+        ReportUnreadHeader(path, line.image, Run.reader.ReadError());
+      } else {
+        ReportNothingWritten(path, verdict);
+      }
+      return kStatusUsage;
+    }
+    DumpStorage& storage = DumpsStorage[count];
+    SalvagePlan(Run.reader, storage.area, &Run.salvage);
+    std::memcpy(storage.slots, Run.salvage.slots, sizeof storage.slots);
+    readErrors[count] = Run.salvage.readError;
+    dumps[count].slots = reinterpret_cast<const SalvagedSlot*>(storage.slots);
+    dumps[count].area = storage.area;
+    if (count == 0) firstImageCount = choice.imageCount;
+    paths[count] = path;
+    ids[count] = Run.reader.Identity();
+    ++count;
+  }
+  if (count == 1) return RunOne(paths[0], line.image, outputOpen);
+
+  // A failed read in one dump costs only that dump's copies.
+  for (int32_t k = 0; k < count; ++k) {
+    if (readErrors[k] != 0) ReportFailedRead(paths[k], "cannot read the image", readErrors[k]);
+  }
+  MergedPlan& merged = *::new (static_cast<void*>(MergedStorage)) MergedPlan;
+  MergeDumps(dumps, count, Run.TransferBuffer, &merged);
+  ImageChoice choice;
+  choice.imageCount = firstImageCount;
+  choice.image = line.image;
+  choice.selected = true;
+  const RunVerdict verdict = DecideRun(choice, &merged.salvage);
+  if (verdict.nothing != NothingWritten::kNo) {
+    ReportNothingWritten(paths[0], verdict);
+    return verdict.quorlinStatus;
+  }
+
+  BeginCuts();
+  const MergeView view{&merged, paths};
+  bool everyCutWritten = true;
+  for (const SalvagedOutput& output : merged.salvage.outputs) {
+    everyCutWritten &= CutFile(merged.salvage, output, FilesRead{ids, count}, &view);
+  }
+  int32_t counts[kMergeLabelCount];
+  CountLabels(merged, counts);
+  char summary[512];
+  MergeSummaryText(counts, count, summary, sizeof summary);
+  ErrorLine().Text("quorlin: ").Text(summary).Write();
+  bool reread[quorlin::D88Image::kTrackCount];
+  TracksToReadAgain(merged, reread);
+  char again[512];
+  ReadAgainText(reread, again, sizeof again);
+  if (again[0] != '\0') ErrorLine().Text("quorlin: ").Text(again).Write();
+  const bool outputWritten = FinishStandardOutput(outputOpen);
+  bool everyDumpRead = true;
+  for (int32_t k = 0; k < count; ++k) everyDumpRead &= readErrors[k] == 0;
+  return everyCutWritten && outputWritten && everyDumpRead && !MergeLacksSectors(merged)
+             ? verdict.quorlinStatus
+             : kStatusIncomplete;
+}
+
+}  // namespace
+
+int RunQuorlin(int argc, char** argv) {
+  ResetStandardOutputError();
+  const bool outputOpen = quorlin::platform::PrepareProcess();
+  // A reader of the progress lines that goes away must not end the run
+  // before every output is written.
+  quorlin::platform::IgnoreBrokenPipe();
+  const OutputDirectoryReset reset;
+  OptionRules rules;
+  rules.directory = true;
+  rules.merge = true;
+  const CommandLine line = ParseCommandLine(argc, argv, rules);
+  if (line.info != nullptr) {
+    std::fputs(line.help ? kHelpText : "quorlin " QUORLIN_VERSION "\n", stdout);
+    return FinishStandardOutput(outputOpen) ? kStatusComplete : kStatusIncomplete;
+  }
+  if (line.error == OptionError::kNone && line.merge &&
+      (line.pathCount < 2 || line.pathCount > kMaxDumps)) {
+    ErrorLine().Text(kMergeCountText).Write();
+    ErrorLine().Text(kUsageText).Write();
+    return kStatusUsage;
+  }
+  if (line.error != OptionError::kNone || (!line.merge && line.pathCount != 1)) {
+    ReportOptionError("quorlin", line);
+    ErrorLine().Text(kUsageText).Write();
+    return kStatusUsage;
+  }
+  if (line.directory != nullptr) {
+    const quorlin::platform::Error error = quorlin::platform::SetOutputDirectory(line.directory);
+    if (error != 0) {
+      ErrorLine()
+          .Text("quorlin: cannot write into ")
+          .Path(line.directory)
+          .Text(": ")
+          .Text(quorlin::platform::ErrorText(error))
+          .Write();
+      return kStatusUsage;
+    }
+  }
+  return line.merge ? RunMerge(line, outputOpen) : RunOne(line.path, line.image, outputOpen);
 }
 
 }  // namespace quorlin

@@ -1,0 +1,33 @@
+// The words for a merge of several dumps: each label of a sector, and the
+// run's summary.
+#ifndef QUORLIN_REPORT_MERGE_WORDS_H_
+#define QUORLIN_REPORT_MERGE_WORDS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "extract/merge.h"
+
+namespace quorlin {
+
+/// The words for a run of sectors of `label`, after the sectors: for
+/// kTakenFrom "taken from", which the dump's name follows.
+const char* MergeLabelWords(MergeLabel label);
+
+/// The label's name in the JSON and on the page: "conflict",
+/// "good-in-first", "taken", "flagged-same", "voted", "flagged", "short",
+/// "missing".
+const char* MergeLabelName(MergeLabel label);
+
+/// The summary of a merge of `dumpCount` dumps whose sectors (each counted
+/// once) carry the labels `counts` counts (kMergeLabelCount entries):
+/// "117 sectors from 3 dumps: 0 conflict, 110 good in the first dump, ...".
+void MergeSummaryText(const int32_t* counts, int32_t dumpCount, char* text, size_t size);
+
+/// "read again: tracks 14, 48-49" for the tracks `reread` marks (one flag
+/// per track index), or "" when it marks none.
+void ReadAgainText(const bool* reread, char* text, size_t size);
+
+}  // namespace quorlin
+
+#endif  // QUORLIN_REPORT_MERGE_WORDS_H_
