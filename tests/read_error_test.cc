@@ -40,6 +40,42 @@ class ReadErrorTest : public ::testing::Test {
   char previous_[4096] = {};
 };
 
+TEST_F(ReadErrorTest, AFailedReadInOneDumpOfAMergeCostsOnlyItsCopies) {
+  // The second dump lacks four tracks no output reads, so the bytes that
+  // fail in the first (track 49, R 1) are of track 53 there, never read.
+  const std::string second = input_.File("second.d88");
+  ASSERT_TRUE(WriteFile(
+      second, SampleImage().RemoveTrack(1).RemoveTrack(2).RemoveTrack(4).RemoveTrack(5).Build()));
+  faults_.Fail(kHeaderSize + 49 * kTrackBytes + 100, kHeaderSize + 49 * kTrackBytes + 101);
+  const ProgramResult merged =
+      RunInProcess(RunQuorlin, std::vector<std::string>{"--merge", image_, second});
+  EXPECT_EQ(merged.status, 2);
+  EXPECT_EQ(merged.out, AllProgressLines());
+  EXPECT_EQ(merged.err, "quorlin: " + image_ + ": cannot read the image: Input/output error\n" +
+                            "quorlin: MUS05: C 24 H 1 R 1 N 1, track 49: taken from " + second +
+                            "\n" +
+                            "quorlin: 117 sectors from 2 dumps: 0 conflict, 116 good in the "
+                            "first dump, 1 taken from a later dump, 0 flagged the same in every "
+                            "dump, 0 voted, 0 flagged, 0 short, 0 missing\n");
+  EXPECT_EQ(DirectoryContents("."), CompleteOutputs());
+
+  // When no other dump holds the sector, its output is not written.
+  unlink("MUS05");
+  ASSERT_TRUE(WriteFile(second, SampleImage().RemoveTrack(49).Build()));
+  faults_.Fail(kHeaderSize + 49 * kTrackBytes + 100, kHeaderSize + 49 * kTrackBytes + 101);
+  const ProgramResult lost =
+      RunInProcess(RunQuorlin, std::vector<std::string>{"--merge", image_, second});
+  EXPECT_EQ(lost.status, 2);
+  EXPECT_NE(lost.err.find("quorlin: MUS05: C 24 H 1 R 1 N 1, track 49: missing from every dump; "
+                          "zero-filled\nquorlin: MUS05: cannot read the image: Input/output "
+                          "error\n"),
+            std::string::npos)
+      << lost.err;
+  auto expected = CompleteOutputs();
+  expected.erase("MUS05");
+  EXPECT_EQ(DirectoryContents("."), expected);
+}
+
 TEST_F(ReadErrorTest, CutThatMeetsAReadErrorIsNotWritten) {
   // An earlier MUS07 keeps its bytes; the sample's track 49 cannot be read.
   ASSERT_TRUE(WriteFile("MUS07", Bytes(768, 0x55)));
