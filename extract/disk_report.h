@@ -166,6 +166,10 @@ struct DiskReport {
   int32_t headerError = 0;
   ReadFailure readFailure;  ///< the first failed read of all
 
+  /// For the report of a merge of several dumps, the merge (each dump's
+  /// own report and how each sector was decided); nullptr for one file.
+  const struct MergeReport* merge = nullptr;
+
   // The walks of one sweep, and the room the report is worked out in,
   // which the caller gives it.
   quorlin::ChainWalk walks[kPlanSlotCount + quorlin::D88Image::kTrackCount];

@@ -14,6 +14,7 @@ enum class NoteKind : uint8_t {
   kProblem,  ///< slots that hold less than their size, with the same problem
   kFlags,    ///< found slots the dump flagged, with the same flags and status
   kFiller,   ///< every byte found of the output has one value (the whole output)
+  kLabel,    ///< a merge's: slots decided alike (MergedPlan's LastOfLabelRun)
 };
 
 /// The last slot of the note that begins at `slots[first]`: the slots after

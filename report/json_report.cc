@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "d88/sector_marks.h"
+#include "extract/merge_report.h"
 #include "platform/files.h"
 #include "report/map_marks.h"
+#include "report/merge_words.h"
 #include "report/outside_bytes.h"
 #include "report/printers.h"
 #include "report/verdict_words.h"
@@ -233,6 +235,7 @@ const char* OutputNoteName(NoteKind kind) {
     case NoteKind::kProblem: return "problem";
     case NoteKind::kFlags: return "flagged";
     case NoteKind::kFiller: return "filler";
+    case NoteKind::kLabel: return "merge-label";
   }
   return "";
 }
@@ -334,9 +337,23 @@ void WriteTracks(JsonWriter& json, const DiskReport& report) {
   json.EndArray();
 }
 
-void WriteSlot(JsonWriter& json, const SalvagedSlot& slot, bool filler) {
+// A slot; of a merge (`merge`), with its label and the dump it came from.
+void WriteSlot(JsonWriter& json, const SalvagedSlot& slot, bool filler, const MergeReport* merge,
+               int32_t at) {
   json.BeginObject();
-  json.Key("mark").Text(LookOf(MarkOf(slot, filler)).name);
+  if (merge != nullptr) {
+    const MergeLabel label = merge->merged.labels[at];
+    json.Key("mark").Text(LookOf(MergedMarkOf(slot, filler, label)).name);
+    json.Key("label").Text(MergeLabelName(label));
+    json.Key("source");
+    if (merge->merged.sources[at] >= 0) {
+      json.Number(merge->merged.sources[at]);
+    } else {
+      json.Null();
+    }
+  } else {
+    json.Key("mark").Text(LookOf(MarkOf(slot, filler)).name);
+  }
   json.Key("track").Number(slot.track);
   WriteId(json, slot.id);
   json.Key("from").Number(slot.at);
@@ -385,15 +402,87 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
       json.Key("firstSlot").Number(note.firstSlot);
       json.Key("lastSlot").Number(note.lastSlot);
       char text[192];
-      OutputNoteText(report.salvage, entry, note, text, sizeof text);
+      OutputNoteText(report, entry, note, text, sizeof text);
       json.Key("text").Text(text);
       json.EndObject();
     }
     json.EndArray();
     json.Key("slots").BeginArray();
     const SalvagedSlot* slots = report.salvage.SlotsOf(output);
-    for (int32_t i = 0; i < output.slotCount; ++i) WriteSlot(json, slots[i], output.filler);
+    for (int32_t i = 0; i < output.slotCount; ++i) {
+      WriteSlot(json, slots[i], output.filler, report.merge, output.firstSlot + i);
+    }
     json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void WriteFile(JsonWriter& json, const DiskReport& report) {
+  json.Key("file").BeginObject();
+  json.Key("path");
+  json.Bytes(report.path, Shown::kTerminal);
+  json.Key("size").Number(report.fileSize);
+  json.EndObject();
+}
+
+void WriteFileNotes(JsonWriter& json, const DiskReport& report) {
+  json.Key("notes").BeginArray();
+  if (report.pastSizeTrack >= 0) {
+    json.BeginObject();
+    json.Key("kind").Text("past-size-field");
+    char text[192];
+    FileNoteText(report, text, sizeof text);
+    json.Key("text").Text(text);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void WriteReadFailure(JsonWriter& json, const ReadFailure& failure) {
+  json.Key("readFailure");
+  if (failure.where == ReadFailureWhere::kNone) {
+    json.Null();
+    return;
+  }
+  json.BeginObject();
+  json.Key("where").Text(failure.where == ReadFailureWhere::kImageHeader ? "image-header"
+                                                                         : "sectors");
+  json.Key("image").Number(failure.image);
+  json.Key("reason").Text(quorlin::platform::ErrorText(failure.error));
+  json.EndObject();
+}
+
+// Of a merge: how its sectors were decided, and each dump as its own
+// report describes it.
+void WriteMerge(JsonWriter& json, const DiskReport& report) {
+  const MergeReport& merge = *report.merge;
+  json.Key("merge").BeginObject();
+  json.Key("dumps").Number(merge.dumpCount);
+  json.Key("labels").BeginObject();
+  for (int32_t i = 0; i < kMergeLabelCount; ++i) {
+    json.Key(MergeLabelName(static_cast<MergeLabel>(i))).Number(merge.labelCounts[i]);
+  }
+  json.EndObject();
+  json.Key("readAgain").BeginArray();
+  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
+    if (merge.reread[track]) json.Number(track);
+  }
+  json.EndArray();
+  char text[512];
+  MergeSummaryText(merge.labelCounts, merge.dumpCount, text, sizeof text);
+  json.Key("summary").Text(text);
+  json.EndObject();
+  json.Key("dumps").BeginArray();
+  for (int32_t k = 0; k < merge.dumpCount; ++k) {
+    const DiskReport& dump = *merge.dumps[k];
+    json.BeginObject();
+    json.Key("index").Number(k);
+    WriteFile(json, dump);
+    WriteImages(json, dump);
+    WriteTracks(json, dump);
+    WriteFileNotes(json, dump);
+    WriteReadFailure(json, dump.readFailure);
     json.EndObject();
   }
   json.EndArray();
@@ -405,11 +494,7 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
   JsonWriter json(out);
   json.BeginObject();
   json.Key("format").Number(2);
-  json.Key("file").BeginObject();
-  json.Key("path");
-  json.Bytes(report.path, Shown::kTerminal);
-  json.Key("size").Number(report.fileSize);
-  json.EndObject();
+  if (report.merge == nullptr) WriteFile(json, report);
   json.Key("image").Number(report.image);
   // What the page draws with: the plan's range of R and count of outputs,
   // and the map's marks.
@@ -419,7 +504,9 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
   json.Key("outputs").Number(kPlanOutputCount);
   json.EndObject();
   json.Key("legend").BeginArray();
-  for (const MarkLook& look : kMarkLooks) {
+  const int32_t looks = report.merge != nullptr ? kAllMarks : kSingleFileMarks;
+  for (int32_t m = 0; m < looks; ++m) {
+    const MarkLook& look = kMarkLooks[m];
     json.BeginObject();
     json.Key("mark").Text(look.name);
     const char sign[2] = {look.sign, '\0'};
@@ -434,18 +521,13 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
     if (report.planTrack[track]) json.Number(track);
   }
   json.EndArray();
-  WriteImages(json, report);
-  WriteTracks(json, report);
-  json.Key("notes").BeginArray();
-  if (report.pastSizeTrack >= 0) {
-    json.BeginObject();
-    json.Key("kind").Text("past-size-field");
-    char text[192];
-    FileNoteText(report, text, sizeof text);
-    json.Key("text").Text(text);
-    json.EndObject();
+  if (report.merge != nullptr) {
+    WriteMerge(json, report);
+  } else {
+    WriteImages(json, report);
+    WriteTracks(json, report);
+    WriteFileNotes(json, report);
   }
-  json.EndArray();
   const RunVerdict& verdict = report.verdict;
   if (report.showsOutputs) {
     WriteOutputs(json, report);
@@ -454,17 +536,7 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
     json.EndArray();
   }
   const bool nothing = verdict.nothing != NothingWritten::kNo;
-  json.Key("readFailure");
-  if (report.readFailure.where == ReadFailureWhere::kNone) {
-    json.Null();
-  } else {
-    json.BeginObject();
-    json.Key("where").Text(
-        report.readFailure.where == ReadFailureWhere::kImageHeader ? "image-header" : "sectors");
-    json.Key("image").Number(report.readFailure.image);
-    json.Key("reason").Text(quorlin::platform::ErrorText(report.readFailure.error));
-    json.EndObject();
-  }
+  if (report.merge == nullptr) WriteReadFailure(json, report.readFailure);
   json.Key("quorlin").BeginObject();
   json.Key("exitStatus").Number(verdict.quorlinStatus);
   json.Key("writesNothing").Bool(nothing);

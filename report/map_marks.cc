@@ -4,7 +4,7 @@
 
 namespace quorlin {
 
-const MarkLook kMarkLooks[8] = {
+const MarkLook kMarkLooks[kAllMarks] = {
     {Mark::kGood, "good", ' ', "\x1b[32m", "DE",
      "DE DEMO, VO VOICE, 00-21 MUS00-MUS21: the output a sector feeds"},
     {Mark::kUnused, "unused", ' ', "\x1b[2m", "--",
@@ -19,6 +19,14 @@ const MarkLook kMarkLooks[8] = {
      "flagged by the dump: read error status, deleted data or single density"},
     {Mark::kFiller, "filler", '=', "\x1b[34m", "= ",
      "filler: every byte found of its output has one value"},
+    {Mark::kTaken, "taken", '+', "\x1b[36m", "+ ",
+     "taken from a later dump: the first has no good copy"},
+    {Mark::kConflict, "conflict", '#', "\x1b[1;31m", "# ",
+     "conflict: good copies differ; the bytes most of them hold"},
+    {Mark::kFlaggedSame, "flagged-same", '&', "\x1b[35m", "& ",
+     "flagged the same in every dump (copy protection, perhaps)"},
+    {Mark::kVoted, "voted", '%', "\x1b[33m", "% ",
+     "voted byte by byte from three or more flagged copies"},
 };
 
 const MarkLook& LookOf(Mark mark) {
@@ -36,6 +44,20 @@ Mark MarkOf(const SalvagedSlot& slot, bool filler) {
     case SlotProblem::kCutOff: return Mark::kCutOff;
     default: return Mark::kMissing;
   }
+}
+
+Mark MergedMarkOf(const SalvagedSlot& slot, bool filler, MergeLabel label) {
+  switch (label) {
+    case MergeLabel::kConflict: return Mark::kConflict;
+    case MergeLabel::kTakenFrom: return filler ? Mark::kFiller : Mark::kTaken;
+    case MergeLabel::kFlaggedSame: return Mark::kFlaggedSame;
+    case MergeLabel::kVoted: return Mark::kVoted;
+    case MergeLabel::kGoodInFirst:
+    case MergeLabel::kFlagged:
+    case MergeLabel::kShort:
+    case MergeLabel::kMissing: break;
+  }
+  return MarkOf(slot, filler);
 }
 
 void OutputCode(const char* name, char* code) {

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "extract/merge_report.h"
 #include "extract/plan.h"
 #include "report/map_marks.h"
 #include "report/printers.h"
@@ -40,16 +41,25 @@ class Line {
 }  // namespace
 
 void PrintMapReport(const DiskReport& report, bool colour) {
-  PrintFileLine(report);
+  const MergeReport* merge = report.merge;
+  if (merge != nullptr) {
+    PrintMergeHeading(report);
+  } else {
+    PrintFileLine(report);
+  }
   if (!report.showsOutputs) {
     PrintWriteNothing(report.verdict, false);
     return;
   }
   const PlanSalvage& salvage = report.salvage;
 
-  std::printf("\nmap of image %d ", static_cast<int>(report.image));
-  PrintDiskName(report.images[report.image]);
-  std::printf(": the tracks quorlin reads\n");
+  if (merge != nullptr) {
+    std::printf("\nmap of the merged dumps: the tracks quorlin reads\n");
+  } else {
+    std::printf("\nmap of image %d ", static_cast<int>(report.image));
+    PrintDiskName(report.images[report.image]);
+    std::printf(": the tracks quorlin reads\n");
+  }
   Line header;
   header.Add("track   C   H  R");
   for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r)
@@ -81,7 +91,9 @@ void PrintMapReport(const DiskReport& report, bool colour) {
         }
         Cell& cell = cells[slot.id.r - kPlanFirstSector];
         OutputCode(output.cut->name, cell.code);
-        cell.mark = MarkOf(slot, output.filler);
+        const int32_t at = static_cast<int32_t>(&slot - salvage.slots);
+        cell.mark = merge != nullptr ? MergedMarkOf(slot, output.filler, merge->merged.labels[at])
+                                     : MarkOf(slot, output.filler);
       }
     }
     Line row;
@@ -104,7 +116,9 @@ void PrintMapReport(const DiskReport& report, bool colour) {
 
   // The legend's marks look as the cells do.
   std::putchar('\n');
-  for (const MarkLook& look : kMarkLooks) {
+  const int32_t looks = merge != nullptr ? kAllMarks : kSingleFileMarks;
+  for (int32_t m = 0; m < looks; ++m) {
+    const MarkLook& look = kMarkLooks[m];
     // The first line names the codes itself; the others follow their mark.
     const char* text = look.legend;
     if (look.mark == Mark::kGood) text += 3;
@@ -113,6 +127,10 @@ void PrintMapReport(const DiskReport& report, bool colour) {
     } else {
       std::printf("%s %s\n", look.sample, text);
     }
+  }
+  if (merge != nullptr) {
+    std::putchar('\n');
+    PrintMergeSummary(report);
   }
   PrintWriteNothing(report.verdict, false);
 }

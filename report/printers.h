@@ -34,12 +34,20 @@ void TrackNoteText(const TrackNote& note, char* text, int32_t size);
 void FileNoteText(const DiskReport& report, char* text, int32_t size);
 
 /// The words of `note` on the output of `entry`, as every printer gives them.
-void OutputNoteText(const PlanSalvage& salvage, const OutputEntry& entry, const OutputNote& note,
+/// Of a merge, a note on sectors decided alike: the label, and for those
+/// taken from a later dump, which ("taken from dump 1").
+void OutputNoteText(const DiskReport& report, const OutputEntry& entry, const OutputNote& note,
                     char* text, int32_t size);
 
 /// An image's disk name between quotes: decoded, where it decodes as code
 /// page 932 to text without controls, else its bytes as Shown::kAscii says.
 void PrintDiskName(const ImageEntry& image);
+
+/// Of a merge, the opening lines of the report and the map: the dumps, by
+/// index; and after the outputs, the count of sectors by label and the
+/// tracks to read again.
+void PrintMergeHeading(const DiskReport& report);
+void PrintMergeSummary(const DiskReport& report);
 
 /// The opening line of the plain report and the map: `file: "PATH"`.
 void PrintFileLine(const DiskReport& report);

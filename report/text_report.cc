@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "d88/sector_marks.h"
+#include "extract/merge_report.h"
 #include "platform/files.h"
+#include "report/merge_words.h"
 #include "report/outside_bytes.h"
 #include "report/printers.h"
 #include "report/sector_words.h"
@@ -185,8 +187,13 @@ void PrintTracks(const DiskReport& report) {
 }
 
 void PrintOutputs(const DiskReport& report) {
-  std::printf("\nquorlin outputs from image %d:\noutput   bytes  found\n",
-              static_cast<int>(report.image));
+  if (report.merge != nullptr) {
+    std::printf("\nquorlin outputs merged from the %d dumps:\noutput   bytes  found\n",
+                static_cast<int>(report.merge->dumpCount));
+  } else {
+    std::printf("\nquorlin outputs from image %d:\noutput   bytes  found\n",
+                static_cast<int>(report.image));
+  }
   for (const OutputEntry& entry : report.outputs) {
     const PlannedCut& cut = *entry.output->cut;
     std::printf("%-6s %7d %6d  ", cut.name, static_cast<int>(cut.length),
@@ -199,7 +206,7 @@ void PrintOutputs(const DiskReport& report) {
     }
     for (int32_t n = 0; n < entry.noteCount; ++n) {
       char text[192];
-      OutputNoteText(report.salvage, entry, entry.notes[n], text, sizeof text);
+      OutputNoteText(report, entry, entry.notes[n], text, sizeof text);
       PrintNote(text);
     }
   }
@@ -307,13 +314,26 @@ void FileNoteText(const DiskReport& report, char* text, int32_t size) {
          report.intoNextImage ? ": it points into the next image" : "");
 }
 
-void OutputNoteText(const PlanSalvage& salvage, const OutputEntry& entry, const OutputNote& note,
+void OutputNoteText(const DiskReport& report, const OutputEntry& entry, const OutputNote& note,
                     char* text, int32_t size) {
   if (note.kind == NoteKind::kFiller) {
     FillerText(*entry.output, text, static_cast<size_t>(size));
     return;
   }
-  const SalvagedSlot* slots = salvage.SlotsOf(*entry.output);
+  const SalvagedSlot* slots = report.salvage.SlotsOf(*entry.output);
+  if (note.kind == NoteKind::kLabel && report.merge != nullptr) {
+    const int32_t at = entry.output->firstSlot + note.firstSlot;
+    const MergeLabel label = report.merge->merged.labels[at];
+    const int32_t used = DescribeSectors(slots[note.firstSlot], slots[note.lastSlot], text, size);
+    if (used < 0) return;
+    if (label == MergeLabel::kTakenFrom) {
+      std::snprintf(text + used, static_cast<size_t>(size - used), "%s dump %d",
+                    MergeLabelWords(label), static_cast<int>(report.merge->merged.sources[at]));
+    } else {
+      std::snprintf(text + used, static_cast<size_t>(size - used), "%s", MergeLabelWords(label));
+    }
+    return;
+  }
   DescribeNote(slots[note.firstSlot], slots[note.lastSlot], note.kind, text, size);
 }
 
@@ -331,7 +351,55 @@ void PrintFileLine(const DiskReport& report) {
   std::putchar('\n');
 }
 
+void PrintMergeHeading(const DiskReport& report) {
+  const MergeReport& merge = *report.merge;
+  std::printf("merge of %d dumps, image %d of each:\ndump  file\n",
+              static_cast<int>(merge.dumpCount), static_cast<int>(report.image));
+  for (int32_t k = 0; k < merge.dumpCount; ++k) {
+    std::printf("%4d  ", static_cast<int>(k));
+    PrintQuoted(merge.paths[k], true);
+    std::putchar('\n');
+  }
+}
+
+void PrintMergeSummary(const DiskReport& report) {
+  const MergeReport& merge = *report.merge;
+  char text[512];
+  MergeSummaryText(merge.labelCounts, merge.dumpCount, text, sizeof text);
+  std::printf("%s\n", text);
+  ReadAgainText(merge.reread, text, sizeof text);
+  if (text[0] != '\0') std::printf("%s\n", text);
+}
+
+namespace {
+
+// The report of a merge: the dumps, the merged outputs with how each run
+// of sectors was decided, then each dump's own images and tracks.
+void PrintMergeTextReport(const DiskReport& report) {
+  const MergeReport& merge = *report.merge;
+  PrintMergeHeading(report);
+  if (report.showsOutputs) {
+    PrintOutputs(report);
+    PrintMergeSummary(report);
+  }
+  PrintWriteNothing(report.verdict, report.showsOutputs);
+  for (int32_t k = 0; k < merge.dumpCount; ++k) {
+    const DiskReport& dump = *merge.dumps[k];
+    std::printf("\ndump %d: ", static_cast<int>(k));
+    PrintQuoted(merge.paths[k], true);
+    std::putchar('\n');
+    PrintImages(dump);
+    if (dump.imageSelected) PrintTracks(dump);
+  }
+}
+
+}  // namespace
+
 void PrintTextReport(const DiskReport& report) {
+  if (report.merge != nullptr) {
+    PrintMergeTextReport(report);
+    return;
+  }
   PrintFileLine(report);
   PrintImages(report);
   if (report.showsOutputs) PrintOutputs(report);

@@ -2,6 +2,7 @@
 // own way, and what the merged outputs and the lines say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -169,7 +170,124 @@ TEST_F(MergeRunTest, EachSectorIsTakenFromADumpThatHoldsItWell) {
     EXPECT_EQ(result.out, d88test::AllProgressLines());
     EXPECT_EQ(result.err, err);
     EXPECT_EQ(Outputs(), c.outputs);
+
+    // d88info comes to the same: its summary is quorlin's, its notes the
+    // labels quorlin names, its status the same.
+    std::vector<std::string> args = {"--merge"};
+    for (size_t k = 0; k < c.dumps.size(); ++k) args.push_back(Dump(static_cast<int>(k)));
+    const auto info = d88test::RunProgram(D88INFO_BINARY, args, work_.path());
+    EXPECT_EQ(info.status, c.status);
+    EXPECT_EQ(info.err, "");
+    const std::string summary = c.lines[c.lines.size() - 1].rfind("quorlin: read again", 0) == 0
+                                    ? c.lines[c.lines.size() - 2]
+                                    : c.lines.back();
+    EXPECT_NE(info.out.find("\n" + summary.substr(9)), std::string::npos) << info.out;
+    for (const std::string& line : c.lines) {
+      if (line.rfind("quorlin: read again", 0) == 0) {
+        EXPECT_NE(info.out.find("\n" + line.substr(9)), std::string::npos) << info.out;
+      }
+      const size_t sectors = line.find(": C ");
+      if (sectors == std::string::npos) continue;
+      std::string note = line.substr(sectors + 2);
+      const size_t taken = note.find("taken from DUMP1");
+      if (taken != std::string::npos) note.replace(taken, 16, "taken from dump 1");
+      EXPECT_NE(info.out.find("! " + note), std::string::npos) << note << info.out;
+    }
   }
+}
+
+TEST_F(MergeRunTest, D88InfoShowsTheMergeInEveryForm) {
+  // Track 14's R 4 flagged in all three, each with another byte wrong;
+  // track 49 missing from the first.
+  std::vector<Bytes> reads;
+  for (int k = 0; k < 3; ++k) {
+    auto records = StandardTrack(14);
+    records[3].status = 0xB0;
+    records[3].data[static_cast<size_t>(k * 10)] ^= 0xFF;
+    auto image = SampleImage().Track(14, records);
+    if (k == 0) image.RemoveTrack(49);
+    reads.push_back(image.Build());
+  }
+  const auto quorlin = Merge(reads);
+  EXPECT_EQ(Outputs(), CompleteOutputs());
+  std::vector<std::string> dumps = {Dump(0), Dump(1), Dump(2)};
+  auto run = [&](std::vector<std::string> options) {
+    options.push_back("--merge");
+    options.insert(options.end(), dumps.begin(), dumps.end());
+    return d88test::RunProgram(D88INFO_BINARY, options, work_.path());
+  };
+  const auto report = run({});
+  EXPECT_EQ(report.status, 0);
+  // The dumps, the merged outputs, then each dump's own images and tracks.
+  const std::string heading = "merge of 3 dumps, image 0 of each:\ndump  file\n   0  \"" + Dump(0) +
+                              "\"\n   1  \"" + Dump(1) + "\"\n   2  \"" + Dump(2) + "\"\n";
+  EXPECT_EQ(report.out.rfind(heading, 0), 0u) << report.out;
+  const size_t outputs = report.out.find("\nquorlin outputs merged from the 3 dumps:\n");
+  const size_t first = report.out.find("\ndump 0: \"" + Dump(0) + "\"\nimages: 1\n");
+  const size_t last = report.out.find("\ndump 2: \"" + Dump(2) + "\"\nimages: 1\n");
+  EXPECT_LT(outputs, first);
+  EXPECT_LT(first, last);
+  EXPECT_NE(last, std::string::npos);
+  EXPECT_NE(report.out.find("DEMO      8192   8192  complete\n" + std::string(24, ' ') +
+                            "! C 7 H 0 R 1-3 N 1, track 14: good in the first dump\n" +
+                            std::string(24, ' ') +
+                            "! C 7 H 0 R 4 N 1, track 14: voted byte by byte from the flagged "
+                            "copies; its bytes may be wrong\n"),
+            std::string::npos)
+      << report.out;
+
+  const auto map = run({"--map"});
+  EXPECT_EQ(map.status, 0);
+  EXPECT_NE(map.out.find("\n   14   7   0    DE  DE  DE  DE% DE "), std::string::npos) << map.out;
+  EXPECT_NE(map.out.find("\n   49  24   1    05+ 05+ 05+ 06+"), std::string::npos) << map.out;
+  EXPECT_NE(map.out.find("\n%  voted byte by byte"), std::string::npos) << map.out;
+
+  const auto json = run({"--json"});
+  EXPECT_EQ(json.status, 0);
+  for (const char* member :
+       {"\"merge\":{\"dumps\":3,\"labels\":{\"conflict\":0,\"good-in-first\":101,\"taken\":15,"
+        "\"flagged-same\":0,\"voted\":1,\"flagged\":0,\"short\":0,\"missing\":0},"
+        "\"readAgain\":[]",
+        "\"mark\":\"voted\",\"label\":\"voted\",\"source\":0,\"track\":14,\"c\":7,\"h\":0,\"r\":4",
+        "\"mark\":\"taken\",\"label\":\"taken\",\"source\":1,\"track\":49",
+        "\"dumps\":[{\"index\":0,\"file\":{\"path\":"}) {
+    EXPECT_NE(json.out.find(member), std::string::npos) << member;
+  }
+  // The tracks are each dump's: none at the top.
+  EXPECT_EQ(json.out.find("{\"format\":2,\"file\""), std::string::npos);
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1);
+  (void)quorlin;
+}
+
+TEST_F(MergeRunTest, D88InfoRefusesWhatQuorlinRefuses) {
+  const Bytes good = SampleImage().Build();
+  for (size_t count : {size_t{1}, size_t{17}}) {
+    std::vector<std::string> args = {"--merge"};
+    for (size_t k = 0; k < count; ++k) {
+      const std::string name = input_.File("x" + std::to_string(k) + ".d88");
+      ASSERT_TRUE(d88test::WriteFile(name, good));
+      args.push_back(name);
+    }
+    const auto refused = d88test::RunProgram(D88INFO_BINARY, args, work_.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "d88info: --merge takes 2 to 16 dumps\nusage: d88info [--map | --json] IMAGE.d88\n");
+  }
+  ASSERT_TRUE(d88test::WriteFile(input_.File("two.d88"), good));
+  const auto noImage = d88test::RunProgram(
+      D88INFO_BINARY, {"--merge", "--image", "1", input_.File("x0.d88"), input_.File("two.d88")},
+      work_.path());
+  EXPECT_EQ(noImage.status, 1);
+  EXPECT_EQ(noImage.out, "");
+  EXPECT_EQ(noImage.err, "d88info: " + input_.File("x0.d88") +
+                             ": no image 1 in the file; its images are numbered 0 to 0\n");
+  const auto twice = d88test::RunProgram(
+      D88INFO_BINARY, {"--merge", input_.File("x0.d88"), input_.File("x0.d88")}, work_.path());
+  EXPECT_EQ(twice.status, 0);
+  EXPECT_EQ(twice.err, "d88info: " + input_.File("x0.d88") + ": the same file as " +
+                           input_.File("x0.d88") + "; counted once\n");
+  EXPECT_EQ(twice.out.rfind("file: \"" + input_.File("x0.d88") + "\"\n", 0), 0u);
 }
 
 TEST_F(MergeRunTest, ADumpOfAnotherDiskConflictsEverywhere) {

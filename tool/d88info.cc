@@ -8,6 +8,7 @@
 
 #include "d88/d88_image.h"
 #include "extract/disk_report.h"
+#include "extract/merge_report.h"
 #include "extract/plan.h"
 #include "platform/files.h"
 #include "report/error_line.h"
@@ -20,9 +21,11 @@ namespace quorlin {
 namespace {
 
 constexpr char kUsageText[] = "usage: d88info [--map | --json] IMAGE.d88";
+constexpr char kMergeCountText[] = "d88info: --merge takes 2 to 16 dumps";
 
 constexpr char kHelpText[] =
     "Usage: d88info [--map | --json] [--image N] IMAGE.d88\n"
+    "       d88info [--map | --json] [--image N] --merge IMAGE.d88 MORE.d88...\n"
     "\n"
     "Shows what the D88 file IMAGE.d88 holds, and writes no file: its images\n"
     "(offset, size, media type, name), the sector IDs of every track of the\n"
@@ -54,6 +57,9 @@ constexpr char kHelpText[] =
     "  --map       draw the map of the disk instead of the report\n"
     "  --json      write the report as JSON\n"
     "  --image N   report on image N of the file (0 to 63); without it image 0\n"
+    "  --merge     report on 2 to 16 dumps of one disk merged as quorlin --merge\n"
+    "              merges them: how each sector was decided and from which dump,\n"
+    "              then each dump's images and tracks\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n";
 
@@ -105,6 +111,139 @@ struct D88InfoRun {
 };
 D88InfoRun Run;
 
+// Says that the system failed the read `what` names of `path`.
+void SayFailedRead(const char* path, const char* what, int32_t error) {
+  ErrorLine()
+      .Text("d88info: ")
+      .Path(path)
+      .Text(": ")
+      .Text(what)
+      .Text(": ")
+      .Text(quorlin::platform::ErrorText(error))
+      .Write();
+}
+
+// Says every read of `report`'s file the system failed; returns whether
+// there was one.
+bool SayFailedReads(const DiskReport& report, const char* path) {
+  bool failed = false;
+  char what[kVerdictTextSize];
+  for (int32_t index = 0; index < report.imageCount; ++index) {
+    if (!report.images[index].headerUnread) continue;
+    HeaderFailureText(index, what, sizeof what);
+    SayFailedRead(path, what, report.images[index].headerError);
+    failed = true;
+  }
+  if (report.unreadHeader >= 0) {
+    HeaderFailureText(report.unreadHeader, what, sizeof what);
+    SayFailedRead(path, what, report.headerError);
+    failed = true;
+  }
+  if (report.readError != 0) {
+    SayFailedRead(path, "cannot read the image", report.readError);
+    failed = true;
+  }
+  return failed;
+}
+
+void PrintReport(const DiskReport& report, ReportForm form) {
+  switch (form) {
+    case ReportForm::kText: PrintTextReport(report); break;
+    case ReportForm::kMap: PrintMapReport(report, MapInColour()); break;
+    case ReportForm::kJson: PrintJsonReport(report); break;
+  }
+}
+
+// Each dump's report and the room it is worked out in, made only for a
+// merge: about 11 MB of address space each, of which a real disk touches
+// little.
+struct DumpRoom {
+  DiskReport report;
+  DiskReportRoom room;
+  uint8_t transfer[kPlanBytes];
+};
+alignas(MergeReport) unsigned char MergeStorage[sizeof(MergeReport)];
+alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
+uint8_t MergedArea[kPlanBytes];
+
+int RunMerge(const CommandLine& line) {
+  MergeReport& merge = *::new (static_cast<void*>(MergeStorage)) MergeReport;
+  DumpRoom* rooms[kMaxDumps] = {};
+  struct Release {
+    DumpRoom** rooms;
+    ~Release() {
+      for (int32_t k = 0; k < kMaxDumps; ++k) std::free(rooms[k]);
+    }
+  } release{rooms};
+  quorlin::FileId ids[kMaxDumps];
+  for (int32_t given = 0; given < line.pathCount; ++given) {
+    const char* path = line.paths[given];
+    if (!Run.reader.Open(path)) {
+      ErrorLine()
+          .Text("d88info: cannot open ")
+          .Path(path)
+          .Text(" as a D88 file: ")
+          .Text(quorlin::platform::ErrorText(Run.reader.OpenError()))
+          .Write();
+      return kInfoFailure;
+    }
+    int32_t same = -1;
+    for (int32_t k = 0; k < merge.dumpCount && same < 0; ++k) {
+      if (ids[k] == Run.reader.Identity()) same = k;
+    }
+    if (same >= 0) {
+      ErrorLine()
+          .Text("d88info: ")
+          .Path(path)
+          .Text(": the same file as ")
+          .Path(merge.paths[same])
+          .Text("; counted once")
+          .Write();
+      continue;
+    }
+    const int32_t k = merge.dumpCount;
+    // Zero-filled by the system, as the static room is.
+    rooms[k] = static_cast<DumpRoom*>(std::calloc(1, sizeof(DumpRoom)));
+    if (rooms[k] == nullptr) {
+      ErrorLine().Text("d88info: ").Path(path).Text(": ").Text(std::strerror(ENOMEM)).Write();
+      return kInfoFailure;
+    }
+    DiskReport& report = *::new (static_cast<void*>(&rooms[k]->report)) DiskReport;
+    report.room = &rooms[k]->room;
+    BuildDiskReport(Run.reader, path, line.image, rooms[k]->transfer, &report);
+    if (!report.imageSelected) {
+      // No image to merge: said as quorlin says it, and nothing printed.
+      char says[kVerdictTextSize];
+      QuorlinNothingText(report.verdict, says, sizeof says);
+      ErrorLine().Text("d88info: ").Path(path).Text(": ").Text(says).Write();
+      SayFailedReads(report, path);
+      return kInfoFailure;
+    }
+    merge.paths[k] = path;
+    merge.dumps[k] = &report;
+    ids[k] = Run.reader.Identity();
+    ++merge.dumpCount;
+  }
+  Run.reader.Close();
+  const DiskReport* shown = merge.dumps[0];
+  DiskReport* run = nullptr;
+  if (merge.dumpCount > 1) {
+    run = ::new (static_cast<void*>(MergedRunStorage)) DiskReport;
+    BuildMergeReport(&merge, MergedArea, run);
+    shown = run;
+  }
+  PrintReport(*shown, line.form);
+  if (!ReportWritten()) {
+    ReportStandardOutputFailure();
+    return kInfoFailure;
+  }
+  bool failed = false;
+  for (int32_t k = 0; k < merge.dumpCount; ++k) {
+    failed |= SayFailedReads(*merge.dumps[k], merge.paths[k]);
+  }
+  return failed ? kInfoFailure : shown->verdict.d88infoStatus;
+}
+
 }  // namespace
 
 int RunD88Info(int argc, char** argv) {
@@ -112,10 +251,20 @@ int RunD88Info(int argc, char** argv) {
   standardOutputOpen = quorlin::platform::PrepareProcess();
   OptionRules rules;
   rules.forms = true;
+  rules.merge = true;
   const CommandLine line = ParseCommandLine(argc, argv, rules);
   // -h, --help and --version stand alone.
   if (line.info != nullptr && argc == 2) {
     return PrintAndExit(line.help ? kHelpText : "d88info " QUORLIN_VERSION "\n");
+  }
+  if (line.info == nullptr && line.error == OptionError::kNone && line.formCount <= 1 &&
+      line.merge) {
+    if (line.pathCount < 2 || line.pathCount > kMaxDumps) {
+      ErrorLine().Text(kMergeCountText).Write();
+      ErrorLine().Text(kUsageText).Write();
+      return kInfoFailure;
+    }
+    return RunMerge(line);
   }
   // One path and at most one form, on either side of it.
   if (line.info != nullptr || line.error != OptionError::kNone || line.pathCount != 1 ||
@@ -139,11 +288,7 @@ int RunD88Info(int argc, char** argv) {
   }
   // Everything is known before anything is printed.
   BuildDiskReport(image, path, line.image, Run.TransferBuffer, &report);
-  switch (line.form) {
-    case ReportForm::kText: PrintTextReport(report); break;
-    case ReportForm::kMap: PrintMapReport(report, MapInColour()); break;
-    case ReportForm::kJson: PrintJsonReport(report); break;
-  }
+  PrintReport(report, line.form);
 
   if (!ReportWritten()) {
     ReportStandardOutputFailure();
@@ -151,30 +296,7 @@ int RunD88Info(int argc, char** argv) {
   }
   // A report made from reads the system failed would pass for the truth:
   // every one is said.
-  bool failed = false;
-  auto say = [&](const char* what, int32_t error) {
-    ErrorLine()
-        .Text("d88info: ")
-        .Path(path)
-        .Text(": ")
-        .Text(what)
-        .Text(": ")
-        .Text(quorlin::platform::ErrorText(error))
-        .Write();
-    failed = true;
-  };
-  char what[kVerdictTextSize];
-  for (int32_t index = 0; index < report.imageCount; ++index) {
-    if (!report.images[index].headerUnread) continue;
-    HeaderFailureText(index, what, sizeof what);
-    say(what, report.images[index].headerError);
-  }
-  if (report.unreadHeader >= 0) {
-    HeaderFailureText(report.unreadHeader, what, sizeof what);
-    say(what, report.headerError);
-  }
-  if (report.readError != 0) say("cannot read the image", report.readError);
-  return failed ? kInfoFailure : report.verdict.d88infoStatus;
+  return SayFailedReads(report, path) ? kInfoFailure : report.verdict.d88infoStatus;
 }
 
 }  // namespace quorlin

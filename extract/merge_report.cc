@@ -1,0 +1,60 @@
+#include "extract/merge_report.h"
+
+namespace quorlin {
+
+void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
+  DumpRead dumps[kMaxDumps];
+  merge->readError = 0;
+  for (int32_t k = 0; k < merge->dumpCount; ++k) {
+    const DiskReport& dump = *merge->dumps[k];
+    // Each dump's outputs lie in its transfer area, the first output first.
+    dumps[k] = DumpRead{dump.salvage.slots, dump.salvage.outputs[0].run};
+    if (merge->readError == 0) merge->readError = dump.salvage.readError;
+  }
+  MergedPlan& merged = merge->merged;
+  MergeDumps(dumps, merge->dumpCount, area, &merged);
+  CountLabels(merged, merge->labelCounts);
+  TracksToReadAgain(merged, merge->reread);
+  merge->lacksSectors = MergeLacksSectors(merged);
+
+  // The first dump's images and tracks, with the merged outputs.
+  *run = *merge->dumps[0];
+  run->merge = merge;
+  run->path = merge->paths[0];
+  run->salvage = merged.salvage;
+  run->imageWithMoreData = -1;
+  run->readError = merge->readError;
+  ImageChoice choice;
+  choice.imageCount = run->imageCount;
+  choice.image = run->image;
+  choice.selected = true;
+  run->verdict = DecideRun(choice, &run->salvage);
+  if (run->verdict.nothing == NothingWritten::kNo && (merge->lacksSectors || merge->readError)) {
+    if (run->verdict.quorlinStatus == 0) run->verdict.quorlinStatus = 2;
+    if (run->verdict.d88infoStatus == 0) run->verdict.d88infoStatus = 2;
+  }
+  run->showsOutputs = ShowsOutputs(run->verdict);
+  for (int32_t index = 0; index < kPlanOutputCount; ++index) {
+    const SalvagedOutput& output = run->salvage.outputs[index];
+    OutputEntry& entry = run->outputs[index];
+    entry = OutputEntry();
+    entry.output = &output;
+    entry.complete = output.found >= output.cut->length;
+    for (int32_t i = 0; i < output.slotCount; ++i) {
+      const int32_t last = LastOfLabelRun(merged, output, i);
+      OutputNote& note = entry.notes[entry.noteCount++];
+      note.kind = NoteKind::kLabel;
+      note.firstSlot = i;
+      note.lastSlot = last;
+      i = last;
+    }
+    if (output.filler) {
+      OutputNote& note = entry.notes[entry.noteCount++];
+      note.kind = NoteKind::kFiller;
+      note.firstSlot = 0;
+      note.lastSlot = output.slotCount - 1;
+    }
+  }
+}
+
+}  // namespace quorlin

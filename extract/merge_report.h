@@ -1,0 +1,34 @@
+// What d88info reports on several dumps of one disk merged: each dump's own
+// report, and the merged run as one image's report would give it.
+#ifndef QUORLIN_EXTRACT_MERGE_REPORT_H_
+#define QUORLIN_EXTRACT_MERGE_REPORT_H_
+
+#include <cstdint>
+
+#include "extract/disk_report.h"
+#include "extract/merge.h"
+
+namespace quorlin {
+
+struct MergeReport {
+  int32_t dumpCount = 0;
+  const char* paths[kMaxDumps] = {};
+  /// Each dump's own report (BuildDiskReport), its image selected.
+  DiskReport* dumps[kMaxDumps] = {};
+  MergedPlan merged;
+  int32_t labelCounts[kMergeLabelCount] = {};
+  bool reread[quorlin::D88Image::kTrackCount] = {};  ///< the tracks to read again
+  bool lacksSectors = false;                         ///< a sector is a conflict, short or missing
+  int32_t readError = 0;                             ///< the first failed read of any dump, or 0
+};
+
+/// Works out the merged run of `merge`'s dumps into `run`: dump 0's images
+/// and tracks, the merged outputs in `area` (kPlanBytes bytes) with a note
+/// for every run of sectors decided alike, the verdict of those outputs,
+/// and `run->merge` set. The exit statuses count a conflict, a short or
+/// missing sector, and a failed read of any dump.
+void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run);
+
+}  // namespace quorlin
+
+#endif  // QUORLIN_EXTRACT_MERGE_REPORT_H_
