@@ -22,6 +22,15 @@ struct MergeReport {
   int32_t readError = 0;                             ///< the first failed read of any dump, or 0
 };
 
+/// What a program keeps of each dump while it reports on a merge: its
+/// report, the room it is worked out in and the area its outputs are read
+/// into; about 11 MB, for storage the system zero-fills.
+struct MergeDumpRoom {
+  DiskReport report;
+  DiskReportRoom room;
+  uint8_t transfer[kPlanBytes];
+};
+
 /// Works out the merged run of `merge`'s dumps into `run`: dump 0's images
 /// and tracks, the merged outputs in `area` (kPlanBytes bytes) with a note
 /// for every run of sectors decided alike, the verdict of those outputs,

@@ -69,7 +69,7 @@ void ReadAgainText(const bool* reread, char* text, size_t size) {
     if (!reread[track]) continue;
     int32_t last = track;
     while (last + 1 < quorlin::D88Image::kTrackCount && reread[last + 1]) ++last;
-    Append(text, size, any ? ", " : "read again: tracks ");
+    Append(text, size, "%s", any ? ", " : "read again: tracks ");
     if (last == track) {
       Append(text, size, "%d", static_cast<int>(track));
     } else {

@@ -154,14 +154,9 @@ void PrintReport(const DiskReport& report, ReportForm form) {
   }
 }
 
-// Each dump's report and the room it is worked out in, made only for a
-// merge: about 11 MB of address space each, of which a real disk touches
-// little.
-struct DumpRoom {
-  DiskReport report;
-  DiskReportRoom room;
-  uint8_t transfer[kPlanBytes];
-};
+// Each dump's report and room, made only for a merge: about 11 MB of
+// address space each, of which a real disk touches little.
+using DumpRoom = MergeDumpRoom;
 alignas(MergeReport) unsigned char MergeStorage[sizeof(MergeReport)];
 alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
 uint8_t MergedArea[kPlanBytes];

@@ -65,7 +65,9 @@ function drawMap(report) {
       if (slot.r >= firstR && slot.r <= lastR) rows.get(slot.track).set(slot.r, { output, slot });
     }
   }
-  const tracks = new Map(report.tracks.map((track) => [track.track, track]));
+  // Of a merge, the first dump's tracks: which R the disk carries.
+  const ownTracks = report.merge ? report.dumps[0].tracks : report.tracks;
+  const tracks = new Map(ownTracks.map((track) => [track.track, track]));
   const details = document.getElementById("details");
   const show = (text) => () => { details.textContent = text; };
   for (const trackIndex of report.planTracks) {

@@ -3,6 +3,9 @@
 "use strict";
 
 const kLargest = 256 * 1024 * 1024;
+// A merge takes at most this many dumps, and this many bytes in all.
+const kMostDumps = 16;
+const kLargestMerge = 512 * 1024 * 1024;
 
 
 // A Blob URL works from file:// as from any web server.
@@ -33,7 +36,7 @@ function download(blob, name) {
 
 // The outputs as a list: each one's name, size and state on a line that
 // wraps when narrow, its download, and d88info's notes below.
-function drawOutputs(fileName, report, outputs) {
+function drawOutputs(zipBase, report, outputs) {
   const list = document.getElementById("outputs");
   list.replaceChildren();
   const downloads = !report.quorlin.writesNothing;
@@ -66,15 +69,27 @@ function drawOutputs(fileName, report, outputs) {
   });
   document.getElementById("zip").onclick = () => download(
       storedZip(report.outputs.map((output, index) => ({ name: output.name, bytes: outputs[index] }))),
-      zipNameFor(fileName));
+      zipNameFor(zipBase));
 }
 
-function drawReport(fileName, fileSize, report, outputs) {
+// `zipBase` names the ZIP: the picked file, or a merge's first dump.
+function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
   document.getElementById("file-name").textContent = fileName;
   document.getElementById("file-size").textContent = String(fileSize);
+  // Of a merge, the dumps and how their sectors were decided; the images
+  // shown are the first dump's.
+  const merge = document.getElementById("merge");
+  merge.hidden = !report.merge;
+  if (report.merge) {
+    document.getElementById("merge-dumps").textContent =
+        report.dumps.map((dump) => `${dump.index}: ${dump.file.path.text}`).join(", ");
+    document.getElementById("merge-summary").textContent = report.merge.summary +
+        (report.merge.readAgain.length > 0 ? `; read again: tracks ${trackRanges(report.merge.readAgain)}` : "");
+  }
+  const own = report.merge ? report.dumps[0] : report;
   const images = document.querySelector("#images tbody");
   images.replaceChildren();
-  for (const image of report.images) {
+  for (const image of own.images) {
     const row = element("tr");
     row.appendChild(element("td", String(image.index)));
     row.appendChild(element("td", String(image.offset)));
@@ -101,7 +116,7 @@ function drawReport(fileName, fileSize, report, outputs) {
   // A file of several images: the image to cut from, beside what each holds.
   const choice = document.getElementById("image");
   choice.replaceChildren();
-  for (const image of report.images) {
+  for (const image of own.images) {
     const option = element("option", image.headerRead
         ? `${image.index}: ${diskName(image.name)} (${image.outputsWithData} of ${report.plan.outputs})`
         : `${image.index}: its header cannot be read`);
@@ -109,7 +124,7 @@ function drawReport(fileName, fileSize, report, outputs) {
     option.selected = image.index === report.image;
     choice.appendChild(option);
   }
-  document.getElementById("image-choice").hidden = report.images.length < 2;
+  document.getElementById("image-choice").hidden = own.images.length < 2;
 
   // The verdict in d88info's words, and quorlin's own for a file it would
   // write nothing from.
@@ -122,24 +137,38 @@ function drawReport(fileName, fileSize, report, outputs) {
   document.getElementById("outputs-part").hidden = !shown;
   if (shown) {
     drawMap(report);
-    drawOutputs(fileName, report, outputs);
+    drawOutputs(zipBase, report, outputs);
   }
   document.getElementById("result").hidden = false;
-  const better = verdict.tryImage !== null ? report.images[verdict.tryImage] : null;
+  const better = verdict.tryImage !== null ? own.images[verdict.tryImage] : null;
   const hint = better !== null
       ? ` Image ${better.index} holds data for ${better.outputsWithData} of the ${report.plan.outputs} outputs: choose it above.`
       : "";
   if (verdict.writesNothing) {
-    setMessage(`quorlin: ${fileName}: ${verdict.says}${hint}`, true);
+    // The file it is about: of a merge, the dump that has nothing to give.
+    const named = report.file ? report.file.path.text : fileName;
+    setMessage(`quorlin: ${named}: ${verdict.says}${hint}`, true);
   } else {
     setMessage(`${verdict.summary[0].toUpperCase()}${verdict.summary.slice(1)}.${hint}`,
                verdict.incomplete > 0 || verdict.fillerOnly > 0);
   }
 }
 
+// "14, 48-49": track indices in ranges.
+function trackRanges(tracks) {
+  const parts = [];
+  for (let i = 0; i < tracks.length; ++i) {
+    let last = i;
+    while (last + 1 < tracks.length && tracks[last + 1] === tracks[last] + 1) ++last;
+    parts.push(last === i ? String(tracks[i]) : `${tracks[i]}-${tracks[last]}`);
+    i = last;
+  }
+  return parts.join(", ");
+}
+
 // --- Picking a file -------------------------------------------------------------
 
-let picked = null;  // the file shown, to cut again from another image
+let picked = null;  // the files shown, to cut again from another image
 let pickNumber = 0;  // each pick's; what comes back for an older one is dropped
 let draws = 0;
 
@@ -148,30 +177,46 @@ function ready(state) {
   document.body.dataset.state = state;
 }
 
-async function examine(file, image = 0, note = "") {
+// Reads one file, or merges several dumps of one disk (in the order given).
+async function examine(files, image = 0, note = "") {
   const pick = ++pickNumber;
-  picked = file;
+  picked = files;
   performance.clearMarks();
   performance.mark("file-chosen");
   document.body.dataset.state = "working";
   document.getElementById("result").hidden = true;
   if (workerBusy) freshWorker();
-  if (file.size > kLargest) {
+  const file = files[0];
+  const total = files.reduce((sum, each) => sum + each.size, 0);
+  if (files.length > kMostDumps) {
+    setMessage(`${files.length} files: a merge takes at most ${kMostDumps} dumps of one disk; nothing read.`, true);
+    ready("failed");
+    return;
+  }
+  if (files.length > 1 && total > kLargestMerge) {
+    setMessage(`${note}${files.length} files of ${total} bytes in all: more than the 512 MiB a merge takes; not read.`, true);
+    ready("failed");
+    return;
+  }
+  if (files.length === 1 && file.size > kLargest) {
     setMessage(`${note}${file.name} is ${file.size} bytes: larger than the 256 MiB a D88 file can usefully be; not read.`, true);
     ready("failed");
     return;
   }
-  setMessage(`${note}Reading ${file.name}\u2026`, false);
-  let buffer;
-  try {
-    buffer = await file.arrayBuffer();
-  } catch (error) {
-    if (pick !== pickNumber) return;
-    // It changed or vanished on disk since it was picked.
-    setMessage(`${note}${file.name} could not be read by the browser (${error.name}): pick it again.`, true);
-    ready("failed");
-    return;
+  setMessage(`${note}Reading ${files.map((each) => each.name).join(", ")}\u2026`, false);
+  const buffers = [];
+  for (const each of files) {
+    try {
+      buffers.push(await each.arrayBuffer());
+    } catch (error) {
+      if (pick !== pickNumber) return;
+      // It changed or vanished on disk since it was picked.
+      setMessage(`${note}${each.name} could not be read by the browser (${error.name}): pick it again.`, true);
+      ready("failed");
+      return;
+    }
   }
+  const shownName = files.length === 1 ? file.name : files.map((each) => each.name).join(" + ");
   if (pick !== pickNumber) return;
   if (workerBusy) freshWorker();
   workerBusy = true;
@@ -191,7 +236,7 @@ async function examine(file, image = 0, note = "") {
       ready("failed");
       return;
     }
-    drawReport(file.name, file.size, event.data.report, event.data.outputs);
+    drawReport(shownName, total, event.data.report, event.data.outputs, file.name);
     if (note !== "") {
       const message = document.getElementById("message");
       message.textContent = note + message.textContent;
@@ -201,22 +246,27 @@ async function examine(file, image = 0, note = "") {
     performance.measure("file-to-map", "file-chosen", "map-drawn");
     ready("drawn");
   };
-  worker.postMessage({ name: file.name, buffer, image }, [buffer]);
+  if (files.length === 1) {
+    worker.postMessage({ name: file.name, buffer: buffers[0], image }, buffers);
+  } else {
+    worker.postMessage({ names: files.map((each) => each.name), buffers, image }, buffers);
+  }
 }
 
-// Of several files dropped at once, the first in name order is read.
-function examineFirst(files) {
+// Several files picked or dropped at once are dumps of one disk, merged in
+// name order.
+function examineAll(files) {
   const sorted = [...files].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   const note = sorted.length > 1
-      ? `${sorted.length} files dropped: reading ${sorted[0].name}, the first in name order. ` : "";
-  examine(sorted[0], 0, note);
+      ? `${sorted.length} files: merging ${sorted.map((each) => each.name).join(", ")}, in name order. ` : "";
+  examine(sorted, 0, note);
 }
 
 document.getElementById("image").addEventListener("change", (event) => {
   if (picked !== null) examine(picked, Number(event.target.value));
 });
 document.getElementById("file").addEventListener("change", (event) => {
-  if (event.target.files.length > 0) examineFirst(event.target.files);
+  if (event.target.files.length > 0) examineAll(event.target.files);
 });
 const drop = document.getElementById("drop");
 drop.addEventListener("dragover", (event) => { event.preventDefault(); drop.classList.add("over"); });
@@ -224,5 +274,5 @@ drop.addEventListener("dragleave", () => drop.classList.remove("over"));
 drop.addEventListener("drop", (event) => {
   event.preventDefault();
   drop.classList.remove("over");
-  if (event.dataTransfer.files.length > 0) examineFirst(event.dataTransfer.files);
+  if (event.dataTransfer.files.length > 0) examineAll(event.dataTransfer.files);
 });

@@ -19,11 +19,23 @@ function workerMain() {
         engine = createQuorlin({ print: () => {}, printErr: () => {} });
       }
       const module = await engine;
-      const bytes = new Uint8Array(event.data.buffer);
-      const at = module._quorlin_file_buffer(bytes.length);
-      module.HEAPU8.set(bytes, at);
-      const status = withString(module, event.data.name,
-                                (name) => module._quorlin_examine(bytes.length, name, event.data.image));
+      let status;
+      if (event.data.buffers) {
+        // Several dumps of one disk, merged.
+        event.data.buffers.forEach((buffer, index) => {
+          const bytes = new Uint8Array(buffer);
+          const at = withString(module, event.data.names[index],
+                                (name) => module._quorlin_dump_buffer(index, bytes.length, name));
+          module.HEAPU8.set(bytes, at);
+        });
+        status = module._quorlin_examine_merge(event.data.buffers.length, event.data.image);
+      } else {
+        const bytes = new Uint8Array(event.data.buffer);
+        const at = module._quorlin_file_buffer(bytes.length);
+        module.HEAPU8.set(bytes, at);
+        status = withString(module, event.data.name,
+                            (name) => module._quorlin_examine(bytes.length, name, event.data.image));
+      }
       // The document, handed back from the engine's memory.
       const documentAt = module._quorlin_document();
       const report = JSON.parse(decoder.decode(module.HEAPU8.subarray(

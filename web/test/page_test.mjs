@@ -287,8 +287,44 @@ try {
   await page.waitForFunction(() => document.getElementById("message").className === "bad",
                              { timeout: 30000 });
   const dropped = await page.$eval("#message", (m) => m.textContent);
-  check(dropped === "2 files dropped: reading a.d88, the first in name order. " +
-        "quorlin: a.d88: no disk image in the file", `the page says which dropped file it reads (${dropped})`);
+  check(dropped === "2 files: merging a.d88, b.d88, in name order. " +
+        "quorlin: a.d88: no disk image in the file", `the page says which dropped files it merges (${dropped})`);
+
+  // --- Three dumps picked at once, each lacking a track: the ZIP of the
+  // merged outputs is quorlin --merge's, byte for byte.
+  const dumps = [49, 14, 0].map((track, index) => {
+    const copy = Buffer.from(fs.readFileSync(sample));
+    copy.writeUInt32LE(0, 0x20 + 4 * track);
+    const name = path.join(work, `read${index + 1}.d88`);
+    fs.writeFileSync(name, copy);
+    return name;
+  });
+  const mergedDir = fs.mkdtempSync(path.join(work, "merged-"));
+  try {
+    execFileSync(native("quorlin"), ["--merge", ...dumps], { cwd: mergedDir, stdio: "ignore" });
+  } catch (error) {
+    // Its status is checked by the native tests.
+  }
+  await page.evaluate(() => { document.body.dataset.state = ""; });
+  await (await page.$("#file")).uploadFile(...dumps);
+  await page.waitForFunction(() => document.body.dataset.state === "drawn", { timeout: 30000 });
+  check(/^3 files: merging read1\.d88, read2\.d88, read3\.d88, in name order\. All 24 outputs complete\./.test(
+            await page.$eval("#message", (m) => m.textContent)), "three picked files are merged, said");
+  check(/15 taken from a later dump/.test(await page.$eval("#merge-summary", (s) => s.textContent)),
+        "the merge's summary is shown");
+  await page.click("#zip");
+  const mergedZip = path.join(downloads, "read1-outputs.zip");
+  for (let i = 0; i < 100 && !fs.existsSync(mergedZip); ++i) await new Promise((r) => setTimeout(r, 100));
+  const mergedUnpacked = path.join(work, "merged-unpacked");
+  let same = false;
+  if (fs.existsSync(mergedZip)) {
+    execFileSync("unzip", ["-q", mergedZip, "-d", mergedUnpacked]);
+    const names = fs.readdirSync(mergedDir).sort();
+    same = fs.readdirSync(mergedUnpacked).sort().join() === names.join() && names.length === 24 &&
+        names.every((name) => fs.readFileSync(path.join(mergedUnpacked, name))
+            .equals(fs.readFileSync(path.join(mergedDir, name))));
+  }
+  check(same, "the ZIP of the merged outputs is quorlin --merge's, byte for byte");
 
   // --- Files that give nothing.
   await pick(notD88);
