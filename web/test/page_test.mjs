@@ -290,6 +290,19 @@ try {
   check(dropped === "2 files: merging a.d88, b.d88, in name order. " +
         "quorlin: a.d88: no disk image in the file", `the page says which dropped files it merges (${dropped})`);
 
+  // --- Seventeen files: more than a merge takes, nothing read.
+  await page.evaluate(() => { document.body.dataset.state = ""; });
+  await page.evaluate(() => {
+    const files = new DataTransfer();
+    for (let i = 0; i < 17; ++i) files.items.add(new File([new Uint8Array(10)], `d${i}.d88`));
+    document.getElementById("drop").dispatchEvent(
+        new DragEvent("drop", { dataTransfer: files, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.body.dataset.state === "failed", { timeout: 30000 });
+  check(await page.$eval("#message", (m) => m.textContent) ===
+        "17 files: a merge takes at most 16 dumps of one disk; nothing read.",
+        "seventeen files are refused");
+
   // --- Three dumps picked at once, each lacking a track: the ZIP of the
   // merged outputs is quorlin --merge's, byte for byte.
   const dumps = [49, 14, 0].map((track, index) => {
