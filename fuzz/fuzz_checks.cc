@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "d88/d88_image.h"
+#include "extract/merge.h"
 #include "extract/plan.h"
 #include "testing/expected_outputs.h"
 #include "testing/in_process.h"
@@ -442,6 +444,175 @@ std::string CheckInfo(const std::string& path, int32_t image) {
       return std::string("d88info's JSON differs from quorlin for ") + ExtractionPlan[i].name;
     }
   }
+  return "";
+}
+
+namespace {
+
+// One dump of a merge as the reference sees it: each slot's copy.
+struct ReferenceCopy {
+  bool present = false;
+  Bytes bytes;  // what the file holds of it
+  bool flagged = false;
+};
+
+// The merge rule, written again as plainly as it reads: the label and the
+// bytes of one sector of `size` from the copies, in dump order.
+std::pair<MergeLabel, Bytes> ReferenceRule(const std::vector<ReferenceCopy>& copies, int32_t size) {
+  const size_t full = static_cast<size_t>(size);
+  std::vector<size_t> good;
+  std::vector<size_t> whole;
+  for (size_t d = 0; d < copies.size(); ++d) {
+    if (!copies[d].present || copies[d].bytes.size() < full) continue;
+    whole.push_back(d);
+    if (!copies[d].flagged) good.push_back(d);
+  }
+  // The value most of `among` hold; a tie to the earliest dump's.
+  auto most = [&](const std::vector<size_t>& among) {
+    size_t best = among[0];
+    size_t bestCount = 0;
+    for (size_t d : among) {
+      size_t count = 0;
+      for (size_t e : among) count += copies[e].bytes == copies[d].bytes;
+      if (count > bestCount) {
+        best = d;
+        bestCount = count;
+      }
+    }
+    return copies[best].bytes;
+  };
+  auto allSame = [&](const std::vector<size_t>& among) {
+    for (size_t d : among) {
+      if (copies[d].bytes != copies[among[0]].bytes) return false;
+    }
+    return true;
+  };
+  if (!good.empty() && !allSame(good)) return {MergeLabel::kConflict, most(good)};
+  if (!good.empty()) {
+    return {good[0] == 0 ? MergeLabel::kGoodInFirst : MergeLabel::kTakenFrom,
+            copies[good[0]].bytes};
+  }
+  if (whole.size() >= 2 && allSame(whole))
+    return {MergeLabel::kFlaggedSame, copies[whole[0]].bytes};
+  if (whole.size() >= 3) {
+    Bytes voted(full);
+    for (size_t i = 0; i < full; ++i) {
+      std::map<uint8_t, size_t> counts;
+      size_t top = 0;
+      for (size_t d : whole) top = std::max(top, ++counts[copies[d].bytes[i]]);
+      for (size_t d : whole) {
+        if (counts[copies[d].bytes[i]] == top) {
+          voted[i] = copies[d].bytes[i];
+          break;
+        }
+      }
+    }
+    return {MergeLabel::kVoted, voted};
+  }
+  if (!whole.empty()) return {MergeLabel::kFlagged, copies[whole[0]].bytes};
+  int longest = -1;
+  for (size_t d = 0; d < copies.size(); ++d) {
+    if (copies[d].present &&
+        (longest < 0 ||
+         copies[d].bytes.size() > copies[static_cast<size_t>(longest)].bytes.size())) {
+      longest = static_cast<int>(d);
+    }
+  }
+  if (longest >= 0) return {MergeLabel::kShort, copies[static_cast<size_t>(longest)].bytes};
+  return {MergeLabel::kMissing, Bytes()};
+}
+
+// Image 0 of `path`, read as quorlin reads it.
+struct ReadDump {
+  quorlin::D88Image reader;
+  std::unique_ptr<PlanSalvage> salvage = std::make_unique<PlanSalvage>();
+  Bytes area = Bytes(static_cast<size_t>(kPlanBytes));
+  bool read = false;
+  explicit ReadDump(const std::string& path) {
+    if (!reader.Open(path.c_str()) || !reader.Select(0)) return;
+    SalvagePlan(reader, area.data(), salvage.get());
+    read = true;
+  }
+};
+
+}  // namespace
+
+std::string CheckMerge(const std::string& path, uint32_t seed) {
+  ReadDump first(path);
+  if (!first.read) return "";
+  // Three copies of the input altered at chosen sectors, so that each
+  // label can come up: per sector, what each copy does to it (a byte
+  // changed, the status set), by the kind the seed gives it.
+  const Bytes original = d88test::ReadFile(path);
+  std::vector<Bytes> copies(3, original);
+  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    const SalvagedSlot& slot = first.salvage->slots[i];
+    if (!slot.found || slot.delivered == 0) continue;
+    const size_t data = static_cast<size_t>(slot.record.offset) + 16;
+    const size_t byte =
+        data + (seed + static_cast<uint32_t>(i)) % static_cast<uint32_t>(slot.delivered);
+    auto flip = [&](size_t copy, size_t at) {
+      if (at < copies[copy].size()) copies[copy][at] ^= static_cast<uint8_t>(1u + copy);
+    };
+    auto flag = [&](size_t copy) {
+      if (data - 8 < copies[copy].size()) copies[copy][data - 8] = 0xB0;
+    };
+    switch ((seed + static_cast<uint32_t>(i) * 104729u) % 7u) {
+      case 1: flag(0), flag(1), flag(2), flip(0, byte), flip(1, byte + 1); break;  // voted
+      case 2: flag(0), flag(1), flag(2); break;                                    // the same
+      case 3: flip(1, byte); break;                                                // conflict
+      case 4: flag(0); break;                                                      // taken
+      case 5: flag(0), flag(1), flip(0, byte); break;                              // flagged
+      default: break;
+    }
+  }
+  std::vector<std::string> paths = {path};
+  for (size_t copy = 0; copy < copies.size(); ++copy) {
+    paths.push_back(path + ".copy" + std::to_string(copy + 1));
+    if (!d88test::WriteFile(paths.back(), copies[copy])) return "a copy could not be written";
+  }
+  // Merges of two, three and four dumps, with and without the input.
+  const std::vector<std::vector<size_t>> merges = {
+      {0, 1}, {1, 2}, {1, 2, 3}, {2, 3, 0}, {0, 1, 2, 3}};
+  for (const std::vector<size_t>& which : merges) {
+    const size_t count = which.size();
+    std::vector<std::unique_ptr<ReadDump>> dumps;
+    std::vector<DumpRead> reads;
+    for (size_t k = 0; k < count; ++k) {
+      dumps.push_back(std::make_unique<ReadDump>(paths[which[k]]));
+      if (!dumps.back()->read) return "a copy did not open";
+      reads.push_back(DumpRead{dumps.back()->salvage->slots, dumps.back()->area.data()});
+    }
+    auto merged = std::make_unique<MergedPlan>();
+    Bytes area(static_cast<size_t>(kPlanBytes));
+    MergeDumps(reads.data(), static_cast<int32_t>(count), area.data(), merged.get());
+    for (const SalvagedOutput& output : merged->salvage.outputs) {
+      const size_t base = static_cast<size_t>(output.run - area.data());
+      for (int32_t s = 0; s < output.slotCount; ++s) {
+        const int32_t i = output.firstSlot + s;
+        std::vector<ReferenceCopy> copies(count);
+        for (size_t k = 0; k < count; ++k) {
+          const SalvagedSlot& slot = dumps[k]->salvage->slots[i];
+          if (!slot.found || slot.readError != 0) continue;
+          copies[k].present = true;
+          copies[k].flagged = slot.flags != 0;
+          const uint8_t* bytes = dumps[k]->area.data() + base + static_cast<size_t>(slot.at);
+          copies[k].bytes.assign(bytes, bytes + slot.delivered);
+        }
+        const SalvagedSlot& slot = merged->salvage.slots[i];
+        const auto [label, bytes] = ReferenceRule(copies, slot.size);
+        Bytes expected = bytes;
+        expected.resize(static_cast<size_t>(slot.size), 0);
+        const uint8_t* got = area.data() + base + static_cast<size_t>(slot.at);
+        if (merged->labels[i] != label || !std::equal(expected.begin(), expected.end(), got) ||
+            slot.delivered != static_cast<int32_t>(bytes.size())) {
+          return std::string(output.cut->name) + " slot " + std::to_string(s) + " of " +
+                 std::to_string(count) + " dumps differs from the rule";
+        }
+      }
+    }
+  }
+  for (size_t k = 1; k < paths.size(); ++k) unlink(paths[k].c_str());
   return "";
 }
 

@@ -35,6 +35,13 @@ std::string CheckPlan(const std::string& path, int32_t image = -1);
 /// string, or what was wrong.
 std::string CheckInfo(const std::string& path, int32_t image = -1);
 
+/// Merges image 0 of `path` with copies of it altered at sectors `seed`
+/// chooses (a byte changed, the status set), two to four dumps, and checks
+/// every slot's label, bytes and count against a reference model of the
+/// merge rule. Writes the copies beside `path`. Returns an empty string, or
+/// the first slot that was wrong.
+std::string CheckMerge(const std::string& path, uint32_t seed);
+
 /// Small valid images of several shapes, by name: the fuzzers' seeds.
 std::vector<std::pair<std::string, d88test::Bytes>> SeedInputs();
 

@@ -58,12 +58,25 @@ TEST(FuzzReplayTest, EveryCheckHoldsOnEveryKeptInput) {
     const std::string path = input.File("input.d88");
     ASSERT_TRUE(d88test::WriteFile(path, bytes));
     EXPECT_EQ(fuzzcheck::ExerciseReader(path), "") << name;
+    for (const uint32_t seed : {0u, 1u, 5u}) {
+      EXPECT_EQ(fuzzcheck::CheckMerge(path, seed), "") << name << " seed " << seed;
+    }
     for (const int32_t image : {-1, 1, 2}) {
       EXPECT_EQ(fuzzcheck::CheckPlan(path, image), "") << name << " image " << image;
       EXPECT_EQ(fuzzcheck::CheckInfo(path, image), "") << name << " image " << image;
     }
   }
   ASSERT_EQ(chdir(previous), 0);
+}
+
+TEST(FuzzReplayTest, TheMergeFollowsItsRuleOnTheSample) {
+  // Whole sectors, so that every label comes up among the copies.
+  d88test::TempDir input(d88test::TempDir::Where::kMemory);
+  const std::string path = input.File("sample.d88");
+  ASSERT_TRUE(d88test::WriteFile(path, d88test::SampleImage().Build()));
+  for (const uint32_t seed : {0u, 1u, 2u, 3u}) {
+    EXPECT_EQ(fuzzcheck::CheckMerge(path, seed), "") << "seed " << seed;
+  }
 }
 
 }  // namespace

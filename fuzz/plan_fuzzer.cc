@@ -12,5 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same for an image chosen by the input.
   const int32_t image = static_cast<int32_t>(size % 3);
   fuzzcheck::Require(input.InWorkDirectory([&] { return fuzzcheck::CheckPlan(path, image); }));
+  // Merged with copies of itself, altered where the input's size says.
+  fuzzcheck::Require(fuzzcheck::CheckMerge(path, static_cast<uint32_t>(size)));
   return 0;
 }
