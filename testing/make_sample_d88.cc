@@ -2,19 +2,34 @@
 // sector holds data that tells which track and sector it came from. With
 // --damaged, the same disk with one sector of each kind of damage the
 // outputs can meet: track 49 missing, a short sector in MUS00 and a data
-// CRC error in DEMO.
+// CRC error in DEMO. With --copy K (0 to 15), dump K of a failing disk:
+// one track quorlin reads missing and one sector of DEMO flagged with a
+// byte wrong, each copy its own.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "testing/d88_builder.h"
+#include "testing/expected_outputs.h"
 
 int main(int argc, char** argv) {
   const bool damaged = argc == 3 && std::strcmp(argv[1], "--damaged") == 0;
-  if (argc != 2 && !damaged) {
-    std::fputs("usage: make-sample-d88 [--damaged] OUTPUT.d88\n", stderr);
+  const bool copy = argc == 4 && std::strcmp(argv[1], "--copy") == 0;
+  if (argc != 2 && !damaged && !copy) {
+    std::fputs("usage: make-sample-d88 [--damaged | --copy K] OUTPUT.d88\n", stderr);
     return 1;
   }
   d88test::ImageBuilder image = d88test::SampleImage();
+  if (copy) {
+    const int k = std::atoi(argv[2]) & 15;
+    auto track14 = d88test::StandardTrack(14);
+    track14[static_cast<size_t>(k)].status = 0xB0;
+    track14[static_cast<size_t>(k)].data[static_cast<size_t>(k * 7)] ^= 0xFF;
+    constexpr size_t kTracks = sizeof d88test::kPlanTracks / sizeof d88test::kPlanTracks[0];
+    const int missing = d88test::kPlanTracks[static_cast<size_t>(k) % kTracks];
+    image.Track(14, track14);
+    if (missing != 14) image.RemoveTrack(missing);
+  }
   if (damaged) {
     auto track14 = d88test::StandardTrack(14);
     track14[9].status = 0xB0;  // R 10
