@@ -1,5 +1,7 @@
 // quorlin --merge end to end: several dumps of the sample, each damaged its
 // own way, and what the merged outputs and the lines say.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -288,6 +290,25 @@ TEST_F(MergeRunTest, D88InfoRefusesWhatQuorlinRefuses) {
   EXPECT_EQ(twice.err, "d88info: " + input_.File("x0.d88") + ": the same file as " +
                            input_.File("x0.d88") + "; counted once\n");
   EXPECT_EQ(twice.out.rfind("file: \"" + input_.File("x0.d88") + "\"\n", 0), 0u);
+}
+
+TEST_F(MergeRunTest, NoDumpIsEverAnOutput) {
+  // The second dump is MUS21, and DEMO a hard link to it.
+  const Bytes second = SampleImage().RemoveTrack(14).Build();
+  ASSERT_TRUE(d88test::WriteFile(work_.File("MUS21"), second));
+  ASSERT_EQ(link(work_.File("MUS21").c_str(), work_.File("DEMO").c_str()), 0);
+  ASSERT_TRUE(d88test::WriteFile(input_.File("first.d88"), SampleImage().Build()));
+  const auto result = d88test::RunProgram(
+      QUORLIN_BINARY, {input_.File("first.d88"), "--merge", "MUS21"}, work_.path());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "quorlin: cannot write DEMO: Is the image being read\n"
+            "quorlin: cannot write MUS21: Is the image being read\n" +
+                Summary(2, {0, 117, 0, 0, 0, 0, 0, 0}));
+  auto expected = CompleteOutputs();
+  expected["DEMO"] = second;
+  expected["MUS21"] = second;
+  EXPECT_EQ(Outputs(), expected);
 }
 
 TEST_F(MergeRunTest, ADumpOfAnotherDiskConflictsEverywhere) {
