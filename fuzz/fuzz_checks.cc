@@ -315,6 +315,32 @@ std::string CheckPlan(const std::string& path, int32_t image) {
 
 namespace {
 
+// Whether `text` is what a terminal shows as it is: lines of printable
+// ASCII and valid UTF-8 (a decoded disk name), with no C0 or C1 control
+// and no DEL.
+bool PrintableText(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      if (lead != '\n' && (lead < 0x20 || lead == 0x7F)) return false;
+      ++i;
+      continue;
+    }
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || i + length > text.size()) return false;
+    uint32_t point = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = point << 6 | (next & 0x3F);
+    }
+    const uint32_t least = length == 2 ? 0xA0 : length == 3 ? 0x800 : 0x10000;
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 // Whether `text` is one JSON document of the shape d88info writes: printable
 // ASCII, every string closed, every bracket closed by its own kind, one
 // newline at the end. Returns what is wrong, or "".
@@ -383,9 +409,7 @@ std::string CheckInfo(const std::string& path, int32_t image) {
       return std::string("d88info's dry run differs from quorlin for ") + cut.name;
     }
   }
-  for (const char ch : run.out) {
-    if (ch != '\n' && (ch < 0x20 || ch > 0x7E)) return "d88info wrote a byte that is not printable";
-  }
+  if (!PrintableText(run.out)) return "d88info wrote a byte that is not printable";
   if (!run.err.empty()) return "d88info complained: " + run.err;
   if (run.status != status) return "d88info exit status " + std::to_string(run.status);
   std::vector<std::string> jsonArgs = Arguments(path, image);
