@@ -56,6 +56,7 @@ TEST(PlatformCodesetTest, OnlyTextBeyondAsciiGoesToAConsoleAsUtf16) {
            {true, "quorlin: MUS00: written\n", false},
            {true, "\xE3\x82\xB2", true},
            {true, "path/\xC3\xA9.d88", true},
+           {true, "A\x80", true},  // the first byte beyond ASCII
            {true, "", false},
            {false, "\xE3\x82\xB2", false},  // a file or pipe takes the bytes
        }) {

@@ -206,6 +206,9 @@ TEST_F(D88InfoTest, DiskNamesAreDecodedWhereTheyWhollyCan) {
            {"", "\"\"", "\"decoded\":\"\""},
            // A control decodes, but is never shown: the bytes, escaped.
            {"\x1B[2J", "\"\\x1B[2J\"", "\"decoded\":null"},
+           {"A\x7F"
+            "B",
+            "\"A\\x7FB\"", "\"decoded\":null"},
            // A lead byte with no trail byte, and one that is no lead byte.
            {"AB\x83", "\"AB\\x83\"", "\"decoded\":null"},
            {"\xA0", "\"\\xA0\"", "\"decoded\":null"},
