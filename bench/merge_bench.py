@@ -11,26 +11,15 @@ Needs valgrind and hyperfine. Exits with 1 when a target is missed.
 """
 import json
 import os
-import re
 import statistics
 import subprocess
 import sys
 import tempfile
 
+from compare import instructions, run_quiet
+
 TARGET = 3.0
 DUMPS = 16
-
-
-def run_quiet(command, cwd):
-    subprocess.run(command, cwd=cwd, check=False, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-
-
-def instructions(command, cwd):
-    with tempfile.NamedTemporaryFile() as out:
-        run_quiet(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.name]
-                  + command, cwd)
-        return int(re.search(rb"^summary: (\d+)", out.read(), re.MULTILINE).group(1))
 
 
 def wall_time(command, cwd):

@@ -183,6 +183,13 @@ void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedP
   SumUpOutputs(&salvage);
 }
 
+int32_t EarlierDump(const quorlin::FileId* ids, int32_t count, const quorlin::FileId& id) {
+  for (int32_t k = 0; k < count; ++k) {
+    if (ids[k] == id) return k;
+  }
+  return -1;
+}
+
 void CountLabels(const MergedPlan& merged, int32_t* counts) {
   for (int32_t i = 0; i < kMergeLabelCount; ++i) counts[i] = 0;
   for (int32_t i = 0; i < kPlanSlotCount; ++i) {

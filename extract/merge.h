@@ -74,6 +74,10 @@ struct DumpRead {
 /// output is not written, as for one file.
 void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedPlan* merged);
 
+/// Of the `count` dumps taken so far, identified by `ids`, the one that is
+/// the file `id`, or -1: a file given twice, by any name, is one dump.
+int32_t EarlierDump(const quorlin::FileId* ids, int32_t count, const quorlin::FileId& id);
+
 /// How many sectors, each counted once, carry each label (`counts` has
 /// kMergeLabelCount entries, in the labels' order).
 void CountLabels(const MergedPlan& merged, int32_t* counts);

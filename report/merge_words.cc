@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "d88/d88_image.h"
+#include "report/error_line.h"
 
 namespace quorlin {
 
@@ -60,6 +61,17 @@ void MergeSummaryText(const int32_t* counts, int32_t dumpCount, char* text, size
     Append(text, size, "%s %d %s", i == 0 ? "" : ",", static_cast<int>(counts[i]),
            kLabelWords[i].counted);
   }
+}
+
+void ReportSameDump(const char* program, const char* path, const char* earlier) {
+  ErrorLine()
+      .Text(program)
+      .Text(": ")
+      .Path(path)
+      .Text(": the same file as ")
+      .Path(earlier)
+      .Text("; counted once")
+      .Write();
 }
 
 void ReadAgainText(const bool* reread, char* text, size_t size) {

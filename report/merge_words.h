@@ -28,6 +28,11 @@ void MergeSummaryText(const int32_t* counts, int32_t dumpCount, char* text, size
 /// per track index), or "" when it marks none.
 void ReadAgainText(const bool* reread, char* text, size_t size);
 
+/// The line that `program` (quorlin or d88info) takes the dump `path`, the
+/// same file as the dump `earlier`, once: "PROGRAM: PATH: the same file as
+/// EARLIER; counted once".
+void ReportSameDump(const char* program, const char* path, const char* earlier);
+
 }  // namespace quorlin
 
 #endif  // QUORLIN_REPORT_MERGE_WORDS_H_

@@ -65,12 +65,12 @@ struct Program {
 std::vector<Program> Programs() {
   return {Program{"quorlin",
                   {"tool/quorlin.cc", "tool/cut.cc", "tool/output_file.cc", "tool/options.cc",
-                   "report/verdict_words.cc"},
+                   "report/verdict_words.cc", "report/merge_words.cc"},
                   "man/quorlin.1.in",
                   {}},
           Program{"d88info",
                   {"tool/d88info.cc", "extract/disk_report.cc", "tool/options.cc",
-                   "report/verdict_words.cc"},
+                   "report/verdict_words.cc", "report/merge_words.cc"},
                   "man/d88info.1.in",
                   {"-C needs a directory", "cannot read image "}}};
 }

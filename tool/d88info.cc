@@ -12,6 +12,7 @@
 #include "extract/plan.h"
 #include "platform/files.h"
 #include "report/error_line.h"
+#include "report/merge_words.h"
 #include "report/printers.h"
 #include "report/verdict_words.h"
 #include "tool/options.h"
@@ -182,18 +183,9 @@ int RunMerge(const CommandLine& line) {
           .Write();
       return kInfoFailure;
     }
-    int32_t same = -1;
-    for (int32_t k = 0; k < merge.dumpCount && same < 0; ++k) {
-      if (ids[k] == Run.reader.Identity()) same = k;
-    }
+    const int32_t same = EarlierDump(ids, merge.dumpCount, Run.reader.Identity());
     if (same >= 0) {
-      ErrorLine()
-          .Text("d88info: ")
-          .Path(path)
-          .Text(": the same file as ")
-          .Path(merge.paths[same])
-          .Text("; counted once")
-          .Write();
+      ReportSameDump("d88info", path, merge.paths[same]);
       continue;
     }
     const int32_t k = merge.dumpCount;

@@ -257,19 +257,9 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
   for (int32_t given = 0; given < line.pathCount; ++given) {
     const char* path = line.paths[given];
     if (!OpenImage(path)) return kStatusUsage;
-    // The same file twice, by any name, is one dump.
-    int32_t same = -1;
-    for (int32_t k = 0; k < count && same < 0; ++k) {
-      if (ids[k] == Run.reader.Identity()) same = k;
-    }
+    const int32_t same = EarlierDump(ids, count, Run.reader.Identity());
     if (same >= 0) {
-      ErrorLine()
-          .Text("quorlin: ")
-          .Path(path)
-          .Text(": the same file as ")
-          .Path(paths[same])
-          .Text("; counted once")
-          .Write();
+      ReportSameDump("quorlin", path, paths[same]);
       continue;
     }
     ImageChoice choice;
