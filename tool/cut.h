@@ -11,6 +11,12 @@
 
 namespace quorlin {
 
+/// A merge, as the lines of its outputs name it.
+struct MergeView {
+  const MergedPlan* plan = nullptr;
+  const char* const* paths = nullptr;  ///< each dump's path, by index
+};
+
 /// Starts a run of cuts: forgets what earlier runs in this process left.
 void BeginCuts();
 
@@ -36,13 +42,7 @@ void BeginCuts();
 /// than good in the first dump takes the place of the flagged-sector lines,
 /// and no shortfall line is written: the labels say it.
 bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output, const FilesRead& read,
-             const struct MergeView* merge = nullptr);
-
-/// A merge, as the lines of its outputs name it.
-struct MergeView {
-  const MergedPlan* plan = nullptr;
-  const char* const* paths = nullptr;  ///< each dump's path, by index
-};
+             const MergeView* merge = nullptr);
 
 }  // namespace quorlin
 
