@@ -315,6 +315,15 @@ std::string CheckPlan(const std::string& path, int32_t image) {
 
 namespace {
 
+// How many times `needle` occurs in `text`.
+size_t Occurrences(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = 0; (at = text.find(needle, at)) != std::string::npos; at += needle.size()) {
+    ++count;
+  }
+  return count;
+}
+
 // Whether `text` is what a terminal shows as it is: lines of printable
 // ASCII and valid UTF-8 (a decoded disk name), with no C0 or C1 control
 // and no DEL.
@@ -419,25 +428,13 @@ std::string CheckInfo(const std::string& path, int32_t image) {
   if (!bounds.empty()) return "d88info --json " + bounds;
   // Every track tells the length of its walk and where it first meets a
   // lower track's listing.
-  size_t walks = 0;
-  size_t shared = 0;
-  for (size_t at = 0; (at = json.out.find("\"recordCount\":", at)) != std::string::npos; ++at) {
-    ++walks;
+  if (Occurrences(json.out, "\"recordCount\":") != Occurrences(json.out, "\"firstShared\":")) {
+    return "a track of the JSON lacks recordCount or firstShared";
   }
-  for (size_t at = 0; (at = json.out.find("\"firstShared\":", at)) != std::string::npos; ++at) {
-    ++shared;
-  }
-  if (walks != shared) return "a track of the JSON lacks recordCount or firstShared";
   // Every image's name gives its decoded text or null.
-  size_t images = 0;
-  size_t decoded = 0;
-  for (size_t at = 0; (at = json.out.find("\"outputsWithData\":", at)) != std::string::npos; ++at) {
-    ++images;
+  if (Occurrences(json.out, "\"outputsWithData\":") != Occurrences(json.out, ",\"decoded\":")) {
+    return "an image's name in the JSON lacks decoded";
   }
-  for (size_t at = 0; (at = json.out.find(",\"decoded\":", at)) != std::string::npos; ++at) {
-    ++decoded;
-  }
-  if (images != decoded) return "an image's name in the JSON lacks decoded";
   if (json.status != status) return "d88info --json exit status " + std::to_string(json.status);
   const std::string shape = JsonShapeProblem(json.out);
   if (!shape.empty()) return shape;
