@@ -281,7 +281,7 @@ void DescribeOutput(const PlanSalvage& salvage, const SalvagedOutput& output, Ou
 }  // namespace
 
 bool ShowsOutputs(const RunVerdict& verdict) {
-  return verdict.nothing == NothingWritten::kNo || verdict.nothing == NothingWritten::kOnlyFiller;
+  return verdict.nothing == NothingWritten::kNo || ForceWrites(verdict.nothing);
 }
 
 void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,

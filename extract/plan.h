@@ -90,6 +90,16 @@ inline constexpr PlannedCut ExtractionPlan[24] = {
 };
 // clang-format on
 
+/// The tracks of the music blocks MUS00 to MUS19 and MUS21: when none of
+/// the outputs there holds data, the image is not the disk the plan is for.
+inline constexpr int32_t kMusicFirstTrack = 48;
+inline constexpr int32_t kMusicLastTrack = 52;
+
+/// Whether `cut` is one of the music blocks on those tracks.
+constexpr bool OnMusicTracks(const PlannedCut& cut) {
+  return cut.track >= kMusicFirstTrack && cut.track <= kMusicLastTrack;
+}
+
 /// The image of the D88 file the plan is cut from.
 inline constexpr int32_t kPlanImage = 0;
 

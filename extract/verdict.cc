@@ -2,6 +2,34 @@
 
 namespace quorlin {
 
+namespace {
+
+// What the music blocks of an image hold, as far as they tell whether it
+// is the disk the plan is for.
+struct MusicBlocks {
+  bool anyFound = false;    // some byte of them came from the image
+  bool anyData = false;     // one of them holds data
+  bool anyFlagged = false;  // the dump flagged a sector found of them
+
+  void Add(const PlanSalvage& salvage, const SalvagedOutput& output) {
+    anyFound |= output.found > 0;
+    anyData |= output.holdsData;
+    const SalvagedSlot* slots = salvage.SlotsOf(output);
+    for (int32_t i = 0; i < output.slotCount; ++i) {
+      anyFlagged |= slots[i].found && slots[i].flags != 0;
+    }
+  }
+  // Filler where the music should be, read cleanly: not a failed read of
+  // the right disk, but another disk (whose system area may hold data).
+  bool LookLikeAnotherDisk() const { return anyFound && !anyData && !anyFlagged; }
+};
+
+}  // namespace
+
+bool ForceWrites(NothingWritten reason) {
+  return reason == NothingWritten::kOnlyFiller || reason == NothingWritten::kLooksLikeAnotherDisk;
+}
+
 RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage) {
   RunVerdict verdict;
   verdict.image = choice.image;
@@ -27,12 +55,14 @@ RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage) {
   }
 
   bool anyFound = false;
+  MusicBlocks music;
   for (const SalvagedOutput& output : salvage->outputs) {
     anyFound |= output.found > 0;
     verdict.incomplete += output.Complete() ? 0 : 1;
     verdict.fillerOnly += output.filler ? 1 : 0;
     verdict.holdingData += output.holdsData ? 1 : 0;
     verdict.completeWithData += output.holdsData && output.Complete() ? 1 : 0;
+    if (OnMusicTracks(*output.cut)) music.Add(*salvage, output);
   }
   verdict.readError = salvage->readError;
   // A failed read may have hidden the data: the run then goes as a read
@@ -41,6 +71,12 @@ RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage) {
     verdict.nothing = NothingWritten::kNoByteFound;
   } else if (verdict.readError == 0 && verdict.holdingData == 0) {
     verdict.nothing = NothingWritten::kOnlyFiller;
+  } else if (verdict.readError == 0 && music.LookLikeAnotherDisk()) {
+    verdict.nothing = NothingWritten::kLooksLikeAnotherDisk;
+  }
+  if (choice.force && ForceWrites(verdict.nothing)) {
+    verdict.forcedPast = verdict.nothing;
+    verdict.nothing = NothingWritten::kNo;
   }
   if (verdict.nothing != NothingWritten::kNo) {
     verdict.quorlinStatus = 1;

@@ -21,6 +21,10 @@ enum class NothingWritten : uint8_t {
   kNoSuchImage,   ///< the file holds images, but not the one asked for
   kNoByteFound,   ///< not one byte of any output is in the image, and no read failed
   kOnlyFiller,    ///< bytes were found and no read failed, but no output holds data
+  /// Some output holds data, but none of the music blocks (the outputs on
+  /// tracks 48 to 52) does though bytes of them were found, none of them
+  /// flagged, and no read failed: another disk's system area.
+  kLooksLikeAnotherDisk,
   kUnreadHeader,  ///< the system failed the read of the header of the image asked for
 };
 
@@ -30,6 +34,9 @@ struct ImageChoice {
   int32_t image = 0;          ///< the image asked for
   bool selected = false;      ///< it could be made current
   int32_t unreadHeader = -1;  ///< the image whose header the scan could not read, or -1
+  /// quorlin --force: the outputs of an image of filler only, or of one
+  /// that looks like another disk, are written all the same.
+  bool force = false;
 };
 
 /// What the image decides about a run.
@@ -44,6 +51,9 @@ struct RunVerdict {
   int32_t fillerOnly = 0;              ///< outputs whose bytes found all have one value
   int32_t holdingData = 0;             ///< outputs whose bytes found hold two values or more
   int32_t completeWithData = 0;        ///< outputs complete and holding data
+  /// Why nothing would be written without --force, when `force` made the
+  /// run write (kOnlyFiller or kLooksLikeAnotherDisk); kNo otherwise.
+  NothingWritten forcedPast = NothingWritten::kNo;
   quorlin::SystemError readError = 0;  ///< the first read of the outputs the system failed
   /// quorlin's exit status in an empty directory: what the directory does
   /// (an output kept or refused, a failed write, standard output) can only
@@ -54,9 +64,13 @@ struct RunVerdict {
 };
 
 /// Decides the run of the plan on `choice`'s image, from what `salvage`
-/// (by SalvagePlan, or nullptr when the image could not be made current)
-/// read of it.
+/// (by SalvagePlan or a merge, or nullptr when the image could not be made
+/// current) read of it.
 RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage);
+
+/// Whether --force writes the outputs quorlin refuses for `reason`: an
+/// image of filler only, or one that looks like another disk.
+bool ForceWrites(NothingWritten reason);
 
 /// Whether the run leaves some output without data (incomplete, filler
 /// only, nothing found): only then is another image of the file worth

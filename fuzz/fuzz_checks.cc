@@ -116,6 +116,7 @@ struct CutExpectation {
   int32_t found = 0;
   int32_t firstValue = -1;  // of the bytes found
   bool holdsData = false;   // two values or more among them
+  bool flagged = false;     // the dump flags a sector found of it
   bool Filler() const { return firstValue >= 0 && !holdsData; }
   bool CompleteWithData(int32_t length) const { return holdsData && found == length; }
 };
@@ -127,6 +128,11 @@ struct RunExpectation {
   std::vector<CutExpectation> cuts;  // empty when no such image is there
   bool anyFound = false;
   bool anyData = false;
+  // Of the music blocks, on tracks 48 to 52: bytes found, data, a sector
+  // found that the dump flags.
+  bool musicFound = false;
+  bool musicData = false;
+  bool musicFlagged = false;
   int32_t hintImage = -1;  // the image the last line points to, or -1
   int32_t hintCount = 0;
 };
@@ -147,6 +153,12 @@ bool ExpectCuts(quorlin::D88Image& reference, int32_t index, std::vector<CutExpe
       const int32_t step = std::min(sectorSize, cut.length - at);
       uint8_t* slot = expected.bytes.data() + at;
       const int32_t got = reference.ReadSector(track, id.c, id.h, id.r, id.n, slot, step);
+      quorlin::SectorLookup lookup;
+      lookup.id = id;
+      reference.FindSectors(track, &lookup, 1);
+      if (lookup.result == quorlin::SectorLookupResult::kFound) {
+        expected.flagged |= FlagsOf(lookup.record, reference.MediaType()) != 0;
+      }
       for (int32_t k = 0; k < got; ++k) {
         if (expected.firstValue < 0) expected.firstValue = slot[k];
         expected.holdsData |= slot[k] != expected.firstValue;
@@ -170,6 +182,11 @@ bool ExpectRun(const std::string& path, int32_t image, RunExpectation* run) {
   for (size_t i = 0; i < run->cuts.size(); ++i) {
     run->anyFound |= run->cuts[i].found > 0;
     run->anyData |= run->cuts[i].holdsData;
+    if (ExtractionPlan[i].track >= 48 && ExtractionPlan[i].track <= 52) {
+      run->musicFound |= run->cuts[i].found > 0;
+      run->musicData |= run->cuts[i].holdsData;
+      run->musicFlagged |= run->cuts[i].flagged;
+    }
     usedCount += run->cuts[i].CompleteWithData(ExtractionPlan[i].length) ? 1 : 0;
   }
   if (run->imageCount < 2 || usedCount == 24) return true;
@@ -216,7 +233,17 @@ std::string WhyNothing(const RunExpectation& run) {
   }
   if (!run.anyFound) return "no byte of the 24 outputs is in the image";
   if (!run.anyData) return "no output holds data in the image, only filler bytes";
+  if (run.musicFound && !run.musicData && !run.musicFlagged) {
+    return "none of the outputs on tracks 48 to 52 holds data, only filler: this looks like "
+           "another disk";
+  }
   return "";
+}
+
+// Whether --force writes the outputs all the same: an image of filler, or
+// one that looks like another disk.
+bool ForceWrites(const RunExpectation& run) {
+  return !run.cuts.empty() && run.anyFound && !WhyNothing(run).empty();
 }
 
 // Runs `entry` in process and checks that it read at most 2x the file plus
@@ -249,17 +276,21 @@ std::vector<std::string> Arguments(const std::string& path, int32_t image) {
 
 }  // namespace
 
-std::string CheckPlan(const std::string& path, int32_t image) {
+namespace {
+
+// Checks one run of quorlin on `path` in an empty directory, with --force
+// or not, against `expected`.
+std::string CheckRun(const std::string& path, int32_t image, bool force,
+                     const RunExpectation& expected) {
   // What an earlier input left must not pass for this one's outputs.
   for (const PlannedCut& cut : ExtractionPlan) unlink(cut.name);
   std::vector<std::string> args = Arguments(path, image);
+  if (force) args.insert(args.begin(), "--force");
   d88test::ProgramResult run;
   const std::string bounds = RunBounded(RunQuorlin, args, path, 0, 1 << 16, &run);
   if (!bounds.empty()) return "quorlin " + bounds;
-  RunExpectation expected;
-  if (!ExpectRun(path, image, &expected)) return "a regular file did not open";
   const std::string why = WhyNothing(expected);
-  if (!why.empty()) {
+  if (!why.empty() && !(force && ForceWrites(expected))) {
     // The wrong file, or the wrong image, writes nothing.
     for (const PlannedCut& cut : ExtractionPlan) {
       if (access(cut.name, F_OK) == 0) return std::string(cut.name) + " written, but: " + why;
@@ -267,7 +298,9 @@ std::string CheckPlan(const std::string& path, int32_t image) {
     if (run.out != "") return "progress lines, but " + why + ": " + run.out;
     const bool saysNothingWritten = !expected.cuts.empty();
     const std::string err = "quorlin: " + path + ": " + why +
-                            (saysNothingWritten ? "; nothing written\n" : "\n") +
+                            (ForceWrites(expected)  ? "; nothing written (--force writes them)\n"
+                             : saysNothingWritten ? "; nothing written\n"
+                                                  : "\n") +
                             HintLine(path, expected);
     if (run.err != err) return why + ", but: " + run.err;
     return run.status == 1 ? "" : "exit status " + std::to_string(run.status);
@@ -310,6 +343,18 @@ std::string CheckPlan(const std::string& path, int32_t image) {
   if (run.out != progress) return "progress lines differ: " + run.out;
   if (err != lines) return "the lines on standard error differ: " + run.err;
   if (run.status != status) return "exit status " + std::to_string(run.status);
+  return "";
+}
+
+}  // namespace
+
+std::string CheckPlan(const std::string& path, int32_t image) {
+  RunExpectation expected;
+  if (!ExpectRun(path, image, &expected)) return "a regular file did not open";
+  for (const bool force : {false, true}) {
+    const std::string problem = CheckRun(path, image, force, expected);
+    if (!problem.empty()) return (force ? "with --force: " : "") + problem;
+  }
   return "";
 }
 

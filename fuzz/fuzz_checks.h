@@ -21,7 +21,9 @@ std::string ExerciseReader(const std::string& path);
 /// is -1), in the current directory, and checks that every output has its
 /// full length, holds exactly what the reader finds and zeros for the rest,
 /// that the filler and shortfall lines say what it holds and lacks, that a
-/// file of no image, no byte or only filler writes nothing, that the last
+/// file of no image, no byte or only filler, or whose music blocks hold
+/// only filler, writes nothing, and that --force writes the last two as it
+/// writes an image of data, that the last
 /// line points to another image exactly when one holds data for more
 /// outputs, and that the exit status follows. Returns an empty string, or
 /// the first thing that was wrong.

@@ -17,6 +17,12 @@ void WhyNothingText(const RunVerdict& verdict, char* text, size_t size) {
     case NothingWritten::kOnlyFiller:
       why = "no output holds data in the image, only filler bytes";
       break;
+    case NothingWritten::kLooksLikeAnotherDisk:
+      std::snprintf(text, size,
+                    "none of the outputs on tracks %d to %d holds data, only filler: this looks "
+                    "like another disk",
+                    static_cast<int>(kMusicFirstTrack), static_cast<int>(kMusicLastTrack));
+      return;
     case NothingWritten::kUnreadHeader:
       std::snprintf(text, size, "cannot read the header of image %d",
                     static_cast<int>(verdict.unreadHeader));
@@ -28,9 +34,13 @@ void WhyNothingText(const RunVerdict& verdict, char* text, size_t size) {
 void QuorlinNothingText(const RunVerdict& verdict, char* text, size_t size) {
   char why[kVerdictTextSize];
   WhyNothingText(verdict, why, sizeof why);
-  const bool read = verdict.nothing == NothingWritten::kNoByteFound ||
-                    verdict.nothing == NothingWritten::kOnlyFiller;
-  std::snprintf(text, size, "%s%s", why, read ? "; nothing written" : "");
+  const char* ending = "";
+  if (ForceWrites(verdict.nothing)) {
+    ending = "; nothing written (--force writes them)";
+  } else if (verdict.nothing == NothingWritten::kNoByteFound) {
+    ending = "; nothing written";
+  }
+  std::snprintf(text, size, "%s%s", why, ending);
 }
 
 void HeaderFailureText(int32_t image, char* text, size_t size) {

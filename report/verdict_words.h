@@ -21,7 +21,8 @@ void WhyNothingText(const RunVerdict& verdict, char* text, size_t size);
 
 /// What quorlin says after "quorlin: FILE: " when it writes nothing: the
 /// reason, and "; nothing written" for a file whose image it read ("no
-/// byte of the 24 outputs is in the image; nothing written"); "" for kNo.
+/// byte of the 24 outputs is in the image; nothing written"), with " (--force
+/// writes them)" where --force would; "" for kNo.
 void QuorlinNothingText(const RunVerdict& verdict, char* text, size_t size);
 
 /// What the programs say, after "PROG: FILE: " and before ": REASON", of

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 
 #include "platform/files.h"
 #include "testing/d88_builder.h"
@@ -134,30 +135,47 @@ TEST_F(ReadErrorTest, FailedReadsThatHideEveryByteAreReadFailures) {
 }
 
 TEST_F(ReadErrorTest, FailedReadAmongFillerOutputsIsAReadFailure) {
-  // Every output filler, and track 49 unreadable: the others are written
-  // with their filler lines, and nothing is taken for a disk of filler.
-  ImageBuilder filler = SampleImage();
-  for (int track : kPlanTracks) filler.Track(track, FillerTrack(track, 0xE5));
-  ASSERT_TRUE(WriteFile(image_, filler.Build()));
-  faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes);
-  const ProgramResult result = RunQuorlinInProcess(image_);
-  std::string err;
-  for (const ExpectedOutput& output : kExpectedOutputs) {
-    err += std::string("quorlin: ") + output.name +
-           (output.track == 49 ? ": cannot read the image: Input/output error\n"
-                               : ": all " + std::to_string(output.bytes) +
-                                     " bytes are 0xE5: filler, perhaps the wrong disk or an "
-                                     "unformatted area\n");
+  // Track 49 unreadable among outputs of filler: the others are written with
+  // their filler lines, and nothing is taken for a disk of filler, nor for
+  // another disk (data on tracks 0 and 3 only).
+  struct Case {
+    const char* what;
+    std::set<int> withData;
+    const char* summary;
+  };
+  for (const Case& c : {Case{"every output filler", {}, "5 of 24 outputs incomplete, 19 only filler\n"},
+                        Case{"data on tracks 0 and 3 only", {0, 3},
+                             "5 of 24 outputs incomplete, 17 only filler\n"}}) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : DirectoryContents(".")) unlink(name.c_str());
+    ImageBuilder filler = SampleImage();
+    for (int track : kPlanTracks) {
+      if (c.withData.count(track) == 0) filler.Track(track, FillerTrack(track, 0xE5));
+    }
+    ASSERT_TRUE(WriteFile(image_, filler.Build()));
+    faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes);
+    const ProgramResult result = RunQuorlinInProcess(image_);
+    std::string err;
+    for (const ExpectedOutput& output : kExpectedOutputs) {
+      if (output.track == 49) {
+        err += std::string("quorlin: ") + output.name +
+               ": cannot read the image: Input/output error\n";
+      } else if (c.withData.count(output.track) == 0) {
+        err += std::string("quorlin: ") + output.name + ": all " +
+               std::to_string(output.bytes) +
+               " bytes are 0xE5: filler, perhaps the wrong disk or an unformatted area\n";
+      }
+    }
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, AllProgressLines());
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(DirectoryContents(".").size(), 19u);
+    const ProgramResult info = RunInProcess(RunD88Info, image_);
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.out.find("quorlin would write nothing"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(c.summary), std::string::npos) << info.out;
+    faults_.Fail(0, 0);
   }
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.out, AllProgressLines());
-  EXPECT_EQ(result.err, err);
-  EXPECT_EQ(DirectoryContents(".").size(), 19u);
-  const ProgramResult info = RunInProcess(RunD88Info, image_);
-  EXPECT_EQ(info.status, 1);
-  EXPECT_EQ(info.out.find("quorlin would write nothing"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find("5 of 24 outputs incomplete, 19 only filler\n"), std::string::npos)
-      << info.out;
 }
 
 TEST_F(ReadErrorTest, FailedReadOfAnImageHeaderIsSaidByBothPrograms) {
@@ -256,7 +274,7 @@ TEST_F(ReadErrorTest, FailedReadOfAnImageHeaderIsSaidByBothPrograms) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "quorlin: " + image_ +
                             ": no output holds data in the image, only filler bytes; nothing "
-                            "written\n" +
+                            "written (--force writes them)\n" +
                             header1);
 }
 

@@ -28,6 +28,9 @@ namespace {
     d88test::SetTarget({QUORLIN_LAUNCHER, QUORLIN_TARGET_WINDOWS != 0});
 
 const char kUsage[] = "Usage: quorlin [d88file]\n";
+const std::string kAnotherDisk =
+    "none of the outputs on tracks 48 to 52 holds data, only filler: this looks like another "
+    "disk";
 
 std::string Hex(int value) {
   const char* digits = "0123456789ABCDEF";
@@ -109,20 +112,15 @@ TEST_F(RightDiskTest, FillerIsSaidAndADiskOfFillerWritesNothing) {
     int infoStatus;
     std::string infoEnd;  // the last lines of d88info's answer, before the tracks
   };
-  std::string dataInDemoAndVoice;
-  for (const auto& output : kExpectedOutputs) {
-    if (output.track != 0 && output.track != 14) {
-      dataInDemoAndVoice += FillerLine(output.name, output.bytes, output.bytes, 0xE5);
-    }
-  }
   // MUS21 (track 52, R 1-11) lacks R 11; its other sectors are zeros, and
-  // the zero fill of R 11 is no part of what was found.
+  // the zero fill of R 11 is no part of what was found. MUS00 to MUS04 hold
+  // data: this is the disk.
   auto track52 = FillerTrack(52, 0x00);
   track52.erase(track52.begin() + 10);
   std::string partlyFound;
-  auto partlyOutputs = FillerOutputs({0, 14, 15}, 0x00);
+  auto partlyOutputs = FillerOutputs({0, 14, 15, 48}, 0x00);
   for (const auto& output : kExpectedOutputs) {
-    if (output.track == 0 || output.track == 14) continue;
+    if (output.track == 0 || output.track == 14 || output.track == 48) continue;
     const int found = std::string(output.name) == "MUS21" ? 2560 : output.bytes;
     partlyFound += FillerLine(output.name, found, output.bytes, 0x00);
   }
@@ -133,16 +131,18 @@ TEST_F(RightDiskTest, FillerIsSaidAndADiskOfFillerWritesNothing) {
                 "all 24 outputs complete\n"},
            Case{"every output 0xE5", FillerImage({}).Build(), 1,
                 "quorlin: IMAGE: no output holds data in the image, only filler bytes; nothing "
-                "written\n",
+                "written (--force writes them)\n",
                 earlier, 1,
                 "all 24 outputs complete, 24 of them only filler\nquorlin would write nothing: no "
                 "output holds data in the image, only filler bytes\n"},
-           Case{"data in DEMO and VOICE only", FillerImage({0, 14, 15}).Build(), 0,
-                dataInDemoAndVoice, FillerOutputs({0, 14, 15}), 0,
-                "all 24 outputs complete, 22 of them only filler\n"},
+           Case{"data in DEMO and VOICE only", FillerImage({0, 14, 15}).Build(), 1,
+                "quorlin: IMAGE: " + kAnotherDisk + "; nothing written (--force writes them)\n",
+                earlier, 1,
+                "all 24 outputs complete, 22 of them only filler\nquorlin would write nothing: " +
+                    kAnotherDisk + "\n"},
            Case{"zeros, MUS21 found in part",
-                FillerImage({0, 14, 15}, 0x00).Track(52, track52).Build(), 2, partlyFound,
-                partlyOutputs, 2, "1 of 24 outputs incomplete, 22 only filler\n"},
+                FillerImage({0, 14, 15, 48}, 0x00).Track(52, track52).Build(), 2, partlyFound,
+                partlyOutputs, 2, "1 of 24 outputs incomplete, 17 only filler\n"},
        }) {
     SCOPED_TRACE(c.what);
     // A run that writes nothing leaves the outputs of a good run as they are.
@@ -162,16 +162,196 @@ TEST_F(RightDiskTest, FillerIsSaidAndADiskOfFillerWritesNothing) {
     const std::string answer = info.out.substr(0, info.out.find("\ntracks of image 0:\n"));
     ASSERT_GE(answer.size(), c.infoEnd.size());
     EXPECT_EQ(answer.substr(answer.size() - c.infoEnd.size()), c.infoEnd) << info.out;
-    // d88info's notes are quorlin's lines, in the same words.
+    // d88info's notes are quorlin's lines, in the same words: the lines of
+    // --force where quorlin writes nothing.
     size_t notes = 0;
     for (size_t at = 0; (at = info.out.find(": filler, perhaps", at)) != std::string::npos; ++at) {
       ++notes;
     }
+    const std::string said = c.status == 1 ? Quorlin({"--force", image}).err : err;
     size_t lines = 0;
-    for (size_t at = 0; (at = err.find(": filler, perhaps", at)) != std::string::npos; ++at)
+    for (size_t at = 0; (at = said.find(": filler, perhaps", at)) != std::string::npos; ++at)
       ++lines;
-    EXPECT_EQ(notes, c.status == 1 ? 24u : lines);
+    EXPECT_EQ(notes, lines);
   }
+}
+
+// A disk as another machine formats it: every track 0xE5 but those in
+// `withData` (its boot sectors, its directory), which hold data.
+ImageBuilder FormattedImage(const std::set<int>& withData) {
+  ImageBuilder image = d88test::SampleImage();
+  for (int track = 0; track < 80; ++track) {
+    if (withData.count(track) == 0) image.Track(track, FillerTrack(track, 0xE5));
+  }
+  return image;
+}
+
+// The outputs of an image whose outputs `withData` hold their data and
+// every other output 0xE5, and quorlin's filler lines for those.
+std::map<std::string, Bytes> OutputsWithData(const std::set<std::string>& withData) {
+  auto outputs = CompleteOutputs();
+  for (const auto& output : kExpectedOutputs) {
+    if (withData.count(output.name) == 0) outputs[output.name].assign(output.bytes, 0xE5);
+  }
+  return outputs;
+}
+std::string FillerLines(const std::set<std::string>& withData) {
+  std::string lines;
+  for (const auto& output : kExpectedOutputs) {
+    if (withData.count(output.name) == 0) {
+      lines += FillerLine(output.name, output.bytes, output.bytes, 0xE5);
+    }
+  }
+  return lines;
+}
+
+TEST_F(RightDiskTest, AnotherDiskWritesNothingUnlessForced) {
+  const std::set<std::string> music = {
+      "MUS00", "MUS01", "MUS02", "MUS03", "MUS04", "MUS05", "MUS06", "MUS07",
+      "MUS08", "MUS09", "MUS10", "MUS11", "MUS12", "MUS13", "MUS14", "MUS15",
+      "MUS16", "MUS17", "MUS18", "MUS19", "MUS20", "MUS21"};
+  // Track 48 formatted but for MUS00's three sectors, R 1 to 3.
+  auto mus00Only = FillerTrack(48, 0xE5);
+  for (int r = 1; r <= 3; ++r) mus00Only[r - 1].data = d88test::PatternData(48, r, 256);
+  // Track 48 formatted, R 1 flagged with a data CRC error.
+  auto flagged = FillerTrack(48, 0xE5);
+  flagged[0].status = 0xB0;
+  std::string flaggedLines = FillerLines({"VOICE", "MUS20"});
+  flaggedLines.insert(flaggedLines.find("quorlin: MUS00: "),
+                      "quorlin: MUS00: C 24 H 0 R 1 N 1, track 48: data CRC error (status 0xB0); "
+                      "its bytes may be wrong\n");
+  ImageBuilder musicAbsent = FormattedImage({0, 3, 14, 15});
+  std::string absentLines;
+  auto absentOutputs = OutputsWithData({"DEMO", "VOICE", "MUS20"});
+  for (const auto& output : kExpectedOutputs) {
+    if (output.track < 48) continue;
+    musicAbsent.RemoveTrack(output.track);
+    absentLines += d88test::ShortfallLine(output.name, 0, output.bytes);
+    absentOutputs[output.name].assign(output.bytes, 0x00);
+  }
+  struct Case {
+    const char* what;
+    ImageBuilder image;
+    std::set<std::string> withData;  // the outputs that hold data
+    int status;                      // 1: nothing written
+    std::string lines;               // without --force, when written
+    std::map<std::string, Bytes> outputs;
+  };
+  for (const Case& c : {
+           Case{"data on tracks 0 and 3", FormattedImage({0, 3}), {"VOICE", "MUS20"}, 1, "", {}},
+           Case{"data on tracks 0, 3, 14 and 15",
+                FormattedImage({0, 3, 14, 15}),
+                {"DEMO", "VOICE", "MUS20"},
+                1,
+                "",
+                {}},
+           Case{"and in MUS00", FormattedImage({0, 3, 14, 15}).Track(48, mus00Only),
+                {"DEMO", "VOICE", "MUS20", "MUS00"}, 0,
+                FillerLines({"DEMO", "VOICE", "MUS20", "MUS00"}),
+                OutputsWithData({"DEMO", "VOICE", "MUS20", "MUS00"})},
+           Case{"every music block, DEMO and VOICE 0xE5",
+                FormattedImage({3, 48, 49, 50, 51, 52}), music, 0, FillerLines(music),
+                OutputsWithData(music)},
+           Case{"the music tracks absent", musicAbsent, {"DEMO", "VOICE", "MUS20"}, 2,
+                FillerLines({"DEMO", "VOICE", "MUS20", "MUS00", "MUS01", "MUS02", "MUS03",
+                             "MUS04", "MUS05", "MUS06", "MUS07", "MUS08", "MUS09", "MUS10",
+                             "MUS11", "MUS12", "MUS13", "MUS14", "MUS15", "MUS16", "MUS17",
+                             "MUS18", "MUS19", "MUS21"}) +
+                    absentLines,
+                absentOutputs},
+           Case{"a flagged sector of filler in a music block",
+                FormattedImage({0, 3}).Track(48, flagged), {"VOICE", "MUS20"}, 0, flaggedLines,
+                OutputsWithData({"VOICE", "MUS20"})},
+       }) {
+    SCOPED_TRACE(c.what);
+    const std::string image = Image(c.image.Build());
+    const auto earlier = CompleteOutputs();
+    for (const auto& [name, bytes] : Outputs()) unlink(work_.File(name).c_str());
+    if (c.status == 1) Put(earlier);
+    const auto result = Quorlin({image});
+    EXPECT_EQ(result.status, c.status);
+    const auto info = D88Info({image});
+    const auto json = D88Info({"--json", image});
+    if (c.status != 1) {
+      // The disk, or a read of it gone wrong: written as ever.
+      EXPECT_EQ(result.out, AllProgressLines());
+      EXPECT_EQ(result.err, c.lines);
+      EXPECT_EQ(Outputs(), c.outputs);
+      EXPECT_EQ(info.out.find("quorlin would write nothing"), std::string::npos);
+      EXPECT_EQ(info.status, c.status);
+      continue;
+    }
+    // Another disk: nothing written, one line, the outputs already there kept.
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "quorlin: " + image + ": " + kAnotherDisk + "; nothing written (--force writes them)\n");
+    EXPECT_EQ(Outputs(), earlier);
+    EXPECT_EQ(info.status, 1);
+    const std::string summary = "all 24 outputs complete, " +
+                                std::to_string(24 - c.withData.size()) + " of them only filler\n";
+    EXPECT_NE(info.out.find(summary + "quorlin would write nothing: " + kAnotherDisk + "\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"quorlin\":{\"exitStatus\":1,\"writesNothing\":true,\"why\":\"" +
+                            kAnotherDisk + "\",\"says\":\"" + kAnotherDisk +
+                            "; nothing written (--force writes them)\","),
+              std::string::npos)
+        << json.out;
+
+    // --force writes them as an image of data is written: in an empty
+    // folder, then over outputs that hold data, which filler never replaces.
+    for (const auto& [name, bytes] : Outputs()) unlink(work_.File(name).c_str());
+    const auto forced = Quorlin({"--force", image});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(forced.out, AllProgressLines());
+    EXPECT_EQ(forced.err, FillerLines(c.withData));
+    EXPECT_EQ(Outputs(), OutputsWithData(c.withData));
+    Put(earlier);
+    const auto over = Quorlin({image, "-f"});
+    EXPECT_EQ(over.status, 2);
+    std::string kept;
+    for (const auto& output : kExpectedOutputs) {
+      if (c.withData.count(output.name) > 0) continue;
+      kept += FillerLine(output.name, output.bytes, output.bytes, 0xE5) + "quorlin: " +
+              output.name + ": the existing file holds data; it is kept\n";
+    }
+    EXPECT_EQ(over.err, kept);
+    EXPECT_EQ(Outputs(), earlier);
+  }
+}
+
+TEST_F(RightDiskTest, AnotherDiskPointsToTheImageAndMergesAsOne) {
+  const Bytes another = FormattedImage({0, 3}).Build();
+  const std::string line =
+      ": " + kAnotherDisk + "; nothing written (--force writes them)\n";
+  // A second image holding the data: the hint follows the line.
+  const std::string two = Image(d88test::Concat(another, d88test::SampleImage().Build()));
+  auto result = Quorlin({two});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quorlin: " + two + line + "quorlin: " + two +
+                            ": image 1 holds data for 24 of the 24 outputs (try --image 1)\n");
+  EXPECT_TRUE(Outputs().empty());
+  EXPECT_EQ(Quorlin({"--image", "1", two}).status, 0);
+  for (const auto& [name, bytes] : Outputs()) unlink(work_.File(name).c_str());
+
+  // Two dumps of it merged: the verdict is on the merged outputs.
+  const std::string first = Image(another, "first.d88");
+  const std::string second = Image(FormattedImage({0, 3, 14}).Build(), "second.d88");
+  result = Quorlin({"--merge", first, second});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "quorlin: " + first + line);
+  EXPECT_TRUE(Outputs().empty());
+  const auto info = D88Info({"--merge", first, second});
+  EXPECT_EQ(info.status, 1);
+  EXPECT_NE(info.out.find("\nquorlin would write nothing: " + kAnotherDisk + "\n"),
+            std::string::npos)
+      << info.out;
+  result = Quorlin({"--merge", "--force", first, second});
+  EXPECT_EQ(result.status, 2);  // the dumps differ on track 14: a conflict
+  EXPECT_EQ(result.out, AllProgressLines());
+  EXPECT_EQ(Outputs().size(), 24u);
 }
 
 TEST_F(RightDiskTest, FillerNeverReplacesAFileThatHoldsData) {
@@ -181,6 +361,8 @@ TEST_F(RightDiskTest, FillerNeverReplacesAFileThatHoldsData) {
   Bytes lastByteDiffers(8191, 0x00);
   lastByteDiffers.push_back(0x01);
   const std::string kept = "quorlin: DEMO: the existing file holds data; it is kept\n";
+  // Another disk, by its music blocks: --force writes it all the same, but
+  // filler never takes the place of data.
   struct Case {
     const char* what;
     Bytes existing;
@@ -196,7 +378,7 @@ TEST_F(RightDiskTest, FillerNeverReplacesAFileThatHoldsData) {
        }) {
     SCOPED_TRACE(c.what);
     Put({{"DEMO", c.existing}});
-    const auto result = Quorlin({image});
+    const auto result = Quorlin({"--force", image});
     std::string err = FillerLine("DEMO", 8192, 8192, 0xE5) + (c.keptAsItWas ? kept : "");
     for (const auto& output : kExpectedOutputs) {
       if (output.track != 0 && output.track != 14) {
@@ -233,7 +415,7 @@ TEST_F(RightDiskTest, AnExistingFileThatCannotBeLookedAtIsKept) {
     ASSERT_EQ(chmod(name.c_str(), c.mode), 0);
     d88test::RunOptions options;
     options.unprivileged = true;
-    const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
+    const auto result = d88test::RunProgram(program, {"-f", image}, work_.path(), options);
     EXPECT_EQ(result.status, 2);
     const std::string filler = FillerLine("MUS00", 768, 768, 0xE5);
     const size_t at = result.err.find(filler);
@@ -255,7 +437,7 @@ TEST_F(RightDiskTest, ImageOptionCutsAnyImageAndTheLastLinePointsToTheData) {
   const std::string empty = Image({}, "empty.d88");
   const std::string noData =
       ": no output holds data in the image, only filler bytes; nothing "
-      "written\n";
+      "written (--force writes them)\n";
   auto hint = [](const std::string& path, int image) {
     return "quorlin: " + path + ": image " + std::to_string(image) +
            " holds data for 24 of the 24 outputs (try --image " + std::to_string(image) + ")\n";

@@ -34,8 +34,9 @@ long RecordStart(int track, int r) {
 }
 
 // What quorlin must print and write for the first `length` bytes of the
-// image at `path`: nothing without a whole image header or without a byte
-// of any output or without an output that holds two byte values, and
+// image at `path`: nothing without a whole image header, without a byte
+// of any output, without an output that holds two byte values or, where
+// bytes of the music blocks were found, without one of them that does; and
 // otherwise each sector's slot holds what arrived of it: all of it, the
 // part before the end of the file, or nothing when its header did not
 // arrive whole. An output whose bytes that arrived have one value is said
@@ -57,6 +58,8 @@ Expectation Expect(const std::string& path, long length) {
   expected.out = AllProgressLines();
   bool anyFound = false;
   bool anyData = false;
+  bool musicFound = false;
+  bool musicData = false;
   for (const ExpectedOutput& output : kExpectedOutputs) {
     Bytes data(output.bytes, 0);
     std::set<uint8_t> values;
@@ -94,13 +97,25 @@ Expectation Expect(const std::string& path, long length) {
       expected.status = 2;
     }
     anyFound |= found > 0;
+    // The music blocks, on tracks 48 to 52.
+    if (output.track >= 48) {
+      musicFound |= found > 0;
+      musicData |= values.size() > 1;
+    }
   }
-  if (!anyFound || !anyData) {
+  if (!anyFound) {
+    expected = Expectation();
+    expected.err = "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n";
+    expected.status = 1;
+  } else if (!anyData || (musicFound && !musicData)) {
+    // A cut that leaves only one byte value of every music block found
+    // leaves no sign of the disk the plan is for.
     expected = Expectation();
     expected.err = "quorlin: " + path +
-                   (anyFound ? ": no output holds data in the image, only filler bytes"
-                             : ": no byte of the 24 outputs is in the image") +
-                   "; nothing written\n";
+                   (!anyData ? ": no output holds data in the image, only filler bytes"
+                             : ": none of the outputs on tracks 48 to 52 holds data, only "
+                               "filler: this looks like another disk") +
+                   "; nothing written (--force writes them)\n";
     expected.status = 1;
   }
   return expected;

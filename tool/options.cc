@@ -87,6 +87,9 @@ CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules) {
       TakeDirectory(value(), &line);
     } else if (rules.directory && std::strncmp(argument, "-C", 2) == 0) {
       TakeDirectory(argument + 2, &line);
+    } else if (rules.force &&
+               (std::strcmp(argument, "-f") == 0 || std::strcmp(argument, "--force") == 0)) {
+      line.force = true;
     } else if (rules.merge && std::strcmp(argument, "--merge") == 0) {
       line.merge = true;
     } else if (rules.forms && std::strcmp(argument, "--map") == 0) {

@@ -12,6 +12,7 @@ struct OptionRules {
   bool directory = false;  ///< -C DIR (quorlin)
   bool forms = false;      ///< --map and --json (d88info)
   bool merge = false;      ///< --merge, which takes several paths
+  bool force = false;      ///< -f and --force (quorlin)
 };
 
 /// Paths kept of a command line: a merge's most dumps, and one more to
@@ -43,6 +44,7 @@ struct CommandLine {
   const char* paths[kMaxPaths] = {};  ///< the first kMaxPaths paths, in order
   bool merge = false;                 ///< --merge
   int32_t image = 0;                  ///< --image N, 0 without
+  bool force = false;                 ///< -f or --force
   const char* directory = nullptr;    ///< -C DIR, or nullptr
   ReportForm form = ReportForm::kText;
   int32_t formCount = 0;  ///< --map and --json given, together

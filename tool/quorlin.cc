@@ -45,18 +45,20 @@ constexpr char kHelpText[] =
     "its permissions, and is never replaced by an output of which no byte is\n"
     "in the image, nor by filler when it holds data. A link, a directory, a\n"
     "FIFO or a device under an output's name, a read-only file and the image\n"
-    "itself are left as they are. A file with no image, with no byte of any\n"
-    "output, or in which no output holds data, writes nothing. Sectors the\n"
-    "dump marked as bad are named. When another image of the file holds data\n"
-    "for more outputs, the last line says which.\n"
+    "itself are left as they are. A file with no image or with no byte of any\n"
+    "output writes nothing. Nor does an image in which no output holds data,\n"
+    "or none of the music blocks on tracks 48 to 52 (MUS00 to MUS19, MUS21)\n"
+    "though some were found, none of them flagged: another disk; --force\n"
+    "writes these two. Sectors the dump marked as bad are named. When another\n"
+    "image of the file holds data for more outputs, the last line says which.\n"
     "\n"
     "Exit status:\n"
     "  0  every output was written complete\n"
     "  1  wrong arguments, or a file that cannot be opened, holds no image (or\n"
-    "     not the one asked for), no byte of any output or no output with\n"
-    "     data, or the header of the image asked for (or of one before it)\n"
-    "     cannot be read; or a directory that cannot be written into; nothing\n"
-    "     was written\n"
+    "     not the one asked for), no byte of any output, no output with data\n"
+    "     or no music block with data, or the header of the image asked for\n"
+    "     (or of one before it) cannot be read; or a directory that cannot be\n"
+    "     written into; nothing was written\n"
     "  2  some output is short, could not be read or written, or was left\n"
     "     alone or kept; another read of the file failed; or standard output\n"
     "     could not be written\n"
@@ -65,6 +67,9 @@ constexpr char kHelpText[] =
     "  --image N   cut from image N of the file (0 to 63), as d88info numbers\n"
     "              them; without it image 0\n"
     "  -C DIR      write the outputs into DIR instead of the current directory\n"
+    "  -f, --force write the outputs of an image in which no output, or no\n"
+    "              music block, holds data; a filler output still never\n"
+    "              replaces a file that holds data\n"
     "  --merge     take 2 to 16 dumps of one disk, IMAGE.d88 and more: each\n"
     "              sector from a dump that holds it well, voted where every\n"
     "              copy is flagged; says how each was decided and which tracks\n"
@@ -193,7 +198,7 @@ bool OpenImage(const char* path) {
   return false;
 }
 
-int RunOne(const char* path, int32_t image, bool outputOpen);
+int RunOne(const char* path, int32_t image, bool force, bool outputOpen);
 int RunMerge(const CommandLine& line, bool outputOpen);
 
 // Puts the outputs back in the current directory when the run ends, for a
@@ -203,11 +208,12 @@ struct OutputDirectoryReset {
 };
 
 // A run on one file: image `image` of `path` cut into the output directory.
-int RunOne(const char* path, int32_t image, bool outputOpen) {
+int RunOne(const char* path, int32_t image, bool force, bool outputOpen) {
   if (!OpenImage(path)) return kStatusUsage;
   ImageChoice choice;
   choice.imageCount = Run.reader.ImageCount();
   choice.image = image;
+  choice.force = force;
   choice.unreadHeader = Run.reader.UnreadHeader();
   // Right after the open lines: the images after it are unknown.
   if (choice.unreadHeader >= 0) {
@@ -292,7 +298,7 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
     ids[count] = Run.reader.Identity();
     ++count;
   }
-  if (count == 1) return RunOne(paths[0], line.image, outputOpen);
+  if (count == 1) return RunOne(paths[0], line.image, line.force, outputOpen);
 
   // A failed read in one dump costs only that dump's copies.
   for (int32_t k = 0; k < count; ++k) {
@@ -303,6 +309,7 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
   ImageChoice choice;
   choice.imageCount = firstImageCount;
   choice.image = line.image;
+  choice.force = line.force;
   choice.selected = true;
   const RunVerdict verdict = DecideRun(choice, &merged.salvage);
   if (verdict.nothing != NothingWritten::kNo) {
@@ -346,6 +353,7 @@ int RunQuorlin(int argc, char** argv) {
   OptionRules rules;
   rules.directory = true;
   rules.merge = true;
+  rules.force = true;
   const CommandLine line = ParseCommandLine(argc, argv, rules);
   if (line.info != nullptr) {
     std::fputs(line.help ? kHelpText : "quorlin " QUORLIN_VERSION "\n", stdout);
@@ -374,7 +382,7 @@ int RunQuorlin(int argc, char** argv) {
       return kStatusUsage;
     }
   }
-  return line.merge ? RunMerge(line, outputOpen) : RunOne(line.path, line.image, outputOpen);
+  return line.merge ? RunMerge(line, outputOpen) : RunOne(line.path, line.image, line.force, outputOpen);
 }
 
 }  // namespace quorlin
