@@ -16,11 +16,11 @@ namespace quorlin {
 
 /// Why quorlin would write nothing.
 enum class NothingWritten : uint8_t {
-  kNo,            ///< it writes the outputs
-  kNoImage,       ///< the file holds no disk image
-  kNoSuchImage,   ///< the file holds images, but not the one asked for
-  kNoByteFound,   ///< not one byte of any output is in the image, and no read failed
-  kOnlyFiller,    ///< bytes were found and no read failed, but no output holds data
+  kNo,           ///< it writes the outputs
+  kNoImage,      ///< the file holds no disk image
+  kNoSuchImage,  ///< the file holds images, but not the one asked for
+  kNoByteFound,  ///< not one byte of any output is in the image, and no read failed
+  kOnlyFiller,   ///< bytes were found and no read failed, but no output holds data
   /// Some output holds data, but none of the music blocks (the outputs on
   /// tracks 48 to 52) does though bytes of them were found, none of them
   /// flagged, and no read failed: another disk's system area.
@@ -47,10 +47,10 @@ struct RunVerdict {
   /// The image whose header could not be read (for kUnreadHeader the one
   /// asked for), or -1.
   int32_t unreadHeader = -1;
-  int32_t incomplete = 0;              ///< outputs that lack bytes
-  int32_t fillerOnly = 0;              ///< outputs whose bytes found all have one value
-  int32_t holdingData = 0;             ///< outputs whose bytes found hold two values or more
-  int32_t completeWithData = 0;        ///< outputs complete and holding data
+  int32_t incomplete = 0;        ///< outputs that lack bytes
+  int32_t fillerOnly = 0;        ///< outputs whose bytes found all have one value
+  int32_t holdingData = 0;       ///< outputs whose bytes found hold two values or more
+  int32_t completeWithData = 0;  ///< outputs complete and holding data
   /// Why nothing would be written without --force, when `force` made the
   /// run write (kOnlyFiller or kLooksLikeAnotherDisk); kNo otherwise.
   NothingWritten forcedPast = NothingWritten::kNo;

@@ -298,9 +298,9 @@ std::string CheckRun(const std::string& path, int32_t image, bool force,
     if (run.out != "") return "progress lines, but " + why + ": " + run.out;
     const bool saysNothingWritten = !expected.cuts.empty();
     const std::string err = "quorlin: " + path + ": " + why +
-                            (ForceWrites(expected)  ? "; nothing written (--force writes them)\n"
-                             : saysNothingWritten ? "; nothing written\n"
-                                                  : "\n") +
+                            (ForceWrites(expected) ? "; nothing written (--force writes them)\n"
+                             : saysNothingWritten  ? "; nothing written\n"
+                                                   : "\n") +
                             HintLine(path, expected);
     if (run.err != err) return why + ", but: " + run.err;
     return run.status == 1 ? "" : "exit status " + std::to_string(run.status);

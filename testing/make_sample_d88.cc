@@ -4,7 +4,9 @@
 // outputs can meet: track 49 missing, a short sector in MUS00 and a data
 // CRC error in DEMO. With --copy K (0 to 15), dump K of a failing disk:
 // one track quorlin reads missing and one sector of DEMO flagged with a
-// byte wrong, each copy its own.
+// byte wrong, each copy its own. With --another-disk, a disk of some other
+// program: its boot sectors (track 0) hold data, the rest is formatted
+// (0xE5).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +17,10 @@
 int main(int argc, char** argv) {
   const bool damaged = argc == 3 && std::strcmp(argv[1], "--damaged") == 0;
   const bool copy = argc == 4 && std::strcmp(argv[1], "--copy") == 0;
-  if (argc != 2 && !damaged && !copy) {
-    std::fputs("usage: make-sample-d88 [--damaged | --copy K] OUTPUT.d88\n", stderr);
+  const bool another = argc == 3 && std::strcmp(argv[1], "--another-disk") == 0;
+  if (argc != 2 && !damaged && !copy && !another) {
+    std::fputs("usage: make-sample-d88 [--damaged | --copy K | --another-disk] OUTPUT.d88\n",
+               stderr);
     return 1;
   }
   d88test::ImageBuilder image = d88test::SampleImage();
@@ -36,6 +40,10 @@ int main(int argc, char** argv) {
     auto track48 = d88test::StandardTrack(48);
     track48[0].data.resize(255);  // R 1
     image.Name("DAMAGED SAMPLE").Track(14, track14).Track(48, track48).RemoveTrack(49);
+  }
+  if (another) {
+    image.Name("OTHER DISK");
+    for (int track = 1; track < 80; ++track) image.Track(track, d88test::FillerTrack(track, 0xE5));
   }
   const char* path = argv[argc - 1];
   if (!d88test::WriteFile(path, image.Build())) {

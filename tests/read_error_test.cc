@@ -143,9 +143,11 @@ TEST_F(ReadErrorTest, FailedReadAmongFillerOutputsIsAReadFailure) {
     std::set<int> withData;
     const char* summary;
   };
-  for (const Case& c : {Case{"every output filler", {}, "5 of 24 outputs incomplete, 19 only filler\n"},
-                        Case{"data on tracks 0 and 3 only", {0, 3},
-                             "5 of 24 outputs incomplete, 17 only filler\n"}}) {
+  for (const Case& c :
+       {Case{"every output filler", {}, "5 of 24 outputs incomplete, 19 only filler\n"},
+        Case{"data on tracks 0 and 3 only",
+             {0, 3},
+             "5 of 24 outputs incomplete, 17 only filler\n"}}) {
     SCOPED_TRACE(c.what);
     for (const auto& [name, bytes] : DirectoryContents(".")) unlink(name.c_str());
     ImageBuilder filler = SampleImage();
@@ -161,8 +163,7 @@ TEST_F(ReadErrorTest, FailedReadAmongFillerOutputsIsAReadFailure) {
         err += std::string("quorlin: ") + output.name +
                ": cannot read the image: Input/output error\n";
       } else if (c.withData.count(output.track) == 0) {
-        err += std::string("quorlin: ") + output.name + ": all " +
-               std::to_string(output.bytes) +
+        err += std::string("quorlin: ") + output.name + ": all " + std::to_string(output.bytes) +
                " bytes are 0xE5: filler, perhaps the wrong disk or an unformatted area\n";
       }
     }

@@ -206,10 +206,10 @@ std::string FillerLines(const std::set<std::string>& withData) {
 }
 
 TEST_F(RightDiskTest, AnotherDiskWritesNothingUnlessForced) {
-  const std::set<std::string> music = {
-      "MUS00", "MUS01", "MUS02", "MUS03", "MUS04", "MUS05", "MUS06", "MUS07",
-      "MUS08", "MUS09", "MUS10", "MUS11", "MUS12", "MUS13", "MUS14", "MUS15",
-      "MUS16", "MUS17", "MUS18", "MUS19", "MUS20", "MUS21"};
+  const std::set<std::string> music = {"MUS00", "MUS01", "MUS02", "MUS03", "MUS04", "MUS05",
+                                       "MUS06", "MUS07", "MUS08", "MUS09", "MUS10", "MUS11",
+                                       "MUS12", "MUS13", "MUS14", "MUS15", "MUS16", "MUS17",
+                                       "MUS18", "MUS19", "MUS20", "MUS21"};
   // Track 48 formatted but for MUS00's three sectors, R 1 to 3.
   auto mus00Only = FillerTrack(48, 0xE5);
   for (int r = 1; r <= 3; ++r) mus00Only[r - 1].data = d88test::PatternData(48, r, 256);
@@ -245,22 +245,29 @@ TEST_F(RightDiskTest, AnotherDiskWritesNothingUnlessForced) {
                 1,
                 "",
                 {}},
-           Case{"and in MUS00", FormattedImage({0, 3, 14, 15}).Track(48, mus00Only),
-                {"DEMO", "VOICE", "MUS20", "MUS00"}, 0,
+           Case{"and in MUS00",
+                FormattedImage({0, 3, 14, 15}).Track(48, mus00Only),
+                {"DEMO", "VOICE", "MUS20", "MUS00"},
+                0,
                 FillerLines({"DEMO", "VOICE", "MUS20", "MUS00"}),
                 OutputsWithData({"DEMO", "VOICE", "MUS20", "MUS00"})},
-           Case{"every music block, DEMO and VOICE 0xE5",
-                FormattedImage({3, 48, 49, 50, 51, 52}), music, 0, FillerLines(music),
-                OutputsWithData(music)},
-           Case{"the music tracks absent", musicAbsent, {"DEMO", "VOICE", "MUS20"}, 2,
-                FillerLines({"DEMO", "VOICE", "MUS20", "MUS00", "MUS01", "MUS02", "MUS03",
-                             "MUS04", "MUS05", "MUS06", "MUS07", "MUS08", "MUS09", "MUS10",
-                             "MUS11", "MUS12", "MUS13", "MUS14", "MUS15", "MUS16", "MUS17",
-                             "MUS18", "MUS19", "MUS21"}) +
+           Case{"every music block, DEMO and VOICE 0xE5", FormattedImage({3, 48, 49, 50, 51, 52}),
+                music, 0, FillerLines(music), OutputsWithData(music)},
+           Case{"the music tracks absent",
+                musicAbsent,
+                {"DEMO", "VOICE", "MUS20"},
+                2,
+                FillerLines({"DEMO",  "VOICE", "MUS20", "MUS00", "MUS01", "MUS02",
+                             "MUS03", "MUS04", "MUS05", "MUS06", "MUS07", "MUS08",
+                             "MUS09", "MUS10", "MUS11", "MUS12", "MUS13", "MUS14",
+                             "MUS15", "MUS16", "MUS17", "MUS18", "MUS19", "MUS21"}) +
                     absentLines,
                 absentOutputs},
            Case{"a flagged sector of filler in a music block",
-                FormattedImage({0, 3}).Track(48, flagged), {"VOICE", "MUS20"}, 0, flaggedLines,
+                FormattedImage({0, 3}).Track(48, flagged),
+                {"VOICE", "MUS20"},
+                0,
+                flaggedLines,
                 OutputsWithData({"VOICE", "MUS20"})},
        }) {
     SCOPED_TRACE(c.what);
@@ -283,8 +290,8 @@ TEST_F(RightDiskTest, AnotherDiskWritesNothingUnlessForced) {
     }
     // Another disk: nothing written, one line, the outputs already there kept.
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "quorlin: " + image + ": " + kAnotherDisk + "; nothing written (--force writes them)\n");
+    EXPECT_EQ(result.err, "quorlin: " + image + ": " + kAnotherDisk +
+                              "; nothing written (--force writes them)\n");
     EXPECT_EQ(Outputs(), earlier);
     EXPECT_EQ(info.status, 1);
     const std::string summary = "all 24 outputs complete, " +
@@ -313,8 +320,8 @@ TEST_F(RightDiskTest, AnotherDiskWritesNothingUnlessForced) {
     std::string kept;
     for (const auto& output : kExpectedOutputs) {
       if (c.withData.count(output.name) > 0) continue;
-      kept += FillerLine(output.name, output.bytes, output.bytes, 0xE5) + "quorlin: " +
-              output.name + ": the existing file holds data; it is kept\n";
+      kept += FillerLine(output.name, output.bytes, output.bytes, 0xE5) +
+              "quorlin: " + output.name + ": the existing file holds data; it is kept\n";
     }
     EXPECT_EQ(over.err, kept);
     EXPECT_EQ(Outputs(), earlier);
@@ -323,8 +330,7 @@ TEST_F(RightDiskTest, AnotherDiskWritesNothingUnlessForced) {
 
 TEST_F(RightDiskTest, AnotherDiskPointsToTheImageAndMergesAsOne) {
   const Bytes another = FormattedImage({0, 3}).Build();
-  const std::string line =
-      ": " + kAnotherDisk + "; nothing written (--force writes them)\n";
+  const std::string line = ": " + kAnotherDisk + "; nothing written (--force writes them)\n";
   // A second image holding the data: the hint follows the line.
   const std::string two = Image(d88test::Concat(another, d88test::SampleImage().Build()));
   auto result = Quorlin({two});

@@ -105,7 +105,8 @@ Expectation Expect(const std::string& path, long length) {
   }
   if (!anyFound) {
     expected = Expectation();
-    expected.err = "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n";
+    expected.err =
+        "quorlin: " + path + ": no byte of the 24 outputs is in the image; nothing written\n";
     expected.status = 1;
   } else if (!anyData || (musicFound && !musicData)) {
     // A cut that leaves only one byte value of every music block found

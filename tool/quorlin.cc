@@ -382,7 +382,8 @@ int RunQuorlin(int argc, char** argv) {
       return kStatusUsage;
     }
   }
-  return line.merge ? RunMerge(line, outputOpen) : RunOne(line.path, line.image, line.force, outputOpen);
+  return line.merge ? RunMerge(line, outputOpen)
+                    : RunOne(line.path, line.image, line.force, outputOpen);
 }
 
 }  // namespace quorlin
