@@ -50,8 +50,11 @@ alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
 uint8_t MergedArea[kPlanBytes];
 
 // Hands every output to the page through the platform layer, as quorlin
-// writes it: whole, under its name.
+// writes it: whole, under its name. Those of an image quorlin refuses
+// without --force are kept too, for the page to give when asked.
 void KeepOutputs(const DiskReport& report) {
+  const NothingWritten nothing = report.verdict.nothing;
+  if (nothing != NothingWritten::kNo && !ForceWrites(nothing)) return;
   for (const OutputEntry& entry : report.outputs) {
     const SalvagedOutput& output = *entry.output;
     quorlin::platform::PendingOutput pending;
@@ -80,8 +83,8 @@ EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_file_buffer(int32_t size) {
 /// Reads the `size` bytes of the file buffer as a D88 file named `path`
 /// (for the report's file member), cutting from image `used`; keeps the
 /// JSON document of its report for `quorlin_document` and the outputs
-/// quorlin would write, if it would write any. Returns quorlin's exit
-/// status for the file.
+/// quorlin would write, if it would write any, or would write with --force.
+/// Returns quorlin's exit status for the file.
 EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t size, const char* path, int32_t used) {
   quorlin::platform::ProvideFile(kPickedName, picked, size);
   if (!Run.reader.Open(kPickedName)) return 1;
@@ -94,7 +97,7 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t size, const char* path, int
   if (memory == nullptr) return 1;
   PrintJsonReport(Run.report, memory);
   std::fclose(memory);
-  if (Run.report.verdict.nothing == NothingWritten::kNo) KeepOutputs(Run.report);
+  KeepOutputs(Run.report);
   Run.reader.Close();
   return Run.report.verdict.quorlinStatus;
 }
@@ -152,7 +155,7 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine_merge(int32_t count, int32_t used) 
   if (memory == nullptr) return 1;
   PrintJsonReport(*shown, memory);
   std::fclose(memory);
-  if (run != nullptr && run->verdict.nothing == NothingWritten::kNo) KeepOutputs(*run);
+  if (run != nullptr) KeepOutputs(*run);
   return shown->verdict.quorlinStatus;
 }
 

@@ -41,6 +41,8 @@ function drawOutputs(zipBase, report, outputs) {
   list.replaceChildren();
   const downloads = !report.quorlin.writesNothing;
   document.getElementById("zip").hidden = !downloads;
+  // What quorlin refuses but --force writes: one ZIP, asked for as such.
+  document.getElementById("zip-anyway").hidden = downloads || outputs.length !== report.outputs.length;
   report.outputs.forEach((output, index) => {
     const item = element("li", undefined, output.filler !== null ? "filler-only" : "");
     const line = element("div", undefined, "line");
@@ -67,9 +69,11 @@ function drawOutputs(zipBase, report, outputs) {
     }
     list.appendChild(item);
   });
-  document.getElementById("zip").onclick = () => download(
+  const zipOfOutputs = () => download(
       storedZip(report.outputs.map((output, index) => ({ name: output.name, bytes: outputs[index] }))),
       zipNameFor(zipBase));
+  document.getElementById("zip").onclick = zipOfOutputs;
+  document.getElementById("zip-anyway").onclick = zipOfOutputs;
 }
 
 // `zipBase` names the ZIP: the picked file, or a merge's first dump.

@@ -40,16 +40,17 @@ function workerMain() {
       const documentAt = module._quorlin_document();
       const report = JSON.parse(decoder.decode(module.HEAPU8.subarray(
           documentAt, documentAt + module._quorlin_document_length())));
+      // What quorlin writes, or (where it writes nothing) what --force
+      // would write: none where the engine kept none.
       const outputs = [];
-      if (!report.quorlin.writesNothing) {
-        for (const output of report.outputs) {
-          withString(module, output.name, (name) => {
-            const from = module._quorlin_output(name);
-            const length = module._quorlin_output_length(name);
-            outputs.push(module.HEAPU8.slice(from, from + length));
-          });
-        }
+      for (const output of report.outputs) {
+        withString(module, output.name, (name) => {
+          const from = module._quorlin_output(name);
+          const length = module._quorlin_output_length(name);
+          if (from !== 0) outputs.push(module.HEAPU8.slice(from, from + length));
+        });
       }
+      if (outputs.length !== report.outputs.length) outputs.length = 0;
       self.postMessage({ report, status, outputs }, outputs.map((output) => output.buffer));
     } catch (error) {
       self.postMessage({ failure: String(error) });

@@ -43,6 +43,8 @@ const notD88 = path.join(work, "photo.jpg");
 const huge = path.join(work, "huge.d88");
 execFileSync(native("make-sample-d88"), [sample]);
 execFileSync(native("make-sample-d88"), ["--damaged", damaged]);
+const another = path.join(work, "another.d88");
+execFileSync(native("make-sample-d88"), ["--another-disk", another]);
 const noise = Buffer.alloc(100000);
 for (let i = 0; i < noise.length; ++i) noise[i] = (i * 131 + (i >> 7)) & 0xFF;
 fs.writeFileSync(notD88, noise);
@@ -70,11 +72,11 @@ const twoImages = path.join(work, "two.d88");
 fs.writeFileSync(filler, fillerCopy(fs.readFileSync(sample)));
 fs.writeFileSync(twoImages, Buffer.concat([fs.readFileSync(filler), fs.readFileSync(sample)]));
 
-// What quorlin writes for an image, by name.
-function quorlinOutputs(image) {
+// What quorlin writes for an image, by name (with `options` before it).
+function quorlinOutputs(image, options = []) {
   const dir = fs.mkdtempSync(path.join(work, "out-"));
   try {
-    execFileSync(native("quorlin"), [image], { cwd: dir, stdio: "ignore" });
+    execFileSync(native("quorlin"), [...options, image], { cwd: dir, stdio: "ignore" });
   } catch (error) {
     // Exit status 2 on a damaged image: the outputs are written all the same.
   }
@@ -203,10 +205,26 @@ try {
     await map.screenshot({ path: screenshotPath });
   }
 
-  // --- A disk of filler: its outputs shown and marked, nothing to download.
+  // The ZIP the button `selector` gives, unpacked, is what quorlin writes
+  // with `options` for `image`.
+  async function zipIsQuorlins(selector, zipName, image, options) {
+    await page.click(selector);
+    const zipPath = path.join(downloads, zipName);
+    for (let i = 0; i < 100 && !fs.existsSync(zipPath); ++i) await new Promise((r) => setTimeout(r, 100));
+    if (!fs.existsSync(zipPath)) return false;
+    const into = fs.mkdtempSync(path.join(work, "zip-"));
+    execFileSync("unzip", ["-q", zipPath, "-d", into]);
+    const written = quorlinOutputs(image, options);
+    const names = fs.readdirSync(into).sort();
+    return names.length === 24 && names.join() === Object.keys(written).sort().join() &&
+        names.every((name) => fs.readFileSync(path.join(into, name)).equals(written[name]));
+  }
+
+  // --- A disk of filler: its outputs shown and marked, only "Download anyway".
   await pick(filler);
   check(await page.$eval("#message", (m) => m.textContent) ===
-        "quorlin: filler.d88: no output holds data in the image, only filler bytes; nothing written",
+        "quorlin: filler.d88: no output holds data in the image, only filler bytes; nothing written " +
+        "(--force writes them)",
         "a disk of filler gets quorlin's message");
   check(await page.$eval("#verdict", (v) => v.textContent) ===
         "all 24 outputs complete, 24 of them only filler; quorlin would write nothing: no output " +
@@ -216,9 +234,31 @@ try {
   check(await page.$$eval("#outputs li.filler-only", (rows) => rows.length) === 24,
         "every output is marked filler in the list");
   check(await page.$$eval("#outputs button[data-output]", (all) => all.length) === 0 &&
-        await page.$eval("#zip", (zip) => zip.hidden), "and nothing downloads");
+        await page.$eval("#zip", (zip) => zip.hidden), "and no output nor the ZIP downloads");
   check(await page.$eval("#legend", (legend) => /DE=filler/.test(legend.textContent)),
         "the legend shows the filler mark");
+  check(!(await page.$eval("#zip-anyway", (button) => button.hidden)) &&
+        await zipIsQuorlins("#zip-anyway", "filler-outputs.zip", filler, ["--force"]),
+        "Download anyway gives what quorlin --force writes, on a disk of filler");
+
+  // --- Another disk: its boot sectors hold data, no music block does.
+  await pick(another);
+  const anotherWhy = "none of the outputs on tracks 48 to 52 holds data, only filler: this looks like another disk";
+  check(await page.$eval("#verdict", (v) => v.textContent) ===
+        `all 24 outputs complete, 23 of them only filler; quorlin would write nothing: ${anotherWhy}`,
+        "another disk: the headline says so in d88info's words");
+  check(await page.$eval("#message", (m) => m.textContent) ===
+        `quorlin: another.d88: ${anotherWhy}; nothing written (--force writes them)`,
+        "another disk gets quorlin's line");
+  check(!(await page.$eval("#map-part", (part) => part.hidden)) &&
+        await page.$$eval("#outputs li", (rows) => rows.length) === 24,
+        "another disk: the map and the outputs are shown");
+  check(await page.$eval("#zip", (zip) => zip.hidden) &&
+        await page.$$eval("#outputs button[data-output]", (all) => all.length) === 0,
+        "another disk: no ZIP, no output downloads");
+  check(!(await page.$eval("#zip-anyway", (button) => button.hidden)) &&
+        await zipIsQuorlins("#zip-anyway", "another-outputs.zip", another, ["--force"]),
+        "Download anyway gives what quorlin --force writes, on another disk");
 
   // --- Two images: the choice, each with its count, and the hint.
   await pick(twoImages);
