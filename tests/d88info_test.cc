@@ -639,6 +639,8 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
            {{"--", "-map.d88", "--map"}, 1, "", usage},  // two paths
            {{"--map", "--", "-map.d88"}, 0, mappedMinus, ""},
            {{"-C", "dir", "image.d88"}, 1, "", "d88info: unknown option: -C\n" + usage},
+           {{"--force", "image.d88"}, 1, "", "d88info: unknown option: --force\n" + usage},
+           {{"image.d88", "-f"}, 1, "", "d88info: unknown option: -f\n" + usage},
            {{"--image", "1", "image.d88"},
             1,
             "file: \"image.d88\"" + images +

@@ -618,6 +618,15 @@ TEST_F(RightDiskTest, OptionsAsUsersTypeThem) {
             opens + "quorlin: cannot open --image: " +
                 d88test::SystemReason("No such file or directory") + "\n"},
            {{"--image", "1", "--image=0", "game.d88"}, 0, ""},
+           {{"game.d88", "-f"}, 0, ""},
+           {{"--force", "--", "game.d88"}, 0, ""},
+           {{"--force=1", "game.d88"},
+            1,
+            "quorlin: unknown option: --force=1\n" + std::string(kUsage)},
+           {{"--", "--force"},
+            1,
+            opens + "quorlin: cannot open --force: " +
+                d88test::SystemReason("No such file or directory") + "\n"},
        }) {
     std::string shown;
     for (const std::string& arg : c.args) shown += arg + " ";
