@@ -5,11 +5,15 @@ namespace quorlin {
 void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
   DumpRead dumps[kMaxDumps];
   merge->readError = 0;
+  // Any read the system failed, an image's header among them, as the
+  // single run counts it.
+  bool readFailed = false;
   for (int32_t k = 0; k < merge->dumpCount; ++k) {
     const DiskReport& dump = *merge->dumps[k];
     // Each dump's outputs lie in its transfer area, the first output first.
     dumps[k] = DumpRead{dump.salvage.slots, dump.salvage.outputs[0].run};
     if (merge->readError == 0) merge->readError = dump.salvage.readError;
+    readFailed |= dump.readFailure.where != ReadFailureWhere::kNone || dump.readError != 0;
   }
   MergedPlan& merged = merge->merged;
   MergeDumps(dumps, merge->dumpCount, area, &merged);
@@ -29,7 +33,7 @@ void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
   choice.image = run->image;
   choice.selected = true;
   run->verdict = DecideRun(choice, &run->salvage);
-  if (run->verdict.nothing == NothingWritten::kNo && (merge->lacksSectors || merge->readError)) {
+  if (run->verdict.nothing == NothingWritten::kNo && (merge->lacksSectors || readFailed)) {
     if (run->verdict.quorlinStatus == 0) run->verdict.quorlinStatus = 2;
     if (run->verdict.d88infoStatus == 0) run->verdict.d88infoStatus = 2;
   }

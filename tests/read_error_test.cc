@@ -77,6 +77,121 @@ TEST_F(ReadErrorTest, AFailedReadInOneDumpOfAMergeCostsOnlyItsCopies) {
   EXPECT_EQ(DirectoryContents("."), expected);
 }
 
+TEST_F(ReadErrorTest, EveryFailedReadOfAMergeIsSaidOnce) {
+  // Two dumps of two images each. The second's image 0 ends in a gap that
+  // nothing reads, so that the headers of image 1 lie apart: the first's
+  // (at `one`) falls in that gap, the second's (at `two`) on track 1 of the
+  // first's image 1, which no output reads.
+  const Bytes sample = SampleImage().Build();
+  const int64_t one = static_cast<int64_t>(sample.size());
+  const int64_t pad = kHeaderSize + kTrackBytes + 16;
+  Bytes padded = SampleImage().ImageSize(static_cast<uint32_t>(one + pad)).Build();
+  padded.resize(padded.size() + static_cast<size_t>(pad), 0);
+  const int64_t two = one + pad;
+  const std::string first = input_.File("first.d88");
+  const std::string second = input_.File("second.d88");
+  ASSERT_TRUE(WriteFile(first, Concat(sample, sample)));
+  ASSERT_TRUE(WriteFile(second, Concat(padded, sample)));
+  const std::string eio = ": Input/output error\n";
+  const int64_t track48 = kHeaderSize + 48 * kTrackBytes + 100;
+  struct Case {
+    const char* what;
+    int64_t from;
+    int64_t to;
+    int spared;  // reads of the range that still succeed: the first dump's
+    std::vector<std::string> options;
+    std::string line;  // said once, by quorlin --merge as by the single run
+    int status;
+    int infoStatus;
+  };
+  for (const Case& c : {
+           Case{"image 0's header, first dump",
+                0,
+                kHeaderSize,
+                0,
+                {},
+                "quorlin: " + first + ": cannot read the image" + eio,
+                1,
+                1},
+           Case{"image 0's header, second dump",
+                0,
+                kHeaderSize,
+                2,
+                {},
+                "quorlin: " + second + ": cannot read the image" + eio,
+                1,
+                1},
+           Case{"image 1's header, first dump",
+                one,
+                one + kHeaderSize,
+                0,
+                {},
+                "quorlin: " + first + ": cannot read the header of image 1" + eio,
+                2,
+                1},
+           Case{"image 1's header, second dump",
+                two,
+                two + kHeaderSize,
+                0,
+                {},
+                "quorlin: " + second + ": cannot read the header of image 1" + eio,
+                2,
+                1},
+           Case{"image 1's header, first dump, image 1 asked for",
+                one,
+                one + kHeaderSize,
+                0,
+                {"--image", "1"},
+                "quorlin: " + first + ": cannot read the header of image 1" + eio,
+                1,
+                1},
+           Case{"a record's data, second dump",
+                track48,
+                track48 + 1,
+                1,
+                {},
+                "quorlin: " + second + ": cannot read the image" + eio,
+                2,
+                1},
+       }) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : DirectoryContents(".")) unlink(name.c_str());
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--merge", first, second});
+    faults_.Fail(c.from, c.to, c.spared);
+    const ProgramResult merged = RunInProcess(RunQuorlin, args);
+    faults_.Fail(0, 0);
+    EXPECT_EQ(merged.status, c.status);
+    const size_t at = merged.err.find(c.line);
+    EXPECT_NE(at, std::string::npos) << merged.err;
+    EXPECT_EQ(merged.err.find(c.line, at + 1), std::string::npos) << merged.err;
+    if (c.status == 1) {
+      EXPECT_EQ(merged.err, c.line);
+      EXPECT_EQ(merged.out, "");
+      EXPECT_TRUE(DirectoryContents(".").empty());
+    } else {
+      EXPECT_EQ(merged.out, AllProgressLines());
+      EXPECT_EQ(DirectoryContents(".").size(), 24u);
+    }
+    args.insert(args.begin(), "--json");
+    for (const bool json : {false, true}) {
+      faults_.Fail(c.from, c.to, c.spared);
+      const ProgramResult info = RunInProcess(
+          RunD88Info, std::vector<std::string>(args.begin() + (json ? 0 : 1), args.end()));
+      faults_.Fail(0, 0);
+      EXPECT_EQ(info.status, c.infoStatus);
+      std::string infoLine = c.line;
+      infoLine.replace(0, 7, "d88info");
+      EXPECT_EQ(info.err, infoLine);
+      // Nothing is reported of a merge that cannot be made.
+      if (json && c.status == 2) {
+        EXPECT_NE(info.out.find("\"quorlin\":{\"exitStatus\":" + std::to_string(c.status) + ","),
+                  std::string::npos);
+      }
+    }
+  }
+}
+
 TEST_F(ReadErrorTest, CutThatMeetsAReadErrorIsNotWritten) {
   // An earlier MUS07 keeps its bytes; the sample's track 49 cannot be read.
   ASSERT_TRUE(WriteFile("MUS07", Bytes(768, 0x55)));

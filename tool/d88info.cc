@@ -199,10 +199,13 @@ int RunMerge(const CommandLine& line) {
     report.room = &rooms[k]->room;
     BuildDiskReport(Run.reader, path, line.image, rooms[k]->transfer, &report);
     if (!report.imageSelected) {
-      // No image to merge: said as quorlin says it, and nothing printed.
-      char says[kVerdictTextSize];
-      QuorlinNothingText(report.verdict, says, sizeof says);
-      ErrorLine().Text("d88info: ").Path(path).Text(": ").Text(says).Write();
+      // No image to merge: said as quorlin says it, and nothing printed. A
+      // header that could not be read is said once, with its reason.
+      if (report.verdict.nothing != NothingWritten::kUnreadHeader) {
+        char says[kVerdictTextSize];
+        QuorlinNothingText(report.verdict, says, sizeof says);
+        ErrorLine().Text("d88info: ").Path(path).Text(": ").Text(says).Write();
+      }
       SayFailedReads(report, path);
       return kInfoFailure;
     }

@@ -207,31 +207,37 @@ struct OutputDirectoryReset {
   ~OutputDirectoryReset() { quorlin::platform::SetOutputDirectory(nullptr); }
 };
 
-// A run on one file: image `image` of `path` cut into the output directory.
-int RunOne(const char* path, int32_t image, bool force, bool outputOpen) {
-  if (!OpenImage(path)) return kStatusUsage;
-  ImageChoice choice;
-  choice.imageCount = Run.reader.ImageCount();
-  choice.image = image;
-  choice.force = force;
-  choice.unreadHeader = Run.reader.UnreadHeader();
-  // Right after the open lines: the images after it are unknown.
-  if (choice.unreadHeader >= 0) {
-    ReportUnreadHeader(path, choice.unreadHeader, Run.reader.HeaderError());
-    if (choice.image >= choice.unreadHeader) return kStatusUsage;
+// Makes image `image` of the file open in the reader current, into
+// `choice`. Says, right after the open lines, that the scan could not read
+// an image's header: the images after it are unknown. Returns false when
+// the run ends there (the image asked for is that one or lies beyond it).
+bool ChooseImage(const char* path, int32_t image, bool force, ImageChoice* choice) {
+  choice->imageCount = Run.reader.ImageCount();
+  choice->image = image;
+  choice->force = force;
+  choice->unreadHeader = Run.reader.UnreadHeader();
+  if (choice->unreadHeader >= 0) {
+    ReportUnreadHeader(path, choice->unreadHeader, Run.reader.HeaderError());
+    if (choice->image >= choice->unreadHeader) return false;
   }
   Run.reader.ClearReadError();
-  choice.selected = Run.reader.Select(image);
-  if (choice.selected) SalvagePlan(Run.reader, Run.TransferBuffer, &Run.salvage);
+  choice->selected = Run.reader.Select(image);
+  return true;
+}
+
+// The rest of a run on one file, once `choice`'s image is read into
+// Run.salvage (when it could be made current): the verdict, the outputs
+// and the line that points to another image.
+int FinishOne(const char* path, const ImageChoice& choice, bool outputOpen) {
   const RunVerdict verdict = DecideRun(choice, choice.selected ? &Run.salvage : nullptr);
   if (verdict.nothing == NothingWritten::kUnreadHeader) {
     // Read in full by the scan, it cannot be read again.
     const quorlin::platform::Error error = Run.reader.ReadError();
-    ReportUnreadHeader(path, image, error);
+    ReportUnreadHeader(path, choice.image, error);
     return kStatusUsage;
   }
   // The wrong file (an archive, a program, a header and nothing more, a
-  // disk of filler) must not replace good outputs.
+  // disk of filler, another disk) must not replace good outputs.
   if (verdict.nothing != NothingWritten::kNo) {
     ReportNothingWritten(path, verdict);
     // A failed read there is still said; nothing was written all the same.
@@ -251,6 +257,15 @@ int RunOne(const char* path, int32_t image, bool force, bool outputOpen) {
                                                             : kStatusIncomplete;
 }
 
+// A run on one file: image `image` of `path` cut into the output directory.
+int RunOne(const char* path, int32_t image, bool force, bool outputOpen) {
+  if (!OpenImage(path)) return kStatusUsage;
+  ImageChoice choice;
+  if (!ChooseImage(path, image, force, &choice)) return kStatusUsage;
+  if (choice.selected) SalvagePlan(Run.reader, Run.TransferBuffer, &Run.salvage);
+  return FinishOne(path, choice, outputOpen);
+}
+
 // A run on several dumps of one disk: image `line.image` of each, merged
 // sector by sector into one set of outputs.
 int RunMerge(const CommandLine& line, bool outputOpen) {
@@ -259,7 +274,8 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
   quorlin::platform::Error readErrors[kMaxDumps] = {};
   DumpRead dumps[kMaxDumps];
   int32_t count = 0;
-  int32_t firstImageCount = 0;
+  ImageChoice firstChoice;
+  bool everyHeaderRead = true;
   for (int32_t given = 0; given < line.pathCount; ++given) {
     const char* path = line.paths[given];
     if (!OpenImage(path)) return kStatusUsage;
@@ -269,36 +285,24 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
       continue;
     }
     ImageChoice choice;
-    choice.imageCount = Run.reader.ImageCount();
-    choice.image = line.image;
-    choice.unreadHeader = Run.reader.UnreadHeader();
-    if (choice.unreadHeader >= 0 && choice.image >= choice.unreadHeader) {
-      ReportUnreadHeader(path, choice.unreadHeader, Run.reader.HeaderError());
-      return kStatusUsage;
-    }
-    Run.reader.ClearReadError();
-    choice.selected = Run.reader.Select(line.image);
-    if (!choice.selected) {
-      const RunVerdict verdict = DecideRun(choice, nullptr);
-      if (verdict.nothing == NothingWritten::kUnreadHeader) {
-        ReportUnreadHeader(path, line.image, Run.reader.ReadError());
-      } else {
-        ReportNothingWritten(path, verdict);
-      }
-      return kStatusUsage;
-    }
+    if (!ChooseImage(path, line.image, line.force, &choice)) return kStatusUsage;
+    // A dump without the image asked for ends the run as a single file's.
+    if (!choice.selected) return FinishOne(path, choice, outputOpen);
+    everyHeaderRead &= choice.unreadHeader < 0;
     DumpStorage& storage = DumpsStorage[count];
     SalvagePlan(Run.reader, storage.area, &Run.salvage);
     std::memcpy(storage.slots, Run.salvage.slots, sizeof storage.slots);
     readErrors[count] = Run.salvage.readError;
     dumps[count].slots = reinterpret_cast<const SalvagedSlot*>(storage.slots);
     dumps[count].area = storage.area;
-    if (count == 0) firstImageCount = choice.imageCount;
+    if (count == 0) firstChoice = choice;
     paths[count] = path;
     ids[count] = Run.reader.Identity();
     ++count;
   }
-  if (count == 1) return RunOne(paths[0], line.image, line.force, outputOpen);
+  // One file under every name: its run, from what was read of it (the
+  // reader holds it still, under its last name).
+  if (count == 1) return FinishOne(paths[0], firstChoice, outputOpen);
 
   // A failed read in one dump costs only that dump's copies.
   for (int32_t k = 0; k < count; ++k) {
@@ -306,11 +310,8 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
   }
   MergedPlan& merged = *::new (static_cast<void*>(MergedStorage)) MergedPlan;
   MergeDumps(dumps, count, Run.TransferBuffer, &merged);
-  ImageChoice choice;
-  choice.imageCount = firstImageCount;
-  choice.image = line.image;
-  choice.force = line.force;
-  choice.selected = true;
+  ImageChoice choice = firstChoice;
+  choice.unreadHeader = -1;  // said, and counted in the status below
   const RunVerdict verdict = DecideRun(choice, &merged.salvage);
   if (verdict.nothing != NothingWritten::kNo) {
     ReportNothingWritten(paths[0], verdict);
@@ -334,7 +335,7 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
   ReadAgainText(reread, again, sizeof again);
   if (again[0] != '\0') ErrorLine().Text("quorlin: ").Text(again).Write();
   const bool outputWritten = FinishStandardOutput(outputOpen);
-  bool everyDumpRead = true;
+  bool everyDumpRead = everyHeaderRead;
   for (int32_t k = 0; k < count; ++k) everyDumpRead &= readErrors[k] == 0;
   return everyCutWritten && outputWritten && everyDumpRead && !MergeLacksSectors(merged)
              ? verdict.quorlinStatus
