@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace quorlin {
 
 namespace {
@@ -188,6 +190,12 @@ int32_t EarlierDump(const quorlin::FileId* ids, int32_t count, const quorlin::Fi
     if (ids[k] == id) return k;
   }
   return -1;
+}
+
+int32_t EarlierDumpNamed(const quorlin::FileId* ids, int32_t count, const char* path) {
+  quorlin::platform::FileIdentity identity;
+  if (quorlin::platform::IdentifyFile(path, &identity) != 0) return -1;
+  return EarlierDump(ids, count, quorlin::FileId{identity.volume, identity.index});
 }
 
 void CountLabels(const MergedPlan& merged, int32_t* counts) {

@@ -78,6 +78,10 @@ void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedP
 /// the file `id`, or -1: a file given twice, by any name, is one dump.
 int32_t EarlierDump(const quorlin::FileId* ids, int32_t count, const quorlin::FileId& id);
 
+/// The same for the file `path` leads to, looked at without opening it;
+/// -1 also when it cannot be looked at (opening it will say why).
+int32_t EarlierDumpNamed(const quorlin::FileId* ids, int32_t count, const char* path);
+
 /// How many sectors, each counted once, carry each label (`counts` has
 /// kMergeLabelCount entries, in the labels' order).
 void CountLabels(const MergedPlan& merged, int32_t* counts);

@@ -51,6 +51,12 @@ struct FileIdentity {
 /// on failure.
 File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error);
 
+/// The identity of the file `path` leads to (following links), as
+/// OpenForReading would give it, without reading a byte of it or opening
+/// it for reading; never blocks. Returns 0, or the error that kept it from
+/// looking (the open then says why, in its own words).
+Error IdentifyFile(const char* path, FileIdentity* identity);
+
 /// Copies up to `size` bytes at `offset` of `file` to `dest` and returns how
 /// many arrived: fewer than `size` only where the file ends. Returns -1 and
 /// sets `*error` when the system fails the read; interrupted reads are

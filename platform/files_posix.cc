@@ -178,6 +178,13 @@ void Close(File file) {
   if (file != kNoFile) close(static_cast<int>(file));
 }
 
+Error IdentifyFile(const char* path, FileIdentity* identity) {
+  struct stat status;
+  if (stat(path, &status) != 0) return errno;
+  *identity = IdentityOf(status);
+  return 0;
+}
+
 Error SetOutputDirectory(const char* path) {
   int directory = AT_FDCWD;
   if (path != nullptr) {

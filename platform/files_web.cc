@@ -87,6 +87,12 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
 
 void Close(File) {}
 
+Error IdentifyFile(const char* path, FileIdentity* identity) {
+  if (pickedName == nullptr || std::strcmp(path, pickedName) != 0) return ENOENT;
+  *identity = FileIdentity{0, 1};
+  return 0;
+}
+
 Error SetOutputDirectory(const char* path) { return path == nullptr ? 0 : ENOTDIR; }
 
 Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership,

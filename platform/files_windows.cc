@@ -168,6 +168,27 @@ void Close(File file) {
   if (file != kNoFile) CloseHandle(AsHandle(file));
 }
 
+Error IdentifyFile(const char* path, FileIdentity* identity) {
+  const WideName name(path);
+  if (!name.valid()) return ERROR_INVALID_NAME;
+  // No access asked: only the file's attributes are read.
+  const HANDLE file =
+      CreateFileW(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  Error error = 0;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    error = kNotRegularOther;
+  } else if (!GetFileInformationByHandle(file, &info)) {
+    error = LastError();
+  } else {
+    *identity = IdentityOf(info);
+  }
+  CloseHandle(file);
+  return error;
+}
+
 Error SetOutputDirectory(const char* path) {
   if (path == nullptr) {
     delete[] outputPrefix;

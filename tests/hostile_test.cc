@@ -148,6 +148,31 @@ TEST_F(HostileTest, ReadsAndOutputAreBoundedByTheFile) {
   }
 }
 
+TEST_F(HostileTest, AFileNamedTwiceInAMergeIsReadAsOnce) {
+  // Two images whose walks run the whole file, and whose outputs lack
+  // data, so that the run counts the other image's too.
+  const Bytes one = ChainImage(4000, 256, 0xFFFF, [](int) { return 0; });
+  const std::string path = input_.File("twice.d88");
+  ASSERT_TRUE(WriteFile(path, Concat(one, one)));
+  const std::string link = input_.File("link.d88");
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  const int64_t size = 2 * static_cast<int64_t>(one.size());
+  auto bytesRead = [&](int (*entry)(int, char**), const std::vector<std::string>& args) {
+    for (const auto& [name, bytes] : DirectoryContents(".")) unlink(name.c_str());
+    const ReadCounter counter;
+    RunInProcess(entry, args);
+    return counter.bytes();
+  };
+  const int64_t single = bytesRead(RunQuorlin, {path});
+  EXPECT_LE(single, 2 * size + (1 << 20));
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--merge", path, path},
+                                                                {"--merge", path, link, path}}) {
+    SCOPED_TRACE(args.size());
+    EXPECT_LE(bytesRead(RunQuorlin, args), single);
+    EXPECT_LE(bytesRead(RunD88Info, args), 2 * size + (1 << 20));
+  }
+}
+
 TEST_F(HostileTest, WalksEndOnceEverySectorIsFound) {
   // Every sector quorlin reads in the first records of one chain that runs
   // on for 4 MiB: nothing past them is read.

@@ -174,6 +174,12 @@ int RunMerge(const CommandLine& line) {
   quorlin::FileId ids[kMaxDumps];
   for (int32_t given = 0; given < line.pathCount; ++given) {
     const char* path = line.paths[given];
+    // A file named again is neither opened nor read again.
+    const int32_t known = EarlierDumpNamed(ids, merge.dumpCount, path);
+    if (known >= 0) {
+      ReportSameDump("d88info", path, merge.paths[known]);
+      continue;
+    }
     if (!Run.reader.Open(path)) {
       ErrorLine()
           .Text("d88info: cannot open ")

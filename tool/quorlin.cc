@@ -278,8 +278,13 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
   bool everyHeaderRead = true;
   for (int32_t given = 0; given < line.pathCount; ++given) {
     const char* path = line.paths[given];
-    if (!OpenImage(path)) return kStatusUsage;
-    const int32_t same = EarlierDump(ids, count, Run.reader.Identity());
+    // A file named again is not opened again: the reader keeps the dump
+    // before it, for the run of one file when no other is given.
+    int32_t same = EarlierDumpNamed(ids, count, path);
+    if (same < 0) {
+      if (!OpenImage(path)) return kStatusUsage;
+      same = EarlierDump(ids, count, Run.reader.Identity());
+    }
     if (same >= 0) {
       ReportSameDump("quorlin", path, paths[same]);
       continue;
