@@ -20,6 +20,13 @@ struct MergeReport {
   bool reread[quorlin::D88Image::kTrackCount] = {};  ///< the tracks to read again
   bool lacksSectors = false;                         ///< a sector is a conflict, short or missing
   int32_t readError = 0;                             ///< the first failed read of any dump, or 0
+
+  /// The bytes of every dump's file, together.
+  int64_t InputSize() const {
+    int64_t size = 0;
+    for (int32_t k = 0; k < dumpCount; ++k) size += dumps[k]->fileSize;
+    return size;
+  }
 };
 
 /// What a program keeps of each dump while it reports on a merge: its

@@ -678,6 +678,21 @@ std::string CheckMerge(const std::string& path, uint32_t seed) {
       }
     }
   }
+  // d88info's report of the merge of all four: bounded by their sizes
+  // together, however many they are.
+  const int64_t total = 4 * static_cast<int64_t>(original.size());
+  for (const char* form : {"", "--map", "--json"}) {
+    std::vector<std::string> args = {"--merge"};
+    if (form[0] != '\0') args.insert(args.begin(), form);
+    args.insert(args.end(), paths.begin(), paths.end());
+    const d88test::ProgramResult report = d88test::RunInProcess(RunD88Info, args);
+    const bool json = std::string(form) == "--json";
+    const int64_t allowed = json ? 16 * total + (1 << 20) : 4 * total + (512 << 10);
+    if (static_cast<int64_t>(report.out.size()) > allowed) {
+      return std::string("d88info --merge ") + form + " wrote " +
+             std::to_string(report.out.size()) + " bytes";
+    }
+  }
   for (size_t k = 1; k < paths.size(); ++k) unlink(paths[k].c_str());
   return "";
 }

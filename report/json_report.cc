@@ -9,6 +9,7 @@
 #include "report/merge_words.h"
 #include "report/outside_bytes.h"
 #include "report/printers.h"
+#include "report/report_out.h"
 #include "report/verdict_words.h"
 
 namespace quorlin {
@@ -19,7 +20,11 @@ namespace {
 // and elements, so the printers below say only what goes where.
 class JsonWriter {
  public:
+  /// Writes to `out`, or, for nullptr, only counts what it would write.
   explicit JsonWriter(std::FILE* out) : out_(out) {}
+
+  /// The bytes written (or counted) so far.
+  int64_t Written() const { return written_; }
 
   void BeginObject() { Open('{'); }
   void EndObject() { Close('}'); }
@@ -30,22 +35,22 @@ class JsonWriter {
   JsonWriter& Key(const char* name) {
     Separate();
     String(name);
-    std::fputc(':', out_);
+    Put(':');
     afterKey_ = true;
     return *this;
   }
 
   void Number(long long value) {
     Separate();
-    std::fprintf(out_, "%lld", value);
+    Format("%lld", value);
   }
   void Bool(bool value) {
     Separate();
-    std::fputs(value ? "true" : "false", out_);
+    Put(value ? "true" : "false");
   }
   void Null() {
     Separate();
-    std::fputs("null", out_);
+    Put("null");
   }
   /// ASCII text: everything this model holds as text is ASCII.
   void Text(const char* text) {
@@ -62,11 +67,11 @@ class JsonWriter {
     BeginObject();
     Key("hex");
     Separate();
-    std::fputc('"', out_);
+    Put('"');
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes); *p; ++p) {
-      std::fprintf(out_, "%02x", *p);
+      Format("%02x", *p);
     }
-    std::fputc('"', out_);
+    Put('"');
     Key("text");
     Separate();
     WriteShown(bytes, rules, true);
@@ -92,13 +97,13 @@ class JsonWriter {
     EndObject();
   }
 
-  void End() { std::fputc('\n', out_); }
+  void End() { Put('\n'); }
 
  private:
   // `bytes` as a JSON string of their form by `rules`: with `quoted`, the
   // plain report's quoted form.
   void WriteShown(const char* bytes, Shown rules, bool quoted) {
-    std::fputc('"', out_);
+    Put('"');
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     size_t left = std::strlen(bytes);
     while (left > 0) {
@@ -114,14 +119,14 @@ class JsonWriter {
       } else {
         // Each backslash and quote of the form escaped (once more) for JSON.
         for (size_t i = 0; i < formLength; ++i) {
-          if (form[i] == '\\' || form[i] == '"') std::fputc('\\', out_);
-          std::fputc(form[i], out_);
+          if (form[i] == '\\' || form[i] == '"') Put('\\');
+          Put(form[i]);
         }
       }
       p += used;
       left -= used;
     }
-    std::fputc('"', out_);
+    Put('"');
   }
 
   // One UTF-8 sequence of 2 to 4 bytes as \uXXXX, a pair of them past
@@ -132,45 +137,63 @@ class JsonWriter {
     for (size_t i = 1; i < length; ++i) point = point << 6 | (bytes[i] & 0x3F);
     if (point >= 0x10000) {
       point -= 0x10000;
-      std::fprintf(out_, "\\u%04x\\u%04x", 0xD800 + (point >> 10), 0xDC00 + (point & 0x3FF));
+      Format("\\u%04x\\u%04x", 0xD800 + (point >> 10), 0xDC00 + (point & 0x3FF));
     } else {
-      std::fprintf(out_, "\\u%04x", point);
+      Format("\\u%04x", point);
     }
   }
 
  private:
   void Open(char bracket) {
     Separate();
-    std::fputc(bracket, out_);
+    Put(bracket);
     first_[++depth_] = true;
   }
   void Close(char bracket) {
     --depth_;
-    std::fputc(bracket, out_);
+    Put(bracket);
   }
   void Separate() {
     if (afterKey_) {
       afterKey_ = false;
       return;
     }
-    if (depth_ > 0 && !first_[depth_]) std::fputc(',', out_);
+    if (depth_ > 0 && !first_[depth_]) Put(',');
     if (depth_ > 0) first_[depth_] = false;
   }
   void String(const char* text) {
-    std::fputc('"', out_);
+    Put('"');
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
       if (*p == '"' || *p == '\\') {
-        std::fprintf(out_, "\\%c", *p);
+        Put('\\');
+        Put(static_cast<char>(*p));
       } else if (*p < 0x20 || *p >= 0x7F) {
-        std::fprintf(out_, "\\u%04x", *p);  // never met: the model's text is printable ASCII
+        Format("\\u%04x", *p);  // never met: the model's text is printable ASCII
       } else {
-        std::fputc(*p, out_);
+        Put(static_cast<char>(*p));
       }
     }
-    std::fputc('"', out_);
+    Put('"');
+  }
+
+  void Put(char c) {
+    ++written_;
+    if (out_ != nullptr) std::fputc(c, out_);
+  }
+  void Put(const char* text) {
+    written_ += static_cast<int64_t>(std::strlen(text));
+    if (out_ != nullptr) std::fputs(text, out_);
+  }
+  // Short formatted text: a number, a byte, an escape.
+  template <typename... Args>
+  void Format(const char* format, Args... args) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, args...);
+    Put(text);
   }
 
   std::FILE* out_;
+  int64_t written_ = 0;
   int depth_ = 0;
   bool first_[16] = {};
   bool afterKey_ = false;
@@ -453,9 +476,27 @@ void WriteReadFailure(JsonWriter& json, const ReadFailure& failure) {
   json.EndObject();
 }
 
+// Dump `k` of a merge as its own report describes it, or, `leftOut`, its
+// file alone.
+void WriteDump(JsonWriter& json, const MergeReport& merge, int32_t k, bool leftOut) {
+  const DiskReport& dump = *merge.dumps[k];
+  json.BeginObject();
+  json.Key("index").Number(k);
+  WriteFile(json, dump);
+  if (leftOut) {
+    json.Key("leftOut").Text("tracks");
+  } else {
+    WriteImages(json, dump);
+    WriteTracks(json, dump);
+    WriteFileNotes(json, dump);
+  }
+  WriteReadFailure(json, dump.readFailure);
+  json.EndObject();
+}
+
 // Of a merge: how its sectors were decided, and each dump as its own
-// report describes it.
-void WriteMerge(JsonWriter& json, const DiskReport& report) {
+// report describes it, but those `leftOut` says.
+void WriteMerge(JsonWriter& json, const DiskReport& report, const bool* leftOut) {
   const MergeReport& merge = *report.merge;
   json.Key("merge").BeginObject();
   json.Key("dumps").Number(merge.dumpCount);
@@ -474,24 +515,12 @@ void WriteMerge(JsonWriter& json, const DiskReport& report) {
   json.Key("summary").Text(text);
   json.EndObject();
   json.Key("dumps").BeginArray();
-  for (int32_t k = 0; k < merge.dumpCount; ++k) {
-    const DiskReport& dump = *merge.dumps[k];
-    json.BeginObject();
-    json.Key("index").Number(k);
-    WriteFile(json, dump);
-    WriteImages(json, dump);
-    WriteTracks(json, dump);
-    WriteFileNotes(json, dump);
-    WriteReadFailure(json, dump.readFailure);
-    json.EndObject();
-  }
+  for (int32_t k = 0; k < merge.dumpCount; ++k) WriteDump(json, merge, k, leftOut[k]);
   json.EndArray();
 }
 
-}  // namespace
-
-void PrintJsonReport(const DiskReport& report, std::FILE* out) {
-  JsonWriter json(out);
+// The document, of a merge without the dumps' parts `leftOut` says.
+void WriteDocument(JsonWriter& json, const DiskReport& report, const bool* leftOut) {
   json.BeginObject();
   json.Key("format").Number(2);
   if (report.merge == nullptr) WriteFile(json, report);
@@ -522,7 +551,7 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
   }
   json.EndArray();
   if (report.merge != nullptr) {
-    WriteMerge(json, report);
+    WriteMerge(json, report, leftOut);
   } else {
     WriteImages(json, report);
     WriteTracks(json, report);
@@ -576,6 +605,32 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
   json.EndObject();
   json.EndObject();
   json.End();
+}
+
+}  // namespace
+
+void PrintJsonReport(const DiskReport& report, std::FILE* out) {
+  bool leftOut[kMaxDumps] = {};
+  if (report.merge != nullptr) {
+    // Each dump's part, as long as the whole stays within the limit its
+    // dumps' sizes give it.
+    const MergeReport& merge = *report.merge;
+    for (int32_t k = 0; k < kMaxDumps; ++k) leftOut[k] = true;
+    JsonWriter whole(nullptr);
+    WriteDocument(whole, report, leftOut);
+    int64_t extra[kMaxDumps] = {};
+    for (int32_t k = 0; k < merge.dumpCount; ++k) {
+      JsonWriter shown(nullptr);
+      JsonWriter short_(nullptr);
+      WriteDump(shown, merge, k, false);
+      WriteDump(short_, merge, k, true);
+      extra[k] = shown.Written() - short_.Written();
+    }
+    FitParts(kJsonBytesPerInputByte * merge.InputSize() + kJsonSlack, whole.Written(), extra,
+             merge.dumpCount, leftOut);
+  }
+  JsonWriter json(out);
+  WriteDocument(json, report, leftOut);
 }
 
 }  // namespace quorlin

@@ -5,6 +5,7 @@
 #include "extract/plan.h"
 #include "report/map_marks.h"
 #include "report/printers.h"
+#include "report/report_out.h"
 
 namespace quorlin {
 
@@ -30,7 +31,7 @@ class Line {
   void Print() {
     while (used_ > 0 && text_[used_ - 1] == ' ') --used_;
     text_[used_] = '\0';
-    std::puts(text_);
+    ReportPrintf("%s\n", text_);
   }
 
  private:
@@ -54,11 +55,11 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   const PlanSalvage& salvage = report.salvage;
 
   if (merge != nullptr) {
-    std::printf("\nmap of the merged dumps: the tracks quorlin reads\n");
+    ReportPrintf("\nmap of the merged dumps: the tracks quorlin reads\n");
   } else {
-    std::printf("\nmap of image %d ", static_cast<int>(report.image));
+    ReportPrintf("\nmap of image %d ", static_cast<int>(report.image));
     PrintDiskName(report.images[report.image]);
-    std::printf(": the tracks quorlin reads\n");
+    ReportPrintf(": the tracks quorlin reads\n");
   }
   Line header;
   header.Add("track   C   H  R");
@@ -115,7 +116,7 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   }
 
   // The legend's marks look as the cells do.
-  std::putchar('\n');
+  ReportPutChar('\n');
   const int32_t looks = merge != nullptr ? kAllMarks : kSingleFileMarks;
   for (int32_t m = 0; m < looks; ++m) {
     const MarkLook& look = kMarkLooks[m];
@@ -123,13 +124,13 @@ void PrintMapReport(const DiskReport& report, bool colour) {
     const char* text = look.legend;
     if (look.mark == Mark::kGood) text += 3;
     if (colour && look.mark != Mark::kNone) {
-      std::printf("%s%s\x1b[0m %s\n", look.colour, look.sample, text);
+      ReportPrintf("%s%s\x1b[0m %s\n", look.colour, look.sample, text);
     } else {
-      std::printf("%s %s\n", look.sample, text);
+      ReportPrintf("%s %s\n", look.sample, text);
     }
   }
   if (merge != nullptr) {
-    std::putchar('\n');
+    ReportPutChar('\n');
     PrintMergeSummary(report);
   }
   PrintWriteNothing(report.verdict, false);

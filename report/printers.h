@@ -2,11 +2,21 @@
 #ifndef QUORLIN_REPORT_PRINTERS_H_
 #define QUORLIN_REPORT_PRINTERS_H_
 
+#include <cstdint>
 #include <cstdio>
 
 #include "extract/disk_report.h"
 
 namespace quorlin {
+
+/// The most a report prints for each byte of its input, and beyond: the
+/// plain report and the map, then the JSON. A single file's report keeps
+/// within them by what it lists; a merge's leaves out each dump's images
+/// and tracks (saying so) where they would pass them.
+inline constexpr int64_t kReportBytesPerInputByte = 4;
+inline constexpr int64_t kReportSlack = 512 << 10;
+inline constexpr int64_t kJsonBytesPerInputByte = 16;
+inline constexpr int64_t kJsonSlack = 1 << 20;
 
 /// The plain report on standard output, the answer first: the file, its
 /// images, what quorlin would find for each output and the summary (or that

@@ -8,6 +8,7 @@
 #include "report/merge_words.h"
 #include "report/outside_bytes.h"
 #include "report/printers.h"
+#include "report/report_out.h"
 #include "report/sector_words.h"
 #include "report/verdict_words.h"
 
@@ -18,7 +19,7 @@ namespace {
 // Where notes start, under the columns they are about.
 constexpr int kNoteIndent = 24;
 
-void PrintNote(const char* text) { std::printf("%*s! %s\n", kNoteIndent, "", text); }
+void PrintNote(const char* text) { ReportPrintf("%*s! %s\n", kNoteIndent, "", text); }
 
 // "1st", "2nd", "3rd", "4th", ... "11th", "12th", "13th", "21st".
 void PrintOrdinal(int32_t number) {
@@ -30,7 +31,7 @@ void PrintOrdinal(int32_t number) {
     if (last == 2) suffix = "nd";
     if (last == 3) suffix = "rd";
   }
-  std::printf("%d%s", static_cast<int>(number), suffix);
+  ReportPrintf("%d%s", static_cast<int>(number), suffix);
 }
 
 // The R numbers of the track's own records in disk order with their N:
@@ -52,48 +53,48 @@ void PrintRecords(const TrackEntry& track) {
   }
   standard &= own == 16;
   if (own > 0 && oneN && standard) {
-    std::printf("R 1-16, N %d", static_cast<int>(records[firstOwn].Id().n));
+    ReportPrintf("R 1-16, N %d", static_cast<int>(records[firstOwn].Id().n));
   } else if (own > 0 && oneN) {
-    std::printf("R");
+    ReportPrintf("R");
     for (int32_t i = 0; i < count; ++i) {
-      if (!track.shared[i]) std::printf(" %d", static_cast<int>(records[i].Id().r));
+      if (!track.shared[i]) ReportPrintf(" %d", static_cast<int>(records[i].Id().r));
     }
-    std::printf(", N %d", static_cast<int>(records[firstOwn].Id().n));
+    ReportPrintf(", N %d", static_cast<int>(records[firstOwn].Id().n));
   } else if (own > 0) {
-    std::printf("R/N");
+    ReportPrintf("R/N");
     for (int32_t i = 0; i < count; ++i) {
       if (track.shared[i]) continue;
-      std::printf(" %d/%d", static_cast<int>(records[i].Id().r),
-                  static_cast<int>(records[i].Id().n));
+      ReportPrintf(" %d/%d", static_cast<int>(records[i].Id().r),
+                   static_cast<int>(records[i].Id().n));
     }
   }
   if (track.sharedCount > 0) {
-    std::printf("%s%d %s listed under earlier tracks, from track %d's ", own > 0 ? ", and " : "",
-                static_cast<int>(track.sharedCount), track.sharedCount == 1 ? "record" : "records",
-                static_cast<int>(track.sharedTrack));
+    ReportPrintf("%s%d %s listed under earlier tracks, from track %d's ", own > 0 ? ", and " : "",
+                 static_cast<int>(track.sharedCount), track.sharedCount == 1 ? "record" : "records",
+                 static_cast<int>(track.sharedTrack));
     PrintOrdinal(track.sharedIndex + 1);
   }
-  std::putchar('\n');
+  ReportPutChar('\n');
 }
 
 void PrintImages(const DiskReport& report) {
-  std::printf("images: %d\n", static_cast<int>(report.imageCount));
+  ReportPrintf("images: %d\n", static_cast<int>(report.imageCount));
   if (report.imageCount == 0) return;
-  std::printf("\nimage     offset       size  media     name\n");
+  ReportPrintf("\nimage     offset       size  media     name\n");
   for (int32_t index = 0; index < report.imageCount; ++index) {
     const ImageEntry& image = report.images[index];
     if (image.headerUnread) {
-      std::printf("%5d %10lld  its header cannot be read\n", static_cast<int>(index),
-                  static_cast<long long>(image.offset));
+      ReportPrintf("%5d %10lld  its header cannot be read\n", static_cast<int>(index),
+                   static_cast<long long>(image.offset));
       continue;
     }
     char media[16];
     std::snprintf(media, sizeof media, "0x%02X %s", static_cast<unsigned>(image.mediaType),
                   quorlin::d88::MediaName(image.mediaType));
-    std::printf("%5d %10lld %10d  %-8s  ", static_cast<int>(index),
-                static_cast<long long>(image.offset), static_cast<int>(image.size), media);
+    ReportPrintf("%5d %10lld %10d  %-8s  ", static_cast<int>(index),
+                 static_cast<long long>(image.offset), static_cast<int>(image.size), media);
     PrintDiskName(image);
-    std::putchar('\n');
+    ReportPutChar('\n');
     if (image.note != ImageNoteKind::kNone) {
       char text[192];
       ImageNoteText(index, image, text, sizeof text);
@@ -101,8 +102,8 @@ void PrintImages(const DiskReport& report) {
     }
   }
   if (report.unreadHeader >= 0) {
-    std::printf("%*s! image %d: its header cannot be read; no image after it is looked for\n",
-                kNoteIndent, "", static_cast<int>(report.unreadHeader));
+    ReportPrintf("%*s! image %d: its header cannot be read; no image after it is looked for\n",
+                 kNoteIndent, "", static_cast<int>(report.unreadHeader));
   }
 }
 
@@ -131,7 +132,7 @@ void PrintRange(int32_t low, int32_t high, int width) {
   } else {
     std::snprintf(text, sizeof text, "%d-%d", static_cast<int>(low), static_cast<int>(high));
   }
-  std::printf("%*s", width, text);
+  ReportPrintf("%*s", width, text);
 }
 
 // The track, C and H columns of tracks `first` to `last` of the report.
@@ -145,21 +146,21 @@ void PrintTrackColumns(const DiskReport& report, int32_t first, int32_t last) {
     highH = std::max(highH, report.tracks[i].h);
   }
   PrintRange(low.track, high.track, 6);
-  std::putchar(' ');
+  ReportPutChar(' ');
   PrintRange(low.c, high.c, 6);
-  std::putchar(' ');
+  ReportPutChar(' ');
   PrintRange(lowH, highH, 4);
 }
 
 void PrintTracks(const DiskReport& report) {
-  std::printf("\ntracks of image %d:\n track      C    H  records  IDs in disk order\n",
-              static_cast<int>(report.image));
+  ReportPrintf("\ntracks of image %d:\n track      C    H  records  IDs in disk order\n",
+               static_cast<int>(report.image));
   for (int32_t i = 0; i < report.trackCount; ++i) {
     const TrackEntry& track = report.tracks[i];
     if (track.pastEnd) {
       PrintTrackColumns(report, i, i);
-      std::printf(" %8d  starts past the end of the file (offset %lld of %lld)\n", 0,
-                  static_cast<long long>(track.start), static_cast<long long>(report.fileSize));
+      ReportPrintf(" %8d  starts past the end of the file (offset %lld of %lld)\n", 0,
+                   static_cast<long long>(track.start), static_cast<long long>(report.fileSize));
       continue;
     }
     // Tracks of consecutive indices that list the same IDs share one line.
@@ -170,7 +171,7 @@ void PrintTracks(const DiskReport& report) {
       ++last;
     }
     PrintTrackColumns(report, i, last);
-    std::printf(" %8d  ", static_cast<int>(track.recordCount));
+    ReportPrintf(" %8d  ", static_cast<int>(track.recordCount));
     PrintRecords(track);
     i = last;
     for (int32_t n = 0; n < track.noteCount; ++n) {
@@ -188,21 +189,21 @@ void PrintTracks(const DiskReport& report) {
 
 void PrintOutputs(const DiskReport& report) {
   if (report.merge != nullptr) {
-    std::printf("\nquorlin outputs merged from the %d dumps:\noutput   bytes  found\n",
-                static_cast<int>(report.merge->dumpCount));
+    ReportPrintf("\nquorlin outputs merged from the %d dumps:\noutput   bytes  found\n",
+                 static_cast<int>(report.merge->dumpCount));
   } else {
-    std::printf("\nquorlin outputs from image %d:\noutput   bytes  found\n",
-                static_cast<int>(report.image));
+    ReportPrintf("\nquorlin outputs from image %d:\noutput   bytes  found\n",
+                 static_cast<int>(report.image));
   }
   for (const OutputEntry& entry : report.outputs) {
     const PlannedCut& cut = *entry.output->cut;
-    std::printf("%-6s %7d %6d  ", cut.name, static_cast<int>(cut.length),
-                static_cast<int>(entry.output->found));
+    ReportPrintf("%-6s %7d %6d  ", cut.name, static_cast<int>(cut.length),
+                 static_cast<int>(entry.output->found));
     if (entry.complete) {
-      std::printf("complete\n");
+      ReportPrintf("complete\n");
     } else {
       const int lacking = static_cast<int>(cut.length - entry.output->found);
-      std::printf("lacks %d %s\n", lacking, lacking == 1 ? "byte" : "bytes");
+      ReportPrintf("lacks %d %s\n", lacking, lacking == 1 ? "byte" : "bytes");
     }
     for (int32_t n = 0; n < entry.noteCount; ++n) {
       char text[192];
@@ -212,23 +213,23 @@ void PrintOutputs(const DiskReport& report) {
   }
   char summary[kVerdictTextSize];
   SummaryText(report.verdict, summary, sizeof summary);
-  std::printf("%s\n", summary);
+  ReportPrintf("%s\n", summary);
 }
 
 // How many outputs each image of the file holds data for.
 void PrintImageCounts(const DiskReport& report) {
   if (report.imageCount < 2) return;
-  std::printf("\noutputs complete and holding data, by image:\nimage  outputs\n");
+  ReportPrintf("\noutputs complete and holding data, by image:\nimage  outputs\n");
   for (int32_t index = 0; index < report.imageCount; ++index) {
-    std::printf("%5d  %7d\n", static_cast<int>(index),
-                static_cast<int>(report.images[index].outputsWithData));
+    ReportPrintf("%5d  %7d\n", static_cast<int>(index),
+                 static_cast<int>(report.images[index].outputsWithData));
   }
 }
 
 }  // namespace
 
 void PrintQuoted(const char* text, bool keepHigh) {
-  std::putchar('"');
+  ReportPutChar('"');
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   size_t left = std::strlen(text);
   while (left > 0) {
@@ -236,11 +237,11 @@ void PrintQuoted(const char* text, bool keepHigh) {
     size_t formLength = 0;
     const size_t used =
         ShowUnit(p, left, keepHigh ? Shown::kTerminal : Shown::kAscii, true, form, &formLength);
-    quorlin::platform::WriteText(stdout, form, formLength);
+    ReportText(form, formLength);
     p += used;
     left -= used;
   }
-  std::putchar('"');
+  ReportPutChar('"');
 }
 
 namespace {
@@ -346,19 +347,19 @@ void PrintDiskName(const ImageEntry& image) {
 }
 
 void PrintFileLine(const DiskReport& report) {
-  std::printf("file: ");
+  ReportPrintf("file: ");
   PrintQuoted(report.path, true);
-  std::putchar('\n');
+  ReportPutChar('\n');
 }
 
 void PrintMergeHeading(const DiskReport& report) {
   const MergeReport& merge = *report.merge;
-  std::printf("merge of %d dumps, image %d of each:\ndump  file\n",
-              static_cast<int>(merge.dumpCount), static_cast<int>(report.image));
+  ReportPrintf("merge of %d dumps, image %d of each:\ndump  file\n",
+               static_cast<int>(merge.dumpCount), static_cast<int>(report.image));
   for (int32_t k = 0; k < merge.dumpCount; ++k) {
-    std::printf("%4d  ", static_cast<int>(k));
+    ReportPrintf("%4d  ", static_cast<int>(k));
     PrintQuoted(merge.paths[k], true);
-    std::putchar('\n');
+    ReportPutChar('\n');
   }
 }
 
@@ -366,16 +367,32 @@ void PrintMergeSummary(const DiskReport& report) {
   const MergeReport& merge = *report.merge;
   char text[512];
   MergeSummaryText(merge.labelCounts, merge.dumpCount, text, sizeof text);
-  std::printf("%s\n", text);
+  ReportPrintf("%s\n", text);
   ReadAgainText(merge.reread, text, sizeof text);
-  if (text[0] != '\0') std::printf("%s\n", text);
+  if (text[0] != '\0') ReportPrintf("%s\n", text);
 }
 
 namespace {
 
+// Dump `k`'s part of the report of a merge: its images and tracks, or
+// the line that says they are left out.
+void PrintDumpPart(const MergeReport& merge, int32_t k, bool leftOut) {
+  const DiskReport& dump = *merge.dumps[k];
+  ReportPrintf("\ndump %d: ", static_cast<int>(k));
+  PrintQuoted(merge.paths[k], true);
+  if (leftOut) {
+    ReportPrintf(" (its images and tracks are left out: the report's size limit)\n");
+    return;
+  }
+  ReportPutChar('\n');
+  PrintImages(dump);
+  if (dump.imageSelected) PrintTracks(dump);
+}
+
 // The report of a merge: the dumps, the merged outputs with how each run
-// of sectors was decided, then each dump's own images and tracks.
-void PrintMergeTextReport(const DiskReport& report) {
+// of sectors was decided, then each dump's own images and tracks but those
+// `leftOut` says.
+void PrintMergeParts(const DiskReport& report, const bool* leftOut) {
   const MergeReport& merge = *report.merge;
   PrintMergeHeading(report);
   if (report.showsOutputs) {
@@ -383,14 +400,32 @@ void PrintMergeTextReport(const DiskReport& report) {
     PrintMergeSummary(report);
   }
   PrintWriteNothing(report.verdict, report.showsOutputs);
-  for (int32_t k = 0; k < merge.dumpCount; ++k) {
-    const DiskReport& dump = *merge.dumps[k];
-    std::printf("\ndump %d: ", static_cast<int>(k));
-    PrintQuoted(merge.paths[k], true);
-    std::putchar('\n');
-    PrintImages(dump);
-    if (dump.imageSelected) PrintTracks(dump);
+  for (int32_t k = 0; k < merge.dumpCount; ++k) PrintDumpPart(merge, k, leftOut[k]);
+}
+
+// The report of a merge, each dump's images and tracks shown as long as
+// the whole stays within the limit its dumps' sizes give it.
+void PrintMergeTextReport(const DiskReport& report) {
+  const MergeReport& merge = *report.merge;
+  bool leftOut[kMaxDumps];
+  int64_t extra[kMaxDumps] = {};
+  for (int32_t k = 0; k < kMaxDumps; ++k) leftOut[k] = true;
+  int64_t base = 0;
+  {
+    const MeasuredPart whole;
+    PrintMergeParts(report, leftOut);
+    base = whole.Bytes();
   }
+  for (int32_t k = 0; k < merge.dumpCount; ++k) {
+    const MeasuredPart shown;
+    PrintDumpPart(merge, k, false);
+    const int64_t full = shown.Bytes();
+    PrintDumpPart(merge, k, true);
+    extra[k] = 2 * full - shown.Bytes();
+  }
+  FitParts(kReportBytesPerInputByte * merge.InputSize() + kReportSlack, base, extra,
+           merge.dumpCount, leftOut);
+  PrintMergeParts(report, leftOut);
 }
 
 }  // namespace
@@ -412,7 +447,7 @@ void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs) {
   if (verdict.nothing == NothingWritten::kNo) return;
   char why[kVerdictTextSize];
   WhyNothingText(verdict, why, sizeof why);
-  std::printf("%squorlin would write nothing: %s\n", afterOutputs ? "" : "\n", why);
+  ReportPrintf("%squorlin would write nothing: %s\n", afterOutputs ? "" : "\n", why);
 }
 
 }  // namespace quorlin

@@ -173,6 +173,60 @@ TEST_F(HostileTest, AFileNamedTwiceInAMergeIsReadAsOnce) {
   }
 }
 
+TEST_F(HostileTest, AMergesReportIsBoundedByAllItsDumpsTogether) {
+  // 16 dumps of 800 bytes, each of seven flagged records of no data that
+  // all 164 tracks list, each with its notes.
+  std::vector<std::string> args = {"--merge"};
+  int64_t total = 0;
+  for (int k = 0; k < 16; ++k) {
+    std::vector<SectorRecord> records;
+    for (int i = 0; i < 7; ++i) {
+      SectorRecord record{static_cast<uint8_t>(k),
+                          static_cast<uint8_t>(i),
+                          static_cast<uint8_t>(i + 1),
+                          static_cast<uint8_t>(i % 4),
+                          0xFFFF,
+                          {}};
+      record.status = 0xB0;
+      records.push_back(record);
+    }
+    ImageBuilder image;
+    image.Track(0, records);
+    for (int track = 1; track < 164; ++track) image.TrackEntry(track, kHeaderSize);
+    const Bytes dump = image.Build();
+    ASSERT_EQ(dump.size(), 800u);
+    total += static_cast<int64_t>(dump.size());
+    args.push_back(input_.File("dump" + std::to_string(k) + ".d88"));
+    ASSERT_TRUE(WriteFile(args.back(), dump));
+  }
+  const std::string leftOut = " (its images and tracks are left out: the report's size limit)\n";
+  struct Form {
+    const char* option;
+    int64_t allowed;
+  };
+  for (const Form& form :
+       {Form{nullptr, 4 * total + (512 << 10)}, Form{"--map", 4 * total + (512 << 10)},
+        Form{"--json", 16 * total + (1 << 20)}}) {
+    SCOPED_TRACE(form.option != nullptr ? form.option : "plain");
+    std::vector<std::string> formArgs = args;
+    if (form.option != nullptr) formArgs.insert(formArgs.begin(), form.option);
+    const ProgramResult result = RunInProcess(RunD88Info, formArgs);
+    EXPECT_LE(static_cast<int64_t>(result.out.size()), form.allowed);
+    // What quorlin would do is always there.
+    EXPECT_NE(result.out.find("no byte of the 24 outputs is in the image"), std::string::npos);
+    if (form.option == nullptr) {
+      // The first dumps' parts are shown, the later ones said to be left out.
+      EXPECT_NE(result.out.find("\ndump 0: \"" + args[1] + "\"\n"), std::string::npos);
+      EXPECT_NE(result.out.find("\ndump 15: \"" + args[16] + "\"" + leftOut), std::string::npos)
+          << result.out.substr(result.out.size() - 2000);
+      EXPECT_NE(result.out.find("\n  15  \"" + args[16] + "\"\n"), std::string::npos);
+    } else if (std::string(form.option) == "--json") {
+      EXPECT_NE(result.out.find("\"leftOut\":\"tracks\""), std::string::npos);
+      EXPECT_NE(result.out.find("\"tracks\":["), std::string::npos);
+    }
+  }
+}
+
 TEST_F(HostileTest, WalksEndOnceEverySectorIsFound) {
   // Every sector quorlin reads in the first records of one chain that runs
   // on for 4 MiB: nothing past them is read.

@@ -66,7 +66,7 @@ function drawMap(report) {
     }
   }
   // Of a merge, the first dump's tracks: which R the disk carries.
-  const ownTracks = report.merge ? report.dumps[0].tracks : report.tracks;
+  const ownTracks = (report.merge ? report.dumps[0].tracks : report.tracks) ?? [];
   const tracks = new Map(ownTracks.map((track) => [track.track, track]));
   const details = document.getElementById("details");
   const show = (text) => () => { details.textContent = text; };

@@ -91,9 +91,11 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
         (report.merge.readAgain.length > 0 ? `; read again: tracks ${trackRanges(report.merge.readAgain)}` : "");
   }
   const own = report.merge ? report.dumps[0] : report;
+  // A dump's images and tracks may be left out of a merge's report.
+  const ownImages = own.images ?? [];
   const images = document.querySelector("#images tbody");
   images.replaceChildren();
-  for (const image of own.images) {
+  for (const image of ownImages) {
     const row = element("tr");
     row.appendChild(element("td", String(image.index)));
     row.appendChild(element("td", String(image.offset)));
@@ -120,7 +122,7 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
   // A file of several images: the image to cut from, beside what each holds.
   const choice = document.getElementById("image");
   choice.replaceChildren();
-  for (const image of own.images) {
+  for (const image of ownImages) {
     const option = element("option", image.headerRead
         ? `${image.index}: ${diskName(image.name)} (${image.outputsWithData} of ${report.plan.outputs})`
         : `${image.index}: its header cannot be read`);
@@ -128,7 +130,7 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
     option.selected = image.index === report.image;
     choice.appendChild(option);
   }
-  document.getElementById("image-choice").hidden = own.images.length < 2;
+  document.getElementById("image-choice").hidden = ownImages.length < 2;
 
   // The verdict in d88info's words, and quorlin's own for a file it would
   // write nothing from.
@@ -144,7 +146,7 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
     drawOutputs(zipBase, report, outputs);
   }
   document.getElementById("result").hidden = false;
-  const better = verdict.tryImage !== null ? own.images[verdict.tryImage] : null;
+  const better = verdict.tryImage !== null ? ownImages[verdict.tryImage] : null;
   const hint = better !== null
       ? ` Image ${better.index} holds data for ${better.outputsWithData} of the ${report.plan.outputs} outputs: choose it above.`
       : "";

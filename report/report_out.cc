@@ -1,0 +1,53 @@
+#include "report/report_out.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/files.h"
+
+namespace quorlin {
+
+namespace {
+
+bool measuring = false;
+int64_t bytesOut = 0;
+
+}  // namespace
+
+void ReportPrintf(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  const int written =
+      measuring ? std::vsnprintf(nullptr, 0, format, arguments) : std::vprintf(format, arguments);
+  va_end(arguments);
+  if (written > 0) bytesOut += written;
+}
+
+void ReportPutChar(char c) {
+  ++bytesOut;
+  if (!measuring) std::putchar(c);
+}
+
+void ReportText(const char* text, size_t length) {
+  bytesOut += static_cast<int64_t>(length);
+  if (!measuring) quorlin::platform::WriteText(stdout, text, length);
+}
+
+MeasuredPart::MeasuredPart() : start_(bytesOut), wasMeasuring_(measuring) { measuring = true; }
+
+MeasuredPart::~MeasuredPart() {
+  measuring = wasMeasuring_;
+  bytesOut = start_;
+}
+
+int64_t MeasuredPart::Bytes() const { return bytesOut - start_; }
+
+void FitParts(int64_t limit, int64_t base, const int64_t* extra, int32_t count, bool* leftOut) {
+  int64_t total = base;
+  for (int32_t k = 0; k < count; ++k) {
+    leftOut[k] = total + extra[k] > limit;
+    if (!leftOut[k]) total += extra[k];
+  }
+}
+
+}  // namespace quorlin
