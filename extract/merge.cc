@@ -198,6 +198,38 @@ int32_t EarlierDumpNamed(const quorlin::FileId* ids, int32_t count, const char* 
   return EarlierDump(ids, count, quorlin::FileId{identity.volume, identity.index});
 }
 
+bool SameSectors(const DumpRead& a, const DumpRead& b) {
+  bool anyFound = false;
+  int32_t slotIndex = 0;
+  int32_t areaAt = 0;
+  for (const PlannedCut& cut : ExtractionPlan) {
+    const int32_t sectorSize = quorlin::D88Image::SectorLength(cut.n);
+    const int32_t slots = (cut.length + sectorSize - 1) / sectorSize;
+    for (int32_t k = 0; k < slots; ++k, ++slotIndex) {
+      const SalvagedSlot& x = a.slots[slotIndex];
+      const SalvagedSlot& y = b.slots[slotIndex];
+      if (x.readError != 0 || y.readError != 0 || x.found != y.found) return false;
+      if (!x.found) continue;
+      anyFound = true;
+      if (std::memcmp(x.record.bytes, y.record.bytes, sizeof x.record.bytes) != 0 ||
+          x.delivered != y.delivered ||
+          std::memcmp(a.area + areaAt + x.at, b.area + areaAt + y.at,
+                      static_cast<size_t>(x.delivered)) != 0) {
+        return false;
+      }
+    }
+    areaAt += cut.skip + cut.length;
+  }
+  return anyFound;
+}
+
+int32_t EarlierWithSameSectors(const DumpRead* dumps, int32_t count) {
+  for (int32_t j = 0; j < count; ++j) {
+    if (SameSectors(dumps[j], dumps[count])) return j;
+  }
+  return -1;
+}
+
 void CountLabels(const MergedPlan& merged, int32_t* counts) {
   for (int32_t i = 0; i < kMergeLabelCount; ++i) counts[i] = 0;
   for (int32_t i = 0; i < kPlanSlotCount; ++i) {

@@ -82,6 +82,18 @@ int32_t EarlierDump(const quorlin::FileId* ids, int32_t count, const quorlin::Fi
 /// -1 also when it cannot be looked at (opening it will say why).
 int32_t EarlierDumpNamed(const quorlin::FileId* ids, int32_t count, const char* path);
 
+/// Whether two dumps hold the same of every record the run uses, and use
+/// one at least: each slot's record found in both or in neither, its header
+/// (status included) and the bytes read of its data the same, no read of
+/// it failed. Bytes
+/// alone cannot tell a copy of a file from a second good read of a healthy
+/// disk: the user is told, and decides.
+bool SameSectors(const DumpRead& a, const DumpRead& b);
+
+/// Of the `count` dumps before `dumps[count]`, the first that holds the
+/// same sectors as it, or -1.
+int32_t EarlierWithSameSectors(const DumpRead* dumps, int32_t count);
+
 /// How many sectors, each counted once, carry each label (`counts` has
 /// kMergeLabelCount entries, in the labels' order).
 void CountLabels(const MergedPlan& merged, int32_t* counts);

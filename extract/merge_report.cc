@@ -14,6 +14,7 @@ void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
     dumps[k] = DumpRead{dump.salvage.slots, dump.salvage.outputs[0].run};
     if (merge->readError == 0) merge->readError = dump.salvage.readError;
     readFailed |= dump.readFailure.where != ReadFailureWhere::kNone || dump.readError != 0;
+    merge->sameAs[k] = EarlierWithSameSectors(dumps, k);
   }
   MergedPlan& merged = merge->merged;
   MergeDumps(dumps, merge->dumpCount, area, &merged);

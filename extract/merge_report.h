@@ -20,6 +20,9 @@ struct MergeReport {
   bool reread[quorlin::D88Image::kTrackCount] = {};  ///< the tracks to read again
   bool lacksSectors = false;                         ///< a sector is a conflict, short or missing
   int32_t readError = 0;                             ///< the first failed read of any dump, or 0
+  /// For each dump, the first earlier one that holds the same sectors
+  /// (SameSectors), or -1.
+  int32_t sameAs[kMaxDumps] = {};
 
   /// The bytes of every dump's file, together.
   int64_t InputSize() const {

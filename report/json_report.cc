@@ -483,6 +483,12 @@ void WriteDump(JsonWriter& json, const MergeReport& merge, int32_t k, bool leftO
   json.BeginObject();
   json.Key("index").Number(k);
   WriteFile(json, dump);
+  json.Key("sameAs");
+  if (merge.sameAs[k] >= 0) {
+    json.Number(merge.sameAs[k]);
+  } else {
+    json.Null();
+  }
   if (leftOut) {
     json.Key("leftOut").Text("tracks");
   } else {

@@ -359,6 +359,9 @@ void PrintMergeHeading(const DiskReport& report) {
   for (int32_t k = 0; k < merge.dumpCount; ++k) {
     ReportPrintf("%4d  ", static_cast<int>(k));
     PrintQuoted(merge.paths[k], true);
+    if (merge.sameAs[k] >= 0) {
+      ReportPrintf("  (the same sectors as dump %d)", static_cast<int>(merge.sameAs[k]));
+    }
     ReportPutChar('\n');
   }
 }

@@ -113,7 +113,8 @@ TEST_F(MergeRunTest, EachSectorIsTakenFromADumpThatHoldsItWell) {
       {"one sector flagged the same in both",
        {Damaged(14, 4, 0xB0, 1), Damaged(14, 4, 0xB0, 1)},
        0,
-       {demoR4 + "flagged the same in every dump; its bytes may be wrong\n",
+       {"quorlin: DUMP1: holds the same sectors as DUMP0; if it is a copy of it, leave it out\n",
+        demoR4 + "flagged the same in every dump; its bytes may be wrong\n",
         Summary(2, {0, 116, 0, 1, 0, 0, 0, 0})},
        demoWith(1)},
       {"three flagged copies whose majority is the original",
@@ -151,7 +152,8 @@ TEST_F(MergeRunTest, EachSectorIsTakenFromADumpThatHoldsItWell) {
       {"a track missing from every dump",
        {SampleImage().RemoveTrack(3).Build(), SampleImage().RemoveTrack(3).Build()},
        2,
-       {"quorlin: MUS20: C 1 H 1 R 5-13 N 1, track 3: missing from every dump; zero-filled\n",
+       {"quorlin: DUMP1: holds the same sectors as DUMP0; if it is a copy of it, leave it out\n",
+        "quorlin: MUS20: C 1 H 1 R 5-13 N 1, track 3: missing from every dump; zero-filled\n",
         Summary(2, {0, 108, 0, 0, 0, 0, 0, 9}), "quorlin: read again: tracks 3\n"},
        [&] {
          auto outputs = complete;
@@ -165,7 +167,10 @@ TEST_F(MergeRunTest, EachSectorIsTakenFromADumpThatHoldsItWell) {
     const auto result = Merge(c.dumps);
     std::string err;
     for (std::string line : c.lines) {
-      for (size_t at; (at = line.find("DUMP1")) != std::string::npos;) line.replace(at, 5, Dump(1));
+      for (int k : {0, 1}) {
+        const std::string name = "DUMP" + std::to_string(k);
+        for (size_t at; (at = line.find(name)) != std::string::npos;) line.replace(at, 5, Dump(k));
+      }
       err += line;
     }
     EXPECT_EQ(result.status, c.status);
@@ -184,6 +189,17 @@ TEST_F(MergeRunTest, EachSectorIsTakenFromADumpThatHoldsItWell) {
                                     ? c.lines[c.lines.size() - 2]
                                     : c.lines.back();
     EXPECT_NE(info.out.find("\n" + summary.substr(9)), std::string::npos) << info.out;
+    // A dump of the same sectors as an earlier one, in the table of dumps
+    // and the JSON.
+    const bool copy = c.lines[0].find("holds the same sectors") != std::string::npos;
+    EXPECT_EQ(info.out.find("\n   1  \"" + Dump(1) + "\"  (the same sectors as dump 0)\n") !=
+                  std::string::npos,
+              copy)
+        << info.out;
+    args.insert(args.begin(), "--json");
+    const auto json = d88test::RunProgram(D88INFO_BINARY, args, work_.path());
+    EXPECT_NE(json.out.find(std::string(",\"sameAs\":") + (copy ? "0" : "null") + ","),
+              std::string::npos);
     for (const std::string& line : c.lines) {
       if (line.rfind("quorlin: read again", 0) == 0) {
         EXPECT_NE(info.out.find("\n" + line.substr(9)), std::string::npos) << info.out;
@@ -337,9 +353,15 @@ TEST_F(MergeRunTest, TheCountOfDumpsIsChecked) {
                            input_.File("one.d88") + "; counted once\n");
   EXPECT_EQ(Outputs(), CompleteOutputs());
 
+  // Sixteen copies: each said to hold the first one's sectors, and counted.
   const auto sixteen = Merge(std::vector<Bytes>(16, good));
   EXPECT_EQ(sixteen.status, 0);
-  EXPECT_EQ(sixteen.err, Summary(16, {0, 117, 0, 0, 0, 0, 0, 0}));
+  std::string copies;
+  for (int k = 1; k < 16; ++k) {
+    copies += "quorlin: " + Dump(k) + ": holds the same sectors as " + Dump(0) +
+              "; if it is a copy of it, leave it out\n";
+  }
+  EXPECT_EQ(sixteen.err, copies + Summary(16, {0, 117, 0, 0, 0, 0, 0, 0}));
 
   for (size_t count : {size_t{17}, size_t{1}}) {
     SCOPED_TRACE(count);

@@ -72,7 +72,8 @@ std::vector<Program> Programs() {
                   {"tool/d88info.cc", "extract/disk_report.cc", "tool/options.cc",
                    "report/verdict_words.cc", "report/merge_words.cc"},
                   "man/d88info.1.in",
-                  {"-C needs a directory", "cannot read image "}}};
+                  {"-C needs a directory", "cannot read image ", ": holds the same sectors as ",
+                   "; if it is a copy of it, leave it out"}}};
 }
 
 TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {

@@ -300,6 +300,9 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
     readErrors[count] = Run.salvage.readError;
     dumps[count].slots = reinterpret_cast<const SalvagedSlot*>(storage.slots);
     dumps[count].area = storage.area;
+    // It still counts: two good reads of a healthy disk agree too.
+    const int32_t alike = EarlierWithSameSectors(dumps, count);
+    if (alike >= 0) ReportSameSectors(path, paths[alike]);
     if (count == 0) firstChoice = choice;
     paths[count] = path;
     ids[count] = Run.reader.Identity();

@@ -86,7 +86,8 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
   merge.hidden = !report.merge;
   if (report.merge) {
     document.getElementById("merge-dumps").textContent =
-        report.dumps.map((dump) => `${dump.index}: ${dump.file.path.text}`).join(", ");
+        report.dumps.map((dump) => `${dump.index}: ${dump.file.path.text}` +
+            (dump.sameAs !== null ? ` (the same sectors as dump ${dump.sameAs})` : "")).join(", ");
     document.getElementById("merge-summary").textContent = report.merge.summary +
         (report.merge.readAgain.length > 0 ? `; read again: tracks ${trackRanges(report.merge.readAgain)}` : "");
   }
