@@ -1,5 +1,7 @@
 // Character sets, decided the same way on every system.
 #include <cctype>
+#include <cstring>
+#include <initializer_list>
 
 #include "platform/files.h"
 
@@ -15,6 +17,25 @@ bool CodesetIsUtf8(const char* codeset) {
     if (*want == '\0') return true;
     ++want;
   }
+}
+
+bool CodesetShowsBeyondAscii(const char* codeset) {
+  if (codeset == nullptr) return false;
+  // Compared without case, hyphens and underscores: "EUC-JP", "eucJP",
+  // "SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J".
+  char name[32];
+  size_t length = 0;
+  for (const char* c = codeset; *c != '\0'; ++c) {
+    if (*c == '-' || *c == '_') continue;
+    if (length + 1 >= sizeof name) return false;
+    name[length++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  }
+  name[length] = '\0';
+  for (const char* shown :
+       {"utf8", "eucjp", "eucjpms", "shiftjis", "sjis", "cp932", "windows31j", "mskanji"}) {
+    if (std::strcmp(name, shown) == 0) return true;
+  }
+  return false;
 }
 
 bool TextGoesAsUtf16(bool console, const char* bytes, size_t length) {

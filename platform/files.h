@@ -162,6 +162,20 @@ bool EnvironmentTakesUtf8();
 /// "utf8"), is UTF-8; false for nullptr.
 bool CodesetIsUtf8(const char* codeset);
 
+/// Whether a terminal of the character set `codeset` can show text beyond
+/// ASCII from outside as it is: UTF-8, or a Japanese multibyte set (EUC-JP,
+/// Shift_JIS, code page 932); false for any other (ANSI_X3.4-1968 of the C
+/// locale, ISO-8859-x) and for nullptr.
+bool CodesetShowsBeyondAscii(const char* codeset);
+
+/// Whether `stream` (standard output or standard error) is a terminal that
+/// must be given printable ASCII alone: on POSIX a terminal whose locale
+/// (the environment's, LC_ALL, LC_CTYPE, LANG; one that cannot be made
+/// counts as C) has a character set CodesetShowsBeyondAscii refuses, where
+/// a byte such as 0x9B would be obeyed as a control. Never on Windows, whose
+/// console takes UTF-16, nor in a browser.
+bool TerminalTakesOnlyAscii(std::FILE* stream);
+
 /// Room for the UTF-8 of a disk name of 16 bytes of code page 932 (3 bytes
 /// for each, at most) and its terminator.
 inline constexpr size_t kDecodedNameSize = 16 * 3 + 1;

@@ -345,6 +345,16 @@ bool EnvironmentTakesUtf8() {
   return utf8;
 }
 
+bool TerminalTakesOnlyAscii(std::FILE* stream) {
+  if (isatty(fileno(stream)) != 1) return false;
+  const locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  // A locale that cannot be made is the C locale, as the C library takes it.
+  if (environment == static_cast<locale_t>(0)) return true;
+  const bool shows = CodesetShowsBeyondAscii(nl_langinfo_l(CODESET, environment));
+  freelocale(environment);
+  return !shows;
+}
+
 bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity) {
   if (capacity == 0) return false;
   utf8[0] = '\0';

@@ -162,6 +162,8 @@ bool StandardOutputTakesColour() { return false; }
 
 bool EnvironmentTakesUtf8() { return true; }
 
+bool TerminalTakesOnlyAscii(std::FILE*) { return false; }
+
 // The browser's own decoder, the one the page would use.
 EM_JS(int, DecodeShiftJisInBrowser, (const char* bytes, int length, char* utf8, int capacity), {
   try {

@@ -368,6 +368,8 @@ bool IsConsole(std::FILE* stream) {
 
 bool EnvironmentTakesUtf8() { return IsConsole(stderr); }
 
+bool TerminalTakesOnlyAscii(std::FILE*) { return false; }
+
 bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity) {
   if (capacity == 0) return false;
   utf8[0] = '\0';

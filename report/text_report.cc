@@ -229,6 +229,8 @@ void PrintImageCounts(const DiskReport& report) {
 }  // namespace
 
 void PrintQuoted(const char* text, bool keepHigh) {
+  // A terminal that shows only ASCII obeys some bytes beyond it (0x9B).
+  keepHigh = keepHigh && !quorlin::platform::TerminalTakesOnlyAscii(stdout);
   ReportPutChar('"');
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   size_t left = std::strlen(text);

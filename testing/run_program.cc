@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "testing/temp_dir.h"
 
@@ -212,6 +213,41 @@ std::map<std::string, Bytes> DirectoryContents(const std::string& dir) {
   }
   closedir(stream);
   return contents;
+}
+
+namespace {
+
+// `word` as one word of a POSIX shell: between single quotes.
+std::string ShellWord(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::vector<std::string>& environment,
+                          bool* available) {
+  *available = std::system("script --version >/dev/null 2>&1") == 0;
+  if (!*available) return "";
+  std::string inner = ShellWord(program);
+  for (const std::string& arg : args) inner += " " + ShellWord(arg);
+  std::string command = "cd " + ShellWord(cwd) + " && env";
+  for (const std::string& variable : environment) command += " " + ShellWord(variable);
+  command += " script -qec " + ShellWord(inner) + " /dev/null </dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string out;
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+  pclose(pipe);
+  std::string lines;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) lines += out[i];
+  }
+  return lines;
 }
 
 }  // namespace d88test

@@ -75,6 +75,15 @@ bool MessagesMatch(const std::string& actual, const std::string& expected);
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd, const RunOptions& options = {});
 
+/// Runs `program` with `args` in `cwd` with a terminal (util-linux's
+/// script(1)) as standard output and standard error, in the environment
+/// `environment` (NAME=VALUE words, LC_ALL among them), and returns what the
+/// terminal was given, its line ends as "\n". Sets `*available` to false,
+/// and returns "", when there is no script(1).
+std::string RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::vector<std::string>& environment,
+                          bool* available);
+
 /// Everything directly inside `dir`, by name: directories map to "<dir>",
 /// links to "<link>", regular files to their contents, the rest to
 /// "<other>".

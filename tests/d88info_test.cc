@@ -716,6 +716,45 @@ TEST_F(D88InfoTest, MapColoursOnATerminalThatShowsIt) {
   }
 }
 
+TEST_F(D88InfoTest, DecodedNamesBeyondAsciiReachOnlyATerminalThatShowsThem) {
+  QUORLIN_SKIP_ON_WINDOWS("the terminal is util-linux's script, run on the build machine");
+  // 81 4A is U+309B (E3 82 9B in UTF-8, whose last byte is the 8-bit CSI):
+  // the name decodes to "゛2J゛H", a clear screen to a terminal that obeys
+  // 8-bit controls, where only ASCII is shown.
+  ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"),
+                                 d88test::SampleImage().Name("\x81J2J\x81JH").Build()));
+  const std::string kept =
+      "\"\xE3\x82\x9B"
+      "2J\xE3\x82\x9BH\"";
+  const std::string escaped = "\"\\xE3\\x82\\x9B2J\\xE3\\x82\\x9BH\"";
+  struct Case {
+    const char* locale;
+    bool terminal;
+    bool kept;
+  };
+  for (const Case& c : {Case{"LC_ALL=C", true, false}, Case{"LC_ALL=C.UTF-8", true, true},
+                        Case{"LC_ALL=C", false, true}}) {
+    SCOPED_TRACE(std::string(c.locale) + (c.terminal ? " on a terminal" : " to a pipe"));
+    for (const char* form : {"", "--map"}) {
+      std::vector<std::string> args = {"image.d88"};
+      if (form[0] != '\0') args.insert(args.begin(), form);
+      std::string report;
+      if (c.terminal) {
+        bool available = true;
+        report =
+            d88test::RunOnTerminal(D88INFO_BINARY, args, input_.path(), {c.locale}, &available);
+        if (!available) GTEST_SKIP() << "no script(1) to give d88info a terminal";
+      } else {
+        d88test::RunOptions options;
+        options.environment = {c.locale};
+        report = d88test::RunProgram(D88INFO_BINARY, args, input_.path(), options).out;
+      }
+      EXPECT_NE(report.find(c.kept ? kept : escaped), std::string::npos) << report;
+      EXPECT_EQ(report.find(c.kept ? escaped : kept), std::string::npos);
+    }
+  }
+}
+
 TEST_F(D88InfoTest, MapRowsHaveEveryColumn) {
   const auto result = RunOn(PlanImage().RemoveTrack(49).Build(), {"--map"});
   EXPECT_EQ(result.status, 2);

@@ -215,6 +215,38 @@ TEST_F(QuorlinTest, OpenFailureLineFollowsTheLocalesCharacterSet) {
   }
 }
 
+TEST_F(QuorlinTest, BytesBeyondAsciiReachOnlyATerminalThatShowsThem) {
+  QUORLIN_SKIP_ON_WINDOWS("the terminal is util-linux's script, run on the build machine");
+  // U+309B is E3 82 9B, whose last byte is the 8-bit CSI: "ESC [ 2 J" to a
+  // terminal that obeys 8-bit controls, where only ASCII is shown.
+  const std::string path =
+      "no\xE3\x82\x9B"
+      "2Jsuch.d88";
+  const std::string escaped = "no\\xE3\\x82\\x9B2Jsuch.d88";
+  struct Case {
+    const char* locale;
+    bool terminal;
+    bool kept;
+  };
+  for (const Case& c : {Case{"LC_ALL=C", true, false}, Case{"LC_ALL=POSIX", true, false},
+                        Case{"LC_ALL=xx_NO.UTF-8", true, false},  // cannot be made: C
+                        Case{"LC_ALL=C.UTF-8", true, true}, Case{"LC_ALL=C", false, true}}) {
+    SCOPED_TRACE(std::string(c.locale) + (c.terminal ? " on a terminal" : " to a pipe"));
+    std::string said;
+    if (c.terminal) {
+      bool available = true;
+      said = d88test::RunOnTerminal(QUORLIN_BINARY, {path}, work_.path(), {c.locale}, &available);
+      if (!available) GTEST_SKIP() << "no script(1) to give quorlin a terminal";
+    } else {
+      d88test::RunOptions options;
+      options.environment = {c.locale};
+      said = d88test::RunProgram(QUORLIN_BINARY, {path}, work_.path(), options).err;
+    }
+    const std::string line = "quorlin: cannot open " + (c.kept ? path : escaped) + ": ";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+  }
+}
+
 TEST_F(QuorlinTest, PipedImageIsRefusedAndWritesNothing) {
   QUORLIN_SKIP_ON_WINDOWS("there is no /dev/stdin");
   const Bytes sample = d88test::SampleImage().Build();
