@@ -68,14 +68,60 @@ void KeepOutputs(const DiskReport& report) {
   }
 }
 
+// What a pick allocated: the picked file, the dumps of a merge with their
+// names and rooms, the document. Given back before the next pick, and each
+// dump's part as soon as its pick is done, so that memory holds one pick.
+void ReleaseDumps() {
+  for (int32_t k = 0; k < kMaxDumps; ++k) {
+    std::free(dumpBytes[k]);
+    std::free(dumpNames[k]);
+    std::free(dumpRooms[k]);
+    dumpBytes[k] = nullptr;
+    dumpNames[k] = nullptr;
+    dumpRooms[k] = nullptr;
+    dumpSizes[k] = 0;
+  }
+}
+void ReleasePick() {
+  std::free(picked);
+  picked = nullptr;
+  ReleaseDumps();
+  std::free(document);
+  document = nullptr;
+  documentLength = 0;
+}
+
+// What the examine functions return when memory ran out: nothing was
+// examined, and no document is there.
+constexpr int32_t kOutOfMemory = -1;
+
+// The JSON document of `report`, in memory; false when memory ran out.
+bool KeepDocument(const DiskReport& report) {
+  std::free(document);
+  document = nullptr;
+  documentLength = 0;
+  std::FILE* memory = open_memstream(&document, &documentLength);
+  if (memory == nullptr) return false;
+  PrintJsonReport(report, memory);
+  const bool written = std::ferror(memory) == 0;
+  std::fclose(memory);
+  if (!written) {
+    std::free(document);
+    document = nullptr;
+    documentLength = 0;
+  }
+  return written && document != nullptr;
+}
+
 }  // namespace
 
 extern "C" {
 
-/// Room for a file of `size` bytes, for the page to fill; the room of the
-/// file before is given back.
+/// Room for a file of `size` bytes, for the page to fill, or null when
+/// there is not enough memory; what the pick before allocated is given
+/// back first.
 EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_file_buffer(int32_t size) {
-  std::free(picked);
+  ReleasePick();
   picked = static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
   return picked;
 }
@@ -84,49 +130,60 @@ EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_file_buffer(int32_t size) {
 /// (for the report's file member), cutting from image `used`; keeps the
 /// JSON document of its report for `quorlin_document` and the outputs
 /// quorlin would write, if it would write any, or would write with --force.
-/// Returns quorlin's exit status for the file.
+/// Returns quorlin's exit status for the file, or -1 when memory ran out
+/// (no document then). The file's room is given back.
 EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t size, const char* path, int32_t used) {
   quorlin::platform::ProvideFile(kPickedName, picked, size);
   if (!Run.reader.Open(kPickedName)) return 1;
   Run.report.room = &ReportRoom;
   BuildDiskReport(Run.reader, path, used, Run.TransferBuffer, &Run.report);
-  std::free(document);
-  document = nullptr;
-  documentLength = 0;
-  std::FILE* memory = open_memstream(&document, &documentLength);
-  if (memory == nullptr) return 1;
-  PrintJsonReport(Run.report, memory);
-  std::fclose(memory);
-  KeepOutputs(Run.report);
   Run.reader.Close();
-  return Run.report.verdict.quorlinStatus;
+  const bool kept = KeepDocument(Run.report);
+  if (kept) KeepOutputs(Run.report);
+  std::free(picked);
+  picked = nullptr;
+  return kept ? Run.report.verdict.quorlinStatus : kOutOfMemory;
 }
 
 /// Room for dump `index` (0 to 15) of a merge, of `size` bytes, named
-/// `name`, for the page to fill; what the slot held before is given back.
+/// `name`, for the page to fill, or null when there is not enough memory;
+/// dump 0 begins a pick, and what the pick before allocated is given back
+/// first.
 EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_dump_buffer(int32_t index, int32_t size, const char* name) {
   if (index < 0 || index >= kMaxDumps) return nullptr;
+  if (index == 0) ReleasePick();
   std::free(dumpBytes[index]);
   std::free(dumpNames[index]);
   dumpBytes[index] = static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
   dumpNames[index] = strdup(name);
   dumpSizes[index] = size;
+  if (dumpBytes[index] == nullptr || dumpNames[index] == nullptr) {
+    ReleaseDumps();
+    return nullptr;
+  }
   return dumpBytes[index];
 }
 
 /// Merges dumps 0 to `count - 1` as quorlin --merge does, cutting from
 /// image `used` of each; keeps the JSON document of the merged report (or
 /// of the first dump that cannot be used) and the merged outputs. Returns
-/// quorlin's exit status.
+/// quorlin's exit status, or -1 when memory ran out (no document then). The
+/// dumps' rooms are given back.
 EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine_merge(int32_t count, int32_t used) {
   if (count < 2 || count > kMaxDumps) return 1;
+  for (int32_t k = 0; k < count; ++k) {
+    if (dumpBytes[k] == nullptr) return kOutOfMemory;
+  }
   MergeReport& merge = *::new (static_cast<void*>(MergeStorage)) MergeReport;
   const DiskReport* shown = nullptr;
   for (int32_t k = 0; k < count; ++k) {
     quorlin::platform::ProvideFile(kPickedName, dumpBytes[k], dumpSizes[k]);
     if (dumpRooms[k] == nullptr) {
       dumpRooms[k] = static_cast<MergeDumpRoom*>(std::calloc(1, sizeof(MergeDumpRoom)));
-      if (dumpRooms[k] == nullptr) return 1;
+      if (dumpRooms[k] == nullptr) {
+        ReleaseDumps();
+        return kOutOfMemory;
+      }
     }
     DiskReport& report = *::new (static_cast<void*>(&dumpRooms[k]->report)) DiskReport;
     report.room = &dumpRooms[k]->room;
@@ -148,15 +205,11 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine_merge(int32_t count, int32_t used) 
     BuildMergeReport(&merge, MergedArea, run);
     shown = run;
   }
-  std::free(document);
-  document = nullptr;
-  documentLength = 0;
-  std::FILE* memory = open_memstream(&document, &documentLength);
-  if (memory == nullptr) return 1;
-  PrintJsonReport(*shown, memory);
-  std::fclose(memory);
-  if (run != nullptr) KeepOutputs(*run);
-  return shown->verdict.quorlinStatus;
+  const bool kept = KeepDocument(*shown);
+  if (kept && run != nullptr) KeepOutputs(*run);
+  const int32_t status = shown->verdict.quorlinStatus;
+  ReleaseDumps();
+  return kept ? status : kOutOfMemory;
 }
 
 /// The JSON document of the last `quorlin_examine` (UTF-8) and its length.

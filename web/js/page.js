@@ -238,11 +238,17 @@ async function examine(files, image = 0, note = "") {
   worker.onmessage = (event) => {
     if (pick !== pickNumber) return;
     workerBusy = false;
-    if (event.data.failure) {
-      setMessage(`${note}${file.name} could not be read: ${event.data.failure}`, true);
+    if (event.data.tooLarge || event.data.failure) {
+      // The engine may be left broken (a memory error, a trap): the next
+      // pick gets a fresh one.
+      freshWorker();
+      setMessage(event.data.tooLarge
+          ? `${note}${files.map((each) => each.name).join(", ")}: too large to read together here (${total} bytes in all); nothing was read.`
+          : `${note}${file.name} could not be read: ${event.data.failure}`, true);
       ready("failed");
       return;
     }
+    document.body.dataset.engineMemory = String(event.data.memory);
     drawReport(shownName, total, event.data.report, event.data.outputs, file.name);
     if (note !== "") {
       const message = document.getElementById("message");

@@ -6,9 +6,13 @@ function workerMain() {
   let engine = null;
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
+  // What the engine answers when it has not the memory for a pick: it read
+  // nothing, and nothing is copied into it.
+  class TooLarge extends Error {}
   function withString(module, text, use) {
     const bytes = encoder.encode(text);
     const at = module._malloc(bytes.length + 1);
+    if (at === 0) throw new TooLarge();
     module.HEAPU8.set(bytes, at);
     module.HEAPU8[at + bytes.length] = 0;
     try { return use(at); } finally { module._free(at); }
@@ -26,16 +30,19 @@ function workerMain() {
           const bytes = new Uint8Array(buffer);
           const at = withString(module, event.data.names[index],
                                 (name) => module._quorlin_dump_buffer(index, bytes.length, name));
+          if (at === 0) throw new TooLarge();
           module.HEAPU8.set(bytes, at);
         });
         status = module._quorlin_examine_merge(event.data.buffers.length, event.data.image);
       } else {
         const bytes = new Uint8Array(event.data.buffer);
         const at = module._quorlin_file_buffer(bytes.length);
+        if (at === 0) throw new TooLarge();
         module.HEAPU8.set(bytes, at);
         status = withString(module, event.data.name,
                             (name) => module._quorlin_examine(bytes.length, name, event.data.image));
       }
+      if (status < 0) throw new TooLarge();
       // The document, handed back from the engine's memory.
       const documentAt = module._quorlin_document();
       const report = JSON.parse(decoder.decode(module.HEAPU8.subarray(
@@ -51,9 +58,15 @@ function workerMain() {
         });
       }
       if (outputs.length !== report.outputs.length) outputs.length = 0;
-      self.postMessage({ report, status, outputs }, outputs.map((output) => output.buffer));
+      // The engine's memory, which never shrinks: what the pick needed.
+      const memory = module.HEAPU8.buffer.byteLength;
+      self.postMessage({ report, status, outputs, memory }, outputs.map((output) => output.buffer));
     } catch (error) {
-      self.postMessage({ failure: String(error) });
+      if (error instanceof TooLarge) {
+        self.postMessage({ tooLarge: true });
+      } else {
+        self.postMessage({ failure: String(error) });
+      }
     }
   };
 }

@@ -208,8 +208,9 @@ try {
   // The ZIP the button `selector` gives, unpacked, is what quorlin writes
   // with `options` for `image`.
   async function zipIsQuorlins(selector, zipName, image, options) {
-    await page.click(selector);
     const zipPath = path.join(downloads, zipName);
+    if (fs.existsSync(zipPath)) fs.unlinkSync(zipPath);  // an earlier download of that name
+    await page.click(selector);
     for (let i = 0; i < 100 && !fs.existsSync(zipPath); ++i) await new Promise((r) => setTimeout(r, 100));
     if (!fs.existsSync(zipPath)) return false;
     const into = fs.mkdtempSync(path.join(work, "zip-"));
@@ -378,6 +379,47 @@ try {
             .equals(fs.readFileSync(path.join(mergedDir, name))));
   }
   check(same, "the ZIP of the merged outputs is quorlin --merge's, byte for byte");
+
+  // --- Big picks in a row: each drawn, and the engine's memory no more
+  // than the largest pick alone needs, plus 64 MiB.
+  const padded = (size, name) => {
+    const copy = Buffer.alloc(size);
+    fs.readFileSync(sample).copy(copy);
+    copy.writeUInt32LE(size, 0x1C);  // the image's size: the padding is its own
+    const file = path.join(work, name);
+    fs.writeFileSync(file, copy);
+    return file;
+  };
+  const sixteen = Array.from({ length: 16 }, (_, k) => padded(32 << 20, `big${String(k).padStart(2, "0")}.d88`));
+  const two = [padded(256 << 20, "huge-a.d88"), padded(256 << 20, "huge-b.d88")];
+  async function pickOn(tab, files) {
+    await tab.evaluate(() => { document.body.dataset.state = ""; });
+    await (await tab.$("#file")).uploadFile(...files);
+    await tab.waitForFunction(() => ["drawn", "failed"].includes(document.body.dataset.state),
+                              { timeout: 120000 });
+    return {
+      drawn: await tab.evaluate(() => document.body.dataset.state === "drawn"),
+      memory: Number(await tab.evaluate(() => document.body.dataset.engineMemory)),
+      message: await tab.$eval("#message", (m) => m.textContent),
+    };
+  }
+  const alone = [];
+  for (const files of [sixteen, two]) {
+    const tab = await browser.newPage();
+    await tab.goto("file://" + path.resolve(pagePath), { waitUntil: "load" });
+    alone.push((await pickOn(tab, files)).memory);
+    await tab.close();
+  }
+  const inRow = [];
+  for (const files of [sixteen, two, [sample]]) inRow.push(await pickOn(page, files));
+  check(inRow.every((each) => each.drawn),
+        `16 dumps of 32 MiB, then 2 of 256 MiB, then the sample: each drawn (${inRow.map((each) => each.message).join(" | ")})`);
+  const largest = Math.max(...alone);
+  check(inRow[2].memory <= largest + (64 << 20),
+        `the engine's memory after them, ${inRow[2].memory} bytes, is at most the largest pick's alone (${largest}) plus 64 MiB`);
+  check(await zipIsQuorlins("#zip", "sample-outputs.zip", sample, []),
+        "and the sample's ZIP after them is quorlin's");
+  for (const file of [...sixteen, ...two]) fs.unlinkSync(file);
 
   // --- Files that give nothing.
   await pick(notD88);
