@@ -33,11 +33,9 @@ void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
   choice.imageCount = run->imageCount;
   choice.image = run->image;
   choice.selected = true;
+  choice.mergeLacksSectors = merge->lacksSectors;
+  choice.mergeReadFailed = readFailed;
   run->verdict = DecideRun(choice, &run->salvage);
-  if (run->verdict.nothing == NothingWritten::kNo && (merge->lacksSectors || readFailed)) {
-    if (run->verdict.quorlinStatus == 0) run->verdict.quorlinStatus = 2;
-    if (run->verdict.d88infoStatus == 0) run->verdict.d88infoStatus = 2;
-  }
   run->showsOutputs = ShowsOutputs(run->verdict);
   for (int32_t index = 0; index < kPlanOutputCount; ++index) {
     const SalvagedOutput& output = run->salvage.outputs[index];

@@ -82,10 +82,12 @@ RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage) {
     verdict.quorlinStatus = 1;
     verdict.d88infoStatus = 1;
   } else {
-    const bool failed = verdict.readError != 0 || verdict.unreadHeader >= 0;
-    verdict.quorlinStatus = failed || verdict.incomplete > 0 ? 2 : 0;
+    const bool failed =
+        verdict.readError != 0 || verdict.unreadHeader >= 0 || choice.mergeReadFailed;
+    const bool short_ = verdict.incomplete > 0 || choice.mergeLacksSectors;
+    verdict.quorlinStatus = failed || short_ ? 2 : 0;
     // A report made from reads the system failed would pass for the truth.
-    verdict.d88infoStatus = failed ? 1 : verdict.incomplete > 0 ? 2 : 0;
+    verdict.d88infoStatus = failed ? 1 : short_ ? 2 : 0;
   }
   return verdict;
 }

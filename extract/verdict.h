@@ -37,6 +37,11 @@ struct ImageChoice {
   /// quorlin --force: the outputs of an image of filler only, or of one
   /// that looks like another disk, are written all the same.
   bool force = false;
+  /// Of a merge: some sector is a conflict, short or missing (the outputs
+  /// are not whole, as when one is short), and whether a read of some dump
+  /// failed (its header or its sectors, as a failed read of one file).
+  bool mergeLacksSectors = false;
+  bool mergeReadFailed = false;
 };
 
 /// What the image decides about a run.
@@ -65,7 +70,8 @@ struct RunVerdict {
 
 /// Decides the run of the plan on `choice`'s image, from what `salvage`
 /// (by SalvagePlan or a merge, or nullptr when the image could not be made
-/// current) read of it.
+/// current) read of it: the one place every program's exit status is
+/// worked out, for one file and for a merge.
 RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage);
 
 /// Whether --force writes the outputs quorlin refuses for `reason`: an

@@ -200,6 +200,9 @@ TEST_F(MergeRunTest, EachSectorIsTakenFromADumpThatHoldsItWell) {
     const auto json = d88test::RunProgram(D88INFO_BINARY, args, work_.path());
     EXPECT_NE(json.out.find(std::string(",\"sameAs\":") + (copy ? "0" : "null") + ","),
               std::string::npos);
+    // What quorlin would do is what it did.
+    EXPECT_NE(json.out.find("\"quorlin\":{\"exitStatus\":" + std::to_string(c.status) + ","),
+              std::string::npos);
     for (const std::string& line : c.lines) {
       if (line.rfind("quorlin: read again", 0) == 0) {
         EXPECT_NE(info.out.find("\n" + line.substr(9)), std::string::npos) << info.out;

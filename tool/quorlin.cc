@@ -198,9 +198,6 @@ bool OpenImage(const char* path) {
   return false;
 }
 
-int RunOne(const char* path, int32_t image, bool force, bool outputOpen);
-int RunMerge(const CommandLine& line, bool outputOpen);
-
 // Puts the outputs back in the current directory when the run ends, for a
 // program that runs quorlin again in one process.
 struct OutputDirectoryReset {
@@ -257,18 +254,11 @@ int FinishOne(const char* path, const ImageChoice& choice, bool outputOpen) {
                                                             : kStatusIncomplete;
 }
 
-// A run on one file: image `image` of `path` cut into the output directory.
-int RunOne(const char* path, int32_t image, bool force, bool outputOpen) {
-  if (!OpenImage(path)) return kStatusUsage;
-  ImageChoice choice;
-  if (!ChooseImage(path, image, force, &choice)) return kStatusUsage;
-  if (choice.selected) SalvagePlan(Run.reader, Run.TransferBuffer, &Run.salvage);
-  return FinishOne(path, choice, outputOpen);
-}
-
-// A run on several dumps of one disk: image `line.image` of each, merged
+// A run on the dumps `paths` (one file, or 2 to 16 of one disk): image
+// `image` of each, read once; one file's is cut as it is, several merged
 // sector by sector into one set of outputs.
-int RunMerge(const CommandLine& line, bool outputOpen) {
+int RunDumps(const char* const* givenPaths, int32_t given, int32_t image, bool force,
+             bool outputOpen) {
   const char* paths[kMaxDumps];
   quorlin::FileId ids[kMaxDumps];
   quorlin::platform::Error readErrors[kMaxDumps] = {};
@@ -276,11 +266,11 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
   int32_t count = 0;
   ImageChoice firstChoice;
   bool everyHeaderRead = true;
-  for (int32_t given = 0; given < line.pathCount; ++given) {
-    const char* path = line.paths[given];
+  for (int32_t k = 0; k < given; ++k) {
+    const char* path = givenPaths[k];
     // A file named again is not opened again: the reader keeps the dump
     // before it, for the run of one file when no other is given.
-    int32_t same = EarlierDumpNamed(ids, count, path);
+    int32_t same = count > 0 ? EarlierDumpNamed(ids, count, path) : -1;
     if (same < 0) {
       if (!OpenImage(path)) return kStatusUsage;
       same = EarlierDump(ids, count, Run.reader.Identity());
@@ -290,19 +280,21 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
       continue;
     }
     ImageChoice choice;
-    if (!ChooseImage(path, line.image, line.force, &choice)) return kStatusUsage;
+    if (!ChooseImage(path, image, force, &choice)) return kStatusUsage;
     // A dump without the image asked for ends the run as a single file's.
     if (!choice.selected) return FinishOne(path, choice, outputOpen);
     everyHeaderRead &= choice.unreadHeader < 0;
     DumpStorage& storage = DumpsStorage[count];
     SalvagePlan(Run.reader, storage.area, &Run.salvage);
-    std::memcpy(storage.slots, Run.salvage.slots, sizeof storage.slots);
     readErrors[count] = Run.salvage.readError;
     dumps[count].slots = reinterpret_cast<const SalvagedSlot*>(storage.slots);
     dumps[count].area = storage.area;
-    // It still counts: two good reads of a healthy disk agree too.
-    const int32_t alike = EarlierWithSameSectors(dumps, count);
-    if (alike >= 0) ReportSameSectors(path, paths[alike]);
+    if (given > 1) {
+      std::memcpy(storage.slots, Run.salvage.slots, sizeof storage.slots);
+      // It still counts: two good reads of a healthy disk agree too.
+      const int32_t alike = EarlierWithSameSectors(dumps, count);
+      if (alike >= 0) ReportSameSectors(path, paths[alike]);
+    }
     if (count == 0) firstChoice = choice;
     paths[count] = path;
     ids[count] = Run.reader.Identity();
@@ -318,8 +310,12 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
   }
   MergedPlan& merged = *::new (static_cast<void*>(MergedStorage)) MergedPlan;
   MergeDumps(dumps, count, Run.TransferBuffer, &merged);
+  bool anyReadFailed = !everyHeaderRead;
+  for (int32_t k = 0; k < count; ++k) anyReadFailed |= readErrors[k] != 0;
   ImageChoice choice = firstChoice;
-  choice.unreadHeader = -1;  // said, and counted in the status below
+  choice.unreadHeader = -1;  // said, and counted as a failed read
+  choice.mergeLacksSectors = MergeLacksSectors(merged);
+  choice.mergeReadFailed = anyReadFailed;
   const RunVerdict verdict = DecideRun(choice, &merged.salvage);
   if (verdict.nothing != NothingWritten::kNo) {
     ReportNothingWritten(paths[0], verdict);
@@ -343,11 +339,8 @@ int RunMerge(const CommandLine& line, bool outputOpen) {
   ReadAgainText(reread, again, sizeof again);
   if (again[0] != '\0') ErrorLine().Text("quorlin: ").Text(again).Write();
   const bool outputWritten = FinishStandardOutput(outputOpen);
-  bool everyDumpRead = everyHeaderRead;
-  for (int32_t k = 0; k < count; ++k) everyDumpRead &= readErrors[k] == 0;
-  return everyCutWritten && outputWritten && everyDumpRead && !MergeLacksSectors(merged)
-             ? verdict.quorlinStatus
-             : kStatusIncomplete;
+  // What the directory did raises the status the dumps give.
+  return everyCutWritten && outputWritten ? verdict.quorlinStatus : kStatusIncomplete;
 }
 
 }  // namespace
@@ -391,8 +384,7 @@ int RunQuorlin(int argc, char** argv) {
       return kStatusUsage;
     }
   }
-  return line.merge ? RunMerge(line, outputOpen)
-                    : RunOne(line.path, line.image, line.force, outputOpen);
+  return RunDumps(line.paths, line.pathCount, line.image, line.force, outputOpen);
 }
 
 }  // namespace quorlin
