@@ -162,7 +162,9 @@ alignas(MergeReport) unsigned char MergeStorage[sizeof(MergeReport)];
 alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
 uint8_t MergedArea[kPlanBytes];
 
-int RunMerge(const CommandLine& line) {
+// The report on the dumps the command line names: one file, or with
+// --merge 2 to 16 of one disk, each opened and read once.
+int ReportOnDumps(const CommandLine& line) {
   MergeReport& merge = *::new (static_cast<void*>(MergeStorage)) MergeReport;
   DumpRoom* rooms[kMaxDumps] = {};
   struct Release {
@@ -175,56 +177,60 @@ int RunMerge(const CommandLine& line) {
   for (int32_t given = 0; given < line.pathCount; ++given) {
     const char* path = line.paths[given];
     // A file named again is neither opened nor read again.
-    const int32_t known = EarlierDumpNamed(ids, merge.dumpCount, path);
-    if (known >= 0) {
-      ReportSameDump("d88info", path, merge.paths[known]);
-      continue;
+    int32_t same = merge.dumpCount > 0 ? EarlierDumpNamed(ids, merge.dumpCount, path) : -1;
+    if (same < 0) {
+      if (!Run.reader.Open(path)) {
+        ErrorLine()
+            .Text("d88info: cannot open ")
+            .Path(path)
+            .Text(" as a D88 file: ")
+            .Text(quorlin::platform::ErrorText(Run.reader.OpenError()))
+            .Write();
+        return kInfoFailure;
+      }
+      same = EarlierDump(ids, merge.dumpCount, Run.reader.Identity());
     }
-    if (!Run.reader.Open(path)) {
-      ErrorLine()
-          .Text("d88info: cannot open ")
-          .Path(path)
-          .Text(" as a D88 file: ")
-          .Text(quorlin::platform::ErrorText(Run.reader.OpenError()))
-          .Write();
-      return kInfoFailure;
-    }
-    const int32_t same = EarlierDump(ids, merge.dumpCount, Run.reader.Identity());
     if (same >= 0) {
       ReportSameDump("d88info", path, merge.paths[same]);
       continue;
     }
     const int32_t k = merge.dumpCount;
-    // Zero-filled by the system, as the static room is.
-    rooms[k] = static_cast<DumpRoom*>(std::calloc(1, sizeof(DumpRoom)));
-    if (rooms[k] == nullptr) {
-      ErrorLine().Text("d88info: ").Path(path).Text(": ").Text(std::strerror(ENOMEM)).Write();
-      return kInfoFailure;
+    DiskReport* report = &Run.report;
+    uint8_t* transfer = Run.TransferBuffer;
+    report->room = &ReportRoom;
+    if (k > 0) {
+      // Zero-filled by the system, as the static room is.
+      rooms[k] = static_cast<DumpRoom*>(std::calloc(1, sizeof(DumpRoom)));
+      if (rooms[k] == nullptr) {
+        ErrorLine().Text("d88info: ").Path(path).Text(": ").Text(std::strerror(ENOMEM)).Write();
+        return kInfoFailure;
+      }
+      report = ::new (static_cast<void*>(&rooms[k]->report)) DiskReport;
+      report->room = &rooms[k]->room;
+      transfer = rooms[k]->transfer;
     }
-    DiskReport& report = *::new (static_cast<void*>(&rooms[k]->report)) DiskReport;
-    report.room = &rooms[k]->room;
-    BuildDiskReport(Run.reader, path, line.image, rooms[k]->transfer, &report);
-    if (!report.imageSelected) {
+    // Everything is known before anything is printed.
+    BuildDiskReport(Run.reader, path, line.image, transfer, report);
+    if (line.merge && !report->imageSelected) {
       // No image to merge: said as quorlin says it, and nothing printed. A
       // header that could not be read is said once, with its reason.
-      if (report.verdict.nothing != NothingWritten::kUnreadHeader) {
+      if (report->verdict.nothing != NothingWritten::kUnreadHeader) {
         char says[kVerdictTextSize];
-        QuorlinNothingText(report.verdict, says, sizeof says);
+        QuorlinNothingText(report->verdict, says, sizeof says);
         ErrorLine().Text("d88info: ").Path(path).Text(": ").Text(says).Write();
       }
-      SayFailedReads(report, path);
+      SayFailedReads(*report, path);
       return kInfoFailure;
     }
     merge.paths[k] = path;
-    merge.dumps[k] = &report;
+    merge.dumps[k] = report;
     ids[k] = Run.reader.Identity();
     ++merge.dumpCount;
   }
   Run.reader.Close();
   const DiskReport* shown = merge.dumps[0];
-  DiskReport* run = nullptr;
   if (merge.dumpCount > 1) {
-    run = ::new (static_cast<void*>(MergedRunStorage)) DiskReport;
+    DiskReport* run = ::new (static_cast<void*>(MergedRunStorage)) DiskReport;
     BuildMergeReport(&merge, MergedArea, run);
     shown = run;
   }
@@ -233,6 +239,8 @@ int RunMerge(const CommandLine& line) {
     ReportStandardOutputFailure();
     return kInfoFailure;
   }
+  // A report made from reads the system failed would pass for the truth:
+  // every one is said.
   bool failed = false;
   for (int32_t k = 0; k < merge.dumpCount; ++k) {
     failed |= SayFailedReads(*merge.dumps[k], merge.paths[k]);
@@ -260,7 +268,7 @@ int RunD88Info(int argc, char** argv) {
       ErrorLine().Text(kUsageText).Write();
       return kInfoFailure;
     }
-    return RunMerge(line);
+    return ReportOnDumps(line);
   }
   // One path and at most one form, on either side of it.
   if (line.info != nullptr || line.error != OptionError::kNone || line.pathCount != 1 ||
@@ -269,30 +277,7 @@ int RunD88Info(int argc, char** argv) {
     ErrorLine().Text(kUsageText).Write();
     return kInfoFailure;
   }
-  const char* path = line.path;
-  quorlin::D88Image& image = Run.reader;
-  DiskReport& report = Run.report;
-  report.room = &ReportRoom;
-  if (!image.Open(path)) {
-    ErrorLine()
-        .Text("d88info: cannot open ")
-        .Path(path)
-        .Text(" as a D88 file: ")
-        .Text(quorlin::platform::ErrorText(image.OpenError()))
-        .Write();
-    return kInfoFailure;
-  }
-  // Everything is known before anything is printed.
-  BuildDiskReport(image, path, line.image, Run.TransferBuffer, &report);
-  PrintReport(report, line.form);
-
-  if (!ReportWritten()) {
-    ReportStandardOutputFailure();
-    return kInfoFailure;
-  }
-  // A report made from reads the system failed would pass for the truth:
-  // every one is said.
-  return SayFailedReads(report, path) ? kInfoFailure : report.verdict.d88infoStatus;
+  return ReportOnDumps(line);
 }
 
 }  // namespace quorlin
