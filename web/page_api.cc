@@ -21,8 +21,8 @@ namespace quorlin {
 
 namespace {
 
-// The run: the reader, where the outputs' sectors land, the report and
-// the room it is worked out in, and the picked file's bytes.
+// The run: the reader, where the outputs' sectors land, and the report of
+// the first dump (one file's) with the room it is worked out in.
 uint8_t TransferStorage[kPlanBytes];
 DiskReportRoom ReportRoom;
 
@@ -32,15 +32,14 @@ struct PageRun {
   DiskReport report;
 };
 PageRun Run;
-uint8_t* picked = nullptr;
 // The JSON document of the last report, in memory.
 char* document = nullptr;
 size_t documentLength = 0;
 
 constexpr char kPickedName[] = "picked.d88";
 
-// The dumps of a merge, as the page hands them over, and the room their
-// reports are worked out in.
+// The dumps of a pick (one file, or a merge's), as the page hands them
+// over, and the rooms the later dumps' reports are worked out in.
 uint8_t* dumpBytes[kMaxDumps] = {};
 int32_t dumpSizes[kMaxDumps] = {};
 char* dumpNames[kMaxDumps] = {};
@@ -68,8 +67,8 @@ void KeepOutputs(const DiskReport& report) {
   }
 }
 
-// What a pick allocated: the picked file, the dumps of a merge with their
-// names and rooms, the document. Given back before the next pick, and each
+// What a pick allocated: its dumps with their names and rooms, the
+// document. Given back before the next pick, and each
 // dump's part as soon as its pick is done, so that memory holds one pick.
 void ReleaseDumps() {
   for (int32_t k = 0; k < kMaxDumps; ++k) {
@@ -83,8 +82,6 @@ void ReleaseDumps() {
   }
 }
 void ReleasePick() {
-  std::free(picked);
-  picked = nullptr;
   ReleaseDumps();
   std::free(document);
   document = nullptr;
@@ -117,35 +114,7 @@ bool KeepDocument(const DiskReport& report) {
 
 extern "C" {
 
-/// Room for a file of `size` bytes, for the page to fill, or null when
-/// there is not enough memory; what the pick before allocated is given
-/// back first.
-EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_file_buffer(int32_t size) {
-  ReleasePick();
-  picked = static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
-  return picked;
-}
-
-/// Reads the `size` bytes of the file buffer as a D88 file named `path`
-/// (for the report's file member), cutting from image `used`; keeps the
-/// JSON document of its report for `quorlin_document` and the outputs
-/// quorlin would write, if it would write any, or would write with --force.
-/// Returns quorlin's exit status for the file, or -1 when memory ran out
-/// (no document then). The file's room is given back.
-EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t size, const char* path, int32_t used) {
-  quorlin::platform::ProvideFile(kPickedName, picked, size);
-  if (!Run.reader.Open(kPickedName)) return 1;
-  Run.report.room = &ReportRoom;
-  BuildDiskReport(Run.reader, path, used, Run.TransferBuffer, &Run.report);
-  Run.reader.Close();
-  const bool kept = KeepDocument(Run.report);
-  if (kept) KeepOutputs(Run.report);
-  std::free(picked);
-  picked = nullptr;
-  return kept ? Run.report.verdict.quorlinStatus : kOutOfMemory;
-}
-
-/// Room for dump `index` (0 to 15) of a merge, of `size` bytes, named
+/// Room for dump `index` (0 to 15) of a pick, of `size` bytes, named
 /// `name`, for the page to fill, or null when there is not enough memory;
 /// dump 0 begins a pick, and what the pick before allocated is given back
 /// first.
@@ -164,13 +133,15 @@ EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_dump_buffer(int32_t index, int32_t size, c
   return dumpBytes[index];
 }
 
-/// Merges dumps 0 to `count - 1` as quorlin --merge does, cutting from
-/// image `used` of each; keeps the JSON document of the merged report (or
-/// of the first dump that cannot be used) and the merged outputs. Returns
-/// quorlin's exit status, or -1 when memory ran out (no document then). The
-/// dumps' rooms are given back.
-EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine_merge(int32_t count, int32_t used) {
-  if (count < 2 || count > kMaxDumps) return 1;
+/// Reads dumps 0 to `count - 1` (1 to 16), cutting from image `used` of
+/// each: one file as quorlin reads it, several merged as quorlin --merge
+/// merges them. Keeps the JSON document of the report (for a merge, of the
+/// merged run, or of the first dump that cannot be used) for
+/// `quorlin_document`, and the outputs quorlin would write, or would write
+/// with --force. Returns quorlin's exit status, or -1 when memory ran out
+/// (no document then). What the dumps took is given back.
+EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t count, int32_t used) {
+  if (count < 1 || count > kMaxDumps) return 1;
   for (int32_t k = 0; k < count; ++k) {
     if (dumpBytes[k] == nullptr) return kOutOfMemory;
   }
@@ -178,35 +149,40 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine_merge(int32_t count, int32_t used) 
   const DiskReport* shown = nullptr;
   for (int32_t k = 0; k < count; ++k) {
     quorlin::platform::ProvideFile(kPickedName, dumpBytes[k], dumpSizes[k]);
-    if (dumpRooms[k] == nullptr) {
+    DiskReport* report = &Run.report;
+    uint8_t* transfer = Run.TransferBuffer;
+    report->room = &ReportRoom;
+    if (k > 0) {
       dumpRooms[k] = static_cast<MergeDumpRoom*>(std::calloc(1, sizeof(MergeDumpRoom)));
       if (dumpRooms[k] == nullptr) {
         ReleaseDumps();
         return kOutOfMemory;
       }
+      report = ::new (static_cast<void*>(&dumpRooms[k]->report)) DiskReport;
+      report->room = &dumpRooms[k]->room;
+      transfer = dumpRooms[k]->transfer;
     }
-    DiskReport& report = *::new (static_cast<void*>(&dumpRooms[k]->report)) DiskReport;
-    report.room = &dumpRooms[k]->room;
     if (!Run.reader.Open(kPickedName)) return 1;
-    BuildDiskReport(Run.reader, dumpNames[k], used, dumpRooms[k]->transfer, &report);
+    BuildDiskReport(Run.reader, dumpNames[k], used, transfer, report);
     Run.reader.Close();
     merge.paths[k] = dumpNames[k];
-    merge.dumps[k] = &report;
+    merge.dumps[k] = report;
     merge.dumpCount = k + 1;
-    // A dump with no image to merge is the answer: said as for one file.
-    if (!report.imageSelected) {
-      shown = &report;
+    // One file, or a dump with no image to merge: its own report is the
+    // answer, as for one file.
+    if (count == 1 || !report->imageSelected) {
+      shown = report;
       break;
     }
   }
-  DiskReport* run = nullptr;
+  const DiskReport* cut = count == 1 ? shown : nullptr;
   if (shown == nullptr) {
-    run = ::new (static_cast<void*>(MergedRunStorage)) DiskReport;
+    DiskReport* run = ::new (static_cast<void*>(MergedRunStorage)) DiskReport;
     BuildMergeReport(&merge, MergedArea, run);
-    shown = run;
+    shown = cut = run;
   }
   const bool kept = KeepDocument(*shown);
-  if (kept && run != nullptr) KeepOutputs(*run);
+  if (kept && cut != nullptr) KeepOutputs(*cut);
   const int32_t status = shown->verdict.quorlinStatus;
   ReleaseDumps();
   return kept ? status : kOutOfMemory;

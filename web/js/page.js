@@ -259,11 +259,7 @@ async function examine(files, image = 0, note = "") {
     performance.measure("file-to-map", "file-chosen", "map-drawn");
     ready("drawn");
   };
-  if (files.length === 1) {
-    worker.postMessage({ name: file.name, buffer: buffers[0], image }, buffers);
-  } else {
-    worker.postMessage({ names: files.map((each) => each.name), buffers, image }, buffers);
-  }
+  worker.postMessage({ names: files.map((each) => each.name), buffers, image }, buffers);
 }
 
 // Several files picked or dropped at once are dumps of one disk, merged in

@@ -23,25 +23,16 @@ function workerMain() {
         engine = createQuorlin({ print: () => {}, printErr: () => {} });
       }
       const module = await engine;
-      let status;
-      if (event.data.buffers) {
-        // Several dumps of one disk, merged.
-        event.data.buffers.forEach((buffer, index) => {
-          const bytes = new Uint8Array(buffer);
-          const at = withString(module, event.data.names[index],
-                                (name) => module._quorlin_dump_buffer(index, bytes.length, name));
-          if (at === 0) throw new TooLarge();
-          module.HEAPU8.set(bytes, at);
-        });
-        status = module._quorlin_examine_merge(event.data.buffers.length, event.data.image);
-      } else {
-        const bytes = new Uint8Array(event.data.buffer);
-        const at = module._quorlin_file_buffer(bytes.length);
+      // One file, or several dumps of one disk to merge: the same call.
+      const buffers = event.data.buffers;
+      buffers.forEach((buffer, index) => {
+        const bytes = new Uint8Array(buffer);
+        const at = withString(module, event.data.names[index],
+                              (name) => module._quorlin_dump_buffer(index, bytes.length, name));
         if (at === 0) throw new TooLarge();
         module.HEAPU8.set(bytes, at);
-        status = withString(module, event.data.name,
-                            (name) => module._quorlin_examine(bytes.length, name, event.data.image));
-      }
+      });
+      const status = module._quorlin_examine(buffers.length, event.data.image);
       if (status < 0) throw new TooLarge();
       // The document, handed back from the engine's memory.
       const documentAt = module._quorlin_document();
