@@ -117,8 +117,9 @@ struct OutputNote {
 };
 
 /// Notes on one output: a run of slots shares one note, so an output has
-/// at most two per slot and one more.
-inline constexpr int32_t kMaxOutputNotes = 2 * 32 + 1;
+/// at most two per slot (what it lacks, what the dump flagged; of a merge,
+/// one label) and one more (its filler).
+inline constexpr int32_t kMaxOutputNotes = 2 * kPlanMostSectorsOfAnOutput + 1;
 
 struct OutputEntry {
   const SalvagedOutput* output = nullptr;  ///< its slots are in the salvage

@@ -100,6 +100,24 @@ constexpr bool OnMusicTracks(const PlannedCut& cut) {
   return cut.track >= kMusicFirstTrack && cut.track <= kMusicLastTrack;
 }
 
+/// The longest output of the plan, in bytes, and the most sectors one
+/// output is cut from.
+inline constexpr int32_t kPlanLongestOutput = [] {
+  int32_t longest = 0;
+  for (const PlannedCut& cut : ExtractionPlan)
+    longest = cut.length > longest ? cut.length : longest;
+  return longest;
+}();
+inline constexpr int32_t kPlanMostSectorsOfAnOutput = [] {
+  int32_t most = 0;
+  for (const PlannedCut& cut : ExtractionPlan) {
+    const int32_t sector = quorlin::D88Image::SectorLength(cut.n);
+    const int32_t sectors = (cut.length + sector - 1) / sector;
+    most = sectors > most ? sectors : most;
+  }
+  return most;
+}();
+
 /// The image of the D88 file the plan is cut from.
 inline constexpr int32_t kPlanImage = 0;
 

@@ -13,7 +13,10 @@ void WhyNothingText(const RunVerdict& verdict, char* text, size_t size) {
       std::snprintf(text, size, "no image %d in the file; its images are numbered 0 to %d",
                     static_cast<int>(verdict.image), static_cast<int>(verdict.imageCount - 1));
       return;
-    case NothingWritten::kNoByteFound: why = "no byte of the 24 outputs is in the image"; break;
+    case NothingWritten::kNoByteFound:
+      std::snprintf(text, size, "no byte of the %d outputs is in the image",
+                    static_cast<int>(kPlanOutputCount));
+      return;
     case NothingWritten::kOnlyFiller:
       why = "no output holds data in the image, only filler bytes";
       break;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "extract/merge.h"
+
 namespace quorlin {
 
 /// The options a program takes besides -h, --help, --version and --image.
@@ -17,7 +19,7 @@ struct OptionRules {
 
 /// Paths kept of a command line: a merge's most dumps, and one more to
 /// tell too many.
-inline constexpr int32_t kMaxPaths = 17;
+inline constexpr int32_t kMaxPaths = kMaxDumps + 1;
 
 /// What is wrong with a command line, in the order met.
 enum class OptionError : uint8_t {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "extract/plan.h"
 #include "platform/files.h"
 #include "report/error_line.h"
 
@@ -39,10 +40,10 @@ const char* WhyNotReplaced(quorlin::platform::EntryKind kind,
   return "Not a regular file";
 }
 
-// Bytes of an existing file looked at to tell data from filler: every
-// output is at most this long.
-constexpr int32_t kExistingLookedAt = 8192;
-static_assert(kExistingLookedAt >= 8192, "the longest output must be looked at whole");
+// Bytes of an existing file looked at to tell data from filler: the
+// longest output, so that any file no longer than its output is looked at
+// whole.
+constexpr int32_t kExistingLookedAt = kPlanLongestOutput;
 
 // Whether the existing regular file `name` of `existingSize` bytes holds
 // data, by an output of `outputLength` bytes: it is longer than the output

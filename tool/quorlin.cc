@@ -176,7 +176,9 @@ bool PointToImageWithData(const char* path, const RunVerdict& verdict) {
       .Number(better)
       .Text(" holds data for ")
       .Number(counts[better])
-      .Text(" of the 24 outputs (try --image ")
+      .Text(" of the ")
+      .Number(kPlanOutputCount)
+      .Text(" outputs (try --image ")
       .Number(better)
       .Text(")")
       .Write();

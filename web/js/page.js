@@ -37,6 +37,8 @@ function download(blob, name) {
 // The outputs as a list: each one's name, size and state on a line that
 // wraps when narrow, its download, and d88info's notes below.
 function drawOutputs(zipBase, report, outputs) {
+  document.getElementById("outputs-heading").textContent = `The ${report.plan.outputs} outputs`;
+  document.getElementById("zip").textContent = `Download all ${report.plan.outputs} as one ZIP`;
   const list = document.getElementById("outputs");
   list.replaceChildren();
   const downloads = !report.quorlin.writesNothing;
