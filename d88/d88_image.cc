@@ -347,84 +347,86 @@ uint64_t IdBit(const SectorId& id) {
   return uint64_t{1} << (mixed >> 26);
 }
 
+}  // namespace
+
 // The sweep's heap of walk groups, each named by its first walk, ordered by
-// the offset they wait at; element k is kept in walks[k].heap_.
-class WalkHeap {
+// the offset they wait at; element k is kept in walks[k].sweep_.heap.
+class D88Image::WalkHeap {
  public:
   explicit WalkHeap(ChainWalk* walks) : walks_(walks) {}
   bool Empty() const { return size_ == 0; }
-  int32_t Top() const { return walks_[0].heap_; }
+  int32_t Top() const { return walks_[0].sweep_.heap; }
   void Push(int32_t walk) {
     int32_t at = size_++;
     while (at > 0) {
       const int32_t parent = (at - 1) / 2;
-      if (!Less(walk, walks_[parent].heap_)) break;
-      walks_[at].heap_ = walks_[parent].heap_;
+      if (!Less(walk, walks_[parent].sweep_.heap)) break;
+      walks_[at].sweep_.heap = walks_[parent].sweep_.heap;
       at = parent;
     }
-    walks_[at].heap_ = walk;
+    walks_[at].sweep_.heap = walk;
   }
   int32_t Pop() {
-    const int32_t top = walks_[0].heap_;
-    const int32_t last = walks_[--size_].heap_;
+    const int32_t top = walks_[0].sweep_.heap;
+    const int32_t last = walks_[--size_].sweep_.heap;
     int32_t at = 0;
     for (;;) {
       int32_t child = 2 * at + 1;
       if (child >= size_) break;
-      if (child + 1 < size_ && Less(walks_[child + 1].heap_, walks_[child].heap_)) ++child;
-      if (!Less(walks_[child].heap_, last)) break;
-      walks_[at].heap_ = walks_[child].heap_;
+      if (child + 1 < size_ && Less(walks_[child + 1].sweep_.heap, walks_[child].sweep_.heap))
+        ++child;
+      if (!Less(walks_[child].sweep_.heap, last)) break;
+      walks_[at].sweep_.heap = walks_[child].sweep_.heap;
       at = child;
     }
-    if (size_ > 0) walks_[at].heap_ = last;
+    if (size_ > 0) walks_[at].sweep_.heap = last;
     return top;
   }
 
  private:
-  bool Less(int32_t a, int32_t b) const { return walks_[a].next_ < walks_[b].next_; }
+  bool Less(int32_t a, int32_t b) const { return walks_[a].sweep_.next < walks_[b].sweep_.next; }
   ChainWalk* walks_;
   int32_t size_ = 0;
 };
-
-}  // namespace
 
 bool D88Image::StepLookups(ChainWalk* walk, int64_t offset, bool pastRange, int32_t got,
                            const SectorRecordHeader& record) {
   // FindSectors's rules, record by record.
   if (pastRange) {
-    if (offset + kSectorHeaderSize > fileSize) walk->ending_ = SectorLookupResult::kEndedByTheFile;
+    if (offset + kSectorHeaderSize > fileSize)
+      walk->sweep_.ending = SectorLookupResult::kEndedByTheFile;
     return false;
   }
   if (got != kSectorHeaderSize) {
     if (got < 0) {
-      walk->ending_ = SectorLookupResult::kReadFailed;
+      walk->sweep_.ending = SectorLookupResult::kReadFailed;
       for (int32_t i = 0; i < walk->lookupCount; ++i) {
         if (walk->lookups[i].result == SectorLookupResult::kNotOnTrack) {
           walk->lookups[i].error = lastReadError;
         }
       }
     } else {
-      walk->ending_ = walk->position_ == 0 ? SectorLookupResult::kTrackPastEnd
-                                           : SectorLookupResult::kEndedByTheFile;
+      walk->sweep_.ending = walk->sweep_.position == 0 ? SectorLookupResult::kTrackPastEnd
+                                                       : SectorLookupResult::kEndedByTheFile;
     }
     return false;
   }
   const int32_t sectorCount = record.SectorCount();
   if (sectorCount == 0) return false;
   const SectorId id = record.Id();
-  const bool mayMatch = (walk->idBits_ & IdBit(id)) != 0;
+  const bool mayMatch = (walk->sweep_.idBits & IdBit(id)) != 0;
   for (int32_t i = 0; mayMatch && i < walk->lookupCount; ++i) {
     SectorLookup& lookup = walk->lookups[i];
     if (lookup.result != SectorLookupResult::kNotOnTrack || !(lookup.id == id)) continue;
     lookup.result = SectorLookupResult::kFound;
     lookup.record = record;
-    --walk->unresolved_;
+    --walk->sweep_.unresolved;
     if (lookup.data != nullptr) {
       lookup.dataGot = ReadRecordData(record, lookup.data, lookup.dataWanted, &lookup.error);
     }
   }
-  if (walk->unresolved_ == 0 || walk->position_ == sectorCount - 1) return false;
-  ++walk->position_;
+  if (walk->sweep_.unresolved == 0 || walk->sweep_.position == sectorCount - 1) return false;
+  ++walk->sweep_.position;
   return true;
 }
 
@@ -443,8 +445,8 @@ bool D88Image::StepListing(ChainWalk* walks, int32_t index, bool pastRange, int3
     walk->visit(walk->context, index, walk->listed, record, firstWalk, firstIndex);
   }
   ++walk->listed;
-  if (walk->position_ == record.SectorCount() - 1) return false;
-  ++walk->position_;
+  if (walk->sweep_.position == record.SectorCount() - 1) return false;
+  ++walk->sweep_.position;
   return walk->listed < walk->maxRecords;
 }
 
@@ -456,14 +458,14 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     walk.listed = 0;
     walk.readFailed = false;
     walk.error = 0;
-    walk.position_ = 0;
-    walk.groupNext_ = -1;
-    walk.unresolved_ = walk.lookupCount;
-    walk.ending_ = SectorLookupResult::kNotOnTrack;
-    walk.idBits_ = 0;
+    walk.sweep_.position = 0;
+    walk.sweep_.groupNext = -1;
+    walk.sweep_.unresolved = walk.lookupCount;
+    walk.sweep_.ending = SectorLookupResult::kNotOnTrack;
+    walk.sweep_.idBits = 0;
     for (int32_t k = 0; walk.lookups != nullptr && k < walk.lookupCount; ++k) {
       SectorLookup& lookup = walk.lookups[k];
-      walk.idBits_ |= IdBit(lookup.id);
+      walk.sweep_.idBits |= IdBit(lookup.id);
       lookup.result =
           walk.start < 0 ? SectorLookupResult::kTrackAbsent : SectorLookupResult::kNotOnTrack;
       lookup.dataGot = 0;
@@ -472,19 +474,19 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     const bool walks = walk.listing ? walk.maxRecords > 0 : walk.lookupCount > 0;
     if (file == platform::kNoFile || walk.start < 0 || !walks) continue;
     anyListing |= walk.listing;
-    walk.next_ = walk.start;
+    walk.sweep_.next = walk.start;
     heap.Push(i);
   }
   while (!heap.Empty()) {
     // Every group waiting at the lowest offset becomes one.
     const int32_t leader = heap.Pop();
-    const int64_t offset = walks[leader].next_;
-    if (!heap.Empty() && walks[heap.Top()].next_ == offset) {
+    const int64_t offset = walks[leader].sweep_.next;
+    if (!heap.Empty() && walks[heap.Top()].sweep_.next == offset) {
       int32_t tail = leader;
-      while (walks[tail].groupNext_ >= 0) tail = walks[tail].groupNext_;
-      while (!heap.Empty() && walks[heap.Top()].next_ == offset) {
-        walks[tail].groupNext_ = heap.Pop();
-        while (walks[tail].groupNext_ >= 0) tail = walks[tail].groupNext_;
+      while (walks[tail].sweep_.groupNext >= 0) tail = walks[tail].sweep_.groupNext;
+      while (!heap.Empty() && walks[heap.Top()].sweep_.next == offset) {
+        walks[tail].sweep_.groupNext = heap.Pop();
+        while (walks[tail].sweep_.groupNext >= 0) tail = walks[tail].sweep_.groupNext;
       }
     }
 
@@ -493,7 +495,7 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     SectorRecordHeader record;
     const int32_t got = pastRange ? 0 : ReadRecordHeader(offset, &record);
     int32_t firstWalk = -1;
-    for (int32_t w = anyListing ? leader : -1; w >= 0; w = walks[w].groupNext_) {
+    for (int32_t w = anyListing ? leader : -1; w >= 0; w = walks[w].sweep_.groupNext) {
       if (walks[w].listing && (firstWalk < 0 || w < firstWalk)) firstWalk = w;
     }
     const int32_t firstIndex = firstWalk >= 0 ? walks[firstWalk].listed : 0;
@@ -502,24 +504,24 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     int32_t survivors = -1;
     int32_t last = -1;
     for (int32_t w = leader; w >= 0;) {
-      const int32_t following = walks[w].groupNext_;
+      const int32_t following = walks[w].sweep_.groupNext;
       ChainWalk& walk = walks[w];
       const bool goesOn = walk.listing
                               ? StepListing(walks, w, pastRange, got, record, firstWalk, firstIndex)
                               : StepLookups(&walk, offset, pastRange, got, record);
-      walk.groupNext_ = -1;
+      walk.sweep_.groupNext = -1;
       if (goesOn) {
-        walk.next_ = nextRecord;
+        walk.sweep_.next = nextRecord;
         if (last < 0) {
           survivors = w;
         } else {
-          walks[last].groupNext_ = w;
+          walks[last].sweep_.groupNext = w;
         }
         last = w;
       } else if (!walk.listing) {
         for (int32_t k = 0; k < walk.lookupCount; ++k) {
           if (walk.lookups[k].result == SectorLookupResult::kNotOnTrack) {
-            walk.lookups[k].result = walk.ending_;
+            walk.lookups[k].result = walk.sweep_.ending;
           }
         }
       }

@@ -112,14 +112,19 @@ struct ChainWalk {
   bool readFailed = false;
   SystemError error = 0;
 
-  // The sweep's own state.
-  int64_t next_ = -1;
-  int32_t position_ = 0;
-  int32_t unresolved_ = 0;
-  int32_t groupNext_ = -1;
-  int32_t heap_ = -1;
-  uint64_t idBits_ = 0;  // one bit per hash of each lookup's ID: most records match none
-  SectorLookupResult ending_ = SectorLookupResult::kNotOnTrack;
+ private:
+  friend class D88Image;
+  // The sweep's own state: no part of the interface.
+  struct SweepState {
+    int64_t next = -1;
+    int32_t position = 0;
+    int32_t unresolved = 0;
+    int32_t groupNext = -1;
+    int32_t heap = -1;
+    uint64_t idBits = 0;  // one bit per hash of each lookup's ID: most records match none
+    SectorLookupResult ending = SectorLookupResult::kNotOnTrack;
+  };
+  SweepState sweep_;
 };
 
 /// Reads the disk images of one D88 file by sector ID.
@@ -400,6 +405,9 @@ class D88Image {
                    const SectorRecordHeader& record, int32_t firstWalk, int32_t firstIndex);
 
   void CloseFile();
+
+  /// The sweep's heap of walk groups.
+  class WalkHeap;
 
   /// Takes every field of `other`, whose file this instance now owns.
   void TakeFrom(D88Image& other);

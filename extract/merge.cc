@@ -172,16 +172,6 @@ void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedP
     }
     areaAt += cut.skip + cut.length;
   }
-  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
-    bool first = true;
-    for (int32_t j = 0; j < i && first; ++j) {
-      const SalvagedSlot& a = salvage.slots[i];
-      const SalvagedSlot& b = salvage.slots[j];
-      first = !(a.track == b.track && a.id.c == b.id.c && a.id.h == b.id.h && a.id.r == b.id.r &&
-                a.id.n == b.id.n);
-    }
-    merged->firstOfSector[i] = first;
-  }
   SumUpOutputs(&salvage);
 }
 
@@ -230,10 +220,13 @@ int32_t EarlierWithSameSectors(const DumpRead* dumps, int32_t count) {
   return -1;
 }
 
+// Each slot is a sector of its own: a count of slots counts each sector once.
+static_assert(PlanReadsEachSectorOnce(), "two cuts of the plan read one sector");
+
 void CountLabels(const MergedPlan& merged, int32_t* counts) {
   for (int32_t i = 0; i < kMergeLabelCount; ++i) counts[i] = 0;
   for (int32_t i = 0; i < kPlanSlotCount; ++i) {
-    if (merged.firstOfSector[i]) ++counts[static_cast<int32_t>(merged.labels[i])];
+    ++counts[static_cast<int32_t>(merged.labels[i])];
   }
 }
 

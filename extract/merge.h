@@ -54,9 +54,6 @@ struct MergedPlan {
   PlanSalvage salvage;  ///< as if read from one image: its slots are the sources'
   MergeLabel labels[kPlanSlotCount] = {};
   int32_t sources[kPlanSlotCount] = {};
-  /// Each slot's label once per sector: false for a slot whose sector an
-  /// earlier slot of the plan reads too.
-  bool firstOfSector[kPlanSlotCount] = {};
 };
 
 /// What one dump read of the plan: its slots and the area (kPlanBytes

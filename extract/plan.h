@@ -138,6 +138,29 @@ constexpr bool PlanReadsTrack(int32_t track) {
   return false;
 }
 
+/// Whether no two cuts of the plan read one sector (the same track and R;
+/// every cut reads N = 1 from R 1 to 16 of a track), so that a slot stands
+/// for a sector of its own.
+constexpr bool PlanReadsEachSectorOnce() {
+  bool read[quorlin::D88Image::kTrackCount][kPlanLastSector + 1] = {};
+  for (const PlannedCut& cut : ExtractionPlan) {
+    const int32_t sector = quorlin::D88Image::SectorLength(cut.n);
+    int32_t track = cut.track;
+    int32_t r = cut.firstR;
+    for (int32_t at = 0; at < cut.length; at += sector) {
+      if (read[track][r]) return false;
+      read[track][r] = true;
+      if (r == kPlanLastSector) {
+        ++track;
+        r = kPlanFirstSector;
+      } else {
+        ++r;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace quorlin
 
 #endif  // QUORLIN_EXTRACT_PLAN_H_

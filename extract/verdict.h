@@ -106,7 +106,7 @@ struct ImageCountStorage {
 /// holding data there, into `counts[index]` (ImageCount() entries); an
 /// image that cannot be made current counts 0. Image `used`, already read,
 /// is given `usedCount` and not read again; the others are read in one
-/// sweep of the file, in `room` (about 3 MB, made only when there are other
+/// sweep of the file, in `room` (about 4.8 MB, made only when there are other
 /// images to read). Leaves no image current: select the one used again
 /// afterwards. Returns the first read the system failed (its image in `*failedImage`, and whether
 /// it was that image's header in `*atHeader`), or 0; the reader's read error is cleared.

@@ -6,14 +6,22 @@ namespace quorlin {
 
 /// Exit statuses.
 enum QuorlinStatus : int {
-  kStatusComplete = 0,    ///< every output written complete
-  kStatusUsage = 1,       ///< wrong arguments or an image that cannot be opened
-  kStatusIncomplete = 2,  ///< every cut ran, but some output is short or unwritten
+  kStatusComplete = 0,  ///< every output written complete
+  /// Nothing written: wrong arguments, a file that cannot be opened, no
+  /// image (or not the one asked for), no byte found, no data (without
+  /// --force), an image header that cannot be read, a directory that cannot
+  /// be written into.
+  kStatusUsage = 1,
+  /// Every output attempted, but some is short, unread, unwritten or kept,
+  /// another read failed, or standard output could not be written.
+  kStatusIncomplete = 2,
 };
 
-/// Runs quorlin with the command line `argv[0..argc-1]`: opens the D88 file
-/// named by the one argument, cuts every output of the plan from its first
-/// image into the current directory and returns the exit status.
+/// Runs quorlin with the command line `argv[0..argc-1]` (options, then one
+/// D88 file, or with --merge 2 to 16 dumps of one disk): cuts every output
+/// of the plan from image 0 of it, or the image --image names, into the
+/// current directory or the one -C names, and returns the exit status.
+/// Reads the options as ParseCommandLine does; prints only its own lines.
 int RunQuorlin(int argc, char** argv);
 
 }  // namespace quorlin
