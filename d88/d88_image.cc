@@ -238,56 +238,13 @@ int32_t D88Image::ReadRecordHeader(int64_t offset, SectorRecordHeader* record) {
 }
 
 void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) {
-  int64_t offset = TrackStart(track);
-  const SectorLookupResult absent =
-      offset < 0 ? SectorLookupResult::kTrackAbsent : SectorLookupResult::kNotOnTrack;
-  for (int32_t i = 0; i < count; ++i) {
-    lookups[i].result = absent;
-    lookups[i].error = 0;
-  }
-  if (offset < 0) return;
-  int32_t unresolved = count;
-  // How the walk ended, for every ID it did not meet.
-  SectorLookupResult ending = SectorLookupResult::kNotOnTrack;
-  SectorRecordHeader record;
-  // Every record takes at least 16 bytes below kLastOffset, so the position
-  // stays far inside 32 bits.
-  for (int32_t position = 0; unresolved > 0; ++position) {
-    if (offset > kLastOffset) {
-      // Had the walk gone on, its next header would lie past the file's end.
-      if (offset + kSectorHeaderSize > fileSize) ending = SectorLookupResult::kEndedByTheFile;
-      break;
-    }
-    const int32_t got = ReadRecordHeader(offset, &record);
-    if (got != kSectorHeaderSize) {
-      if (got < 0) {
-        ending = SectorLookupResult::kReadFailed;
-        for (int32_t i = 0; i < count; ++i) {
-          if (lookups[i].result == SectorLookupResult::kNotOnTrack)
-            lookups[i].error = lastReadError;
-        }
-      } else {
-        ending =
-            position == 0 ? SectorLookupResult::kTrackPastEnd : SectorLookupResult::kEndedByTheFile;
-      }
-      break;
-    }
-    const int32_t sectorCount = record.SectorCount();
-    if (sectorCount == 0) break;
-    const SectorId id = record.Id();
-    for (int32_t i = 0; i < count; ++i) {
-      if (lookups[i].result == SectorLookupResult::kNotOnTrack && lookups[i].id == id) {
-        lookups[i].result = SectorLookupResult::kFound;
-        lookups[i].record = record;
-        --unresolved;
-      }
-    }
-    offset = RecordEnd(record);
-    if (position == sectorCount - 1) break;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    if (lookups[i].result == SectorLookupResult::kNotOnTrack) lookups[i].result = ending;
-  }
+  // The sweep's steps, on one walk: the lookup rules are written once.
+  ChainWalk walk;
+  walk.start = TrackStart(track);
+  walk.lookups = lookups;
+  walk.lookupCount = count;
+  for (int32_t i = 0; i < count; ++i) lookups[i].data = nullptr;
+  Sweep(&walk, 1);
 }
 
 int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest,
@@ -391,7 +348,6 @@ class D88Image::WalkHeap {
 
 bool D88Image::StepLookups(ChainWalk* walk, int64_t offset, bool pastRange, int32_t got,
                            const SectorRecordHeader& record) {
-  // FindSectors's rules, record by record.
   if (pastRange) {
     if (offset + kSectorHeaderSize > fileSize)
       walk->sweep_.ending = SectorLookupResult::kEndedByTheFile;
@@ -433,7 +389,6 @@ bool D88Image::StepLookups(ChainWalk* walk, int64_t offset, bool pastRange, int3
 bool D88Image::StepListing(ChainWalk* walks, int32_t index, bool pastRange, int32_t got,
                            const SectorRecordHeader& record, int32_t firstWalk,
                            int32_t firstIndex) {
-  // ReadTrackRecords's rules, record by record.
   ChainWalk* walk = &walks[index];
   if (pastRange) return false;
   if (got != kSectorHeaderSize) {
@@ -531,37 +486,44 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
   }
 }
 
-bool D88Image::NextListed(ListingCursor* cursor, SectorRecordHeader* record) {
-  if (cursor->offset < 0 || cursor->offset > kLastOffset) return false;
-  if (ReadRecordHeader(cursor->offset, record) != kSectorHeaderSize) {
-    cursor->offset = -1;
-    return false;
-  }
-  cursor->offset = RecordEnd(*record);
-  // No test for a count of 0: such a record is listed and never ends the
-  // listing itself.
-  if (cursor->position == record->SectorCount() - 1) cursor->offset = -1;
-  ++cursor->position;
-  return true;
+namespace {
+
+// Where a listing by one walk puts its records: as IDs or as whole headers.
+struct ListedInto {
+  uint8_t* ids = nullptr;  // 4 bytes each
+  SectorRecordHeader* records = nullptr;
+};
+
+void KeepListed(void* context, int32_t, int32_t index, const SectorRecordHeader& record, int32_t,
+                int32_t) {
+  const ListedInto& into = *static_cast<const ListedInto*>(context);
+  if (into.ids != nullptr) std::memcpy(into.ids + 4 * index, record.bytes, 4);
+  if (into.records != nullptr) into.records[index] = record;
+}
+
+}  // namespace
+
+int32_t D88Image::ListTrack(int32_t track, int32_t maxRecords, uint8_t* ids,
+                            SectorRecordHeader* records) {
+  // The sweep's steps, on one walk: the listing rules are written once.
+  ListedInto into{ids, records};
+  ChainWalk walk;
+  walk.start = TrackStart(track);
+  walk.listing = true;
+  walk.maxRecords = maxRecords;
+  walk.visit = KeepListed;
+  walk.context = &into;
+  Sweep(&walk, 1);
+  return walk.listed;
 }
 
 int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* dest, int32_t maxBytes) {
   if (maxBytes < 4) return 0;
-  ListingCursor cursor{TrackStart(track), 0};
-  SectorRecordHeader record;
-  int32_t stored = 0;
-  while (stored <= maxBytes - 4 && NextListed(&cursor, &record)) {
-    std::memcpy(dest + stored, record.bytes, 4);
-    stored += 4;
-  }
-  return stored;
+  return 4 * ListTrack(track, maxBytes / 4, dest, nullptr);
 }
 
 int32_t D88Image::ReadTrackRecords(int32_t track, SectorRecordHeader* dest, int32_t maxRecords) {
-  ListingCursor cursor{TrackStart(track), 0};
-  int32_t stored = 0;
-  while (stored < maxRecords && NextListed(&cursor, &dest[stored])) ++stored;
-  return stored;
+  return ListTrack(track, maxRecords, nullptr, dest);
 }
 
 }  // namespace quorlin

@@ -242,6 +242,8 @@ class D88Image {
   /// compared, at the position equal to the sector count minus 1, at the end
   /// of the file and past offset 2^31 - 1), ended early once every ID is
   /// found. Keeps no record but the ones it returns, however long the track.
+  /// A walk of `Sweep`'s, alone: the lookups' `data` is set to null and no
+  /// data is read.
   void FindSectors(int32_t track, SectorLookup* lookups, int32_t count);
 
   /// Copies up to `maxBytes` bytes of the data of `record`, found by
@@ -382,23 +384,19 @@ class D88Image {
   /// Finds the images of the open file from its start.
   void ScanImages();
 
-  /// Where a listing of a track has got to.
-  struct ListingCursor {
-    int64_t offset = -1;  // the next record's header, -1 when done
-    int32_t position = 0;
-  };
-
   /// Reads the header and extent of the record at `offset` into `record`:
   /// the number of header bytes the file gave, or -1 on a failed read.
   int32_t ReadRecordHeader(int64_t offset, SectorRecordHeader* record);
 
-  /// Reads the record at the cursor into `record` and moves the cursor on;
-  /// false when the listing has ended.
-  bool NextListed(ListingCursor* cursor, SectorRecordHeader* record);
+  /// Lists at most `maxRecords` records of track `track` by one walk of
+  /// the sweep: their IDs into `ids` (4 bytes each) and their headers into
+  /// `records`, either left null; returns how many.
+  int32_t ListTrack(int32_t track, int32_t maxRecords, uint8_t* ids, SectorRecordHeader* records);
 
   /// One step of a sweep's walk at the record at `offset` (`got` header
   /// bytes of it read into `record`, or `pastRange`): true when the walk
-  /// goes on to the next record.
+  /// goes on to the next record. The lookup and listing rules of every
+  /// walk, the per-call ones included, are these.
   bool StepLookups(ChainWalk* walk, int64_t offset, bool pastRange, int32_t got,
                    const SectorRecordHeader& record);
   bool StepListing(ChainWalk* walks, int32_t index, bool pastRange, int32_t got,

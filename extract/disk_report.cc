@@ -251,14 +251,6 @@ void FinishTracks(quorlin::D88Image& image, DiskReport* report, const Listings& 
   }
 }
 
-void AddOutputNote(OutputEntry* entry, NoteKind kind, int32_t first, int32_t last) {
-  OutputNote& note = entry->notes[entry->noteCount++];
-  note = OutputNote();
-  note.kind = kind;
-  note.firstSlot = first;
-  note.lastSlot = last;
-}
-
 void DescribeOutput(const PlanSalvage& salvage, const SalvagedOutput& output, OutputEntry* entry) {
   *entry = OutputEntry();
   entry->output = &output;
@@ -279,6 +271,15 @@ void DescribeOutput(const PlanSalvage& salvage, const SalvagedOutput& output, Ou
 }
 
 }  // namespace
+
+void AddOutputNote(OutputEntry* entry, NoteKind kind, int32_t first, int32_t last) {
+  if (entry->noteCount >= kMaxOutputNotes) return;  // never, by the plan's sizes
+  OutputNote& note = entry->notes[entry->noteCount++];
+  note = OutputNote();
+  note.kind = kind;
+  note.firstSlot = first;
+  note.lastSlot = last;
+}
 
 bool ShowsOutputs(const RunVerdict& verdict) {
   return verdict.nothing == NothingWritten::kNo || ForceWrites(verdict.nothing);

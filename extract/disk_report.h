@@ -128,6 +128,9 @@ struct OutputEntry {
   OutputNote notes[kMaxOutputNotes];
 };
 
+/// Adds to `entry` a note of `kind` on its slots `first` to `last`.
+void AddOutputNote(OutputEntry* entry, NoteKind kind, int32_t first, int32_t last);
+
 /// Everything d88info reports on one file.
 struct DiskReport {
   const char* path = nullptr;  ///< as given, bytes as they are

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "extract/sector_notes.h"
 #include "platform/files.h"
 
 namespace quorlin {
@@ -132,18 +133,10 @@ MergeChoice MergeSector(const SectorCopy* copies, int32_t dumpCount, int32_t siz
 void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedPlan* merged) {
   std::memset(area, 0, static_cast<size_t>(kPlanBytes));
   PlanSalvage& salvage = merged->salvage;
-  int32_t slotIndex = 0;
-  int32_t areaAt = 0;
-  for (int32_t index = 0; index < kPlanOutputCount; ++index) {
-    const PlannedCut& cut = ExtractionPlan[index];
-    SalvagedOutput& output = salvage.outputs[index];
-    output = SalvagedOutput();
-    output.cut = &cut;
-    output.run = area + areaAt;
-    output.firstSlot = slotIndex;
-    const int32_t sectorSize = quorlin::D88Image::SectorLength(cut.n);
-    output.slotCount = (cut.length + sectorSize - 1) / sectorSize;
-    for (int32_t k = 0; k < output.slotCount; ++k, ++slotIndex) {
+  LayOutOutputs(area, &salvage);
+  for (SalvagedOutput& output : salvage.outputs) {
+    const int32_t areaAt = static_cast<int32_t>(output.run - area);
+    for (int32_t k = 0, slotIndex = output.firstSlot; k < output.slotCount; ++k, ++slotIndex) {
       SectorCopy copies[kMaxDumps];
       int32_t failedRead = 0;
       for (int32_t d = 0; d < dumpCount; ++d) {
@@ -170,7 +163,6 @@ void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedP
       merged->labels[slotIndex] = choice.label;
       merged->sources[slotIndex] = choice.source;
     }
-    areaAt += cut.skip + cut.length;
   }
   SumUpOutputs(&salvage);
 }
@@ -190,25 +182,20 @@ int32_t EarlierDumpNamed(const quorlin::FileId* ids, int32_t count, const char* 
 
 bool SameSectors(const DumpRead& a, const DumpRead& b) {
   bool anyFound = false;
-  int32_t slotIndex = 0;
-  int32_t areaAt = 0;
-  for (const PlannedCut& cut : ExtractionPlan) {
-    const int32_t sectorSize = quorlin::D88Image::SectorLength(cut.n);
-    const int32_t slots = (cut.length + sectorSize - 1) / sectorSize;
-    for (int32_t k = 0; k < slots; ++k, ++slotIndex) {
-      const SalvagedSlot& x = a.slots[slotIndex];
-      const SalvagedSlot& y = b.slots[slotIndex];
+  for (const OutputPlace& place : kOutputPlaces) {
+    for (int32_t k = place.firstSlot; k < place.firstSlot + place.slotCount; ++k) {
+      const SalvagedSlot& x = a.slots[k];
+      const SalvagedSlot& y = b.slots[k];
       if (x.readError != 0 || y.readError != 0 || x.found != y.found) return false;
       if (!x.found) continue;
       anyFound = true;
       if (std::memcmp(x.record.bytes, y.record.bytes, sizeof x.record.bytes) != 0 ||
           x.delivered != y.delivered ||
-          std::memcmp(a.area + areaAt + x.at, b.area + areaAt + y.at,
+          std::memcmp(a.area + place.at + x.at, b.area + place.at + y.at,
                       static_cast<size_t>(x.delivered)) != 0) {
         return false;
       }
     }
-    areaAt += cut.skip + cut.length;
   }
   return anyFound;
 }
@@ -259,9 +246,7 @@ int32_t LastOfLabelRun(const MergedPlan& merged, const SalvagedOutput& output, i
     const SalvagedSlot& a = merged.salvage.slots[base + last];
     const SalvagedSlot& b = merged.salvage.slots[base + last + 1];
     const MergeLabel label = merged.labels[base + last];
-    const bool same = b.track == a.track && b.id.c == a.id.c && b.id.h == a.id.h &&
-                      b.id.n == a.id.n && b.id.r == a.id.r + 1 &&
-                      merged.labels[base + last + 1] == label &&
+    const bool same = NextInRun(a, b) && merged.labels[base + last + 1] == label &&
                       (label != MergeLabel::kTakenFrom ||
                        merged.sources[base + last + 1] == merged.sources[base + last]);
     if (!same) break;

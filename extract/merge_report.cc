@@ -45,18 +45,10 @@ void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
     entry.complete = output.found >= output.cut->length;
     for (int32_t i = 0; i < output.slotCount; ++i) {
       const int32_t last = LastOfLabelRun(merged, output, i);
-      OutputNote& note = entry.notes[entry.noteCount++];
-      note.kind = NoteKind::kLabel;
-      note.firstSlot = i;
-      note.lastSlot = last;
+      AddOutputNote(&entry, NoteKind::kLabel, i, last);
       i = last;
     }
-    if (output.filler) {
-      OutputNote& note = entry.notes[entry.noteCount++];
-      note.kind = NoteKind::kFiller;
-      note.firstSlot = 0;
-      note.lastSlot = output.slotCount - 1;
-    }
+    if (output.filler) AddOutputNote(&entry, NoteKind::kFiller, 0, output.slotCount - 1);
   }
 }
 

@@ -53,20 +53,15 @@ SlotProblem ProblemOf(const SalvagedSlot& slot, quorlin::SectorLookupResult look
 // Lays out every output's slots: which sector each is cut from, and where
 // in its output it lies.
 void PlanSlots(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
-  int32_t slotIndex = 0;
-  int32_t areaAt = 0;
-  for (int32_t index = 0; index < kPlanOutputCount; ++index) {
-    const PlannedCut& cut = ExtractionPlan[index];
-    SalvagedOutput& output = salvage->outputs[index];
-    output = SalvagedOutput();
-    output.cut = &cut;
-    output.run = area + areaAt;
-    output.firstSlot = slotIndex;
+  LayOutOutputs(area, salvage);
+  for (const SalvagedOutput& output : salvage->outputs) {
+    const PlannedCut& cut = *output.cut;
     const int32_t sectorSize = quorlin::D88Image::SectorLength(cut.n);
     int32_t track = cut.track;
     quorlin::SectorId id{cut.c, cut.h, cut.firstR, cut.n};
-    for (int32_t at = 0; at < cut.length; at += sectorSize) {
-      SalvagedSlot& slot = salvage->slots[slotIndex++];
+    for (int32_t k = 0; k < output.slotCount; ++k) {
+      SalvagedSlot& slot = salvage->slots[output.firstSlot + k];
+      const int32_t at = k * sectorSize;
       slot = SalvagedSlot();
       slot.track = track;
       slot.id = id;
@@ -74,8 +69,6 @@ void PlanSlots(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
       slot.size = cut.length - at < sectorSize ? cut.length - at : sectorSize;
       image.NextSector(&track, &id);
     }
-    output.slotCount = slotIndex - output.firstSlot;
-    areaAt += cut.skip + cut.length;
   }
 }
 
@@ -89,6 +82,18 @@ constexpr bool PlanIsSound() {
 static_assert(PlanIsSound(), "a cut of the plan has a bad size code, skip or length");
 
 }  // namespace
+
+void LayOutOutputs(uint8_t* area, PlanSalvage* salvage) {
+  for (int32_t index = 0; index < kPlanOutputCount; ++index) {
+    const OutputPlace& place = kOutputPlaces[static_cast<size_t>(index)];
+    SalvagedOutput& output = salvage->outputs[index];
+    output = SalvagedOutput();
+    output.cut = &ExtractionPlan[index];
+    output.run = area + place.at;
+    output.firstSlot = place.firstSlot;
+    output.slotCount = place.slotCount;
+  }
+}
 
 void SumUpOutputs(PlanSalvage* salvage) {
   salvage->readError = 0;

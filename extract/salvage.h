@@ -4,6 +4,7 @@
 #ifndef QUORLIN_EXTRACT_SALVAGE_H_
 #define QUORLIN_EXTRACT_SALVAGE_H_
 
+#include <array>
 #include <cstdint>
 
 #include "d88/d88_image.h"
@@ -97,6 +98,28 @@ inline constexpr int32_t kPlanBytes = [] {
 inline constexpr int32_t kPlanOutputCount =
     static_cast<int32_t>(sizeof ExtractionPlan / sizeof ExtractionPlan[0]);
 
+/// Where each output of the plan lies: its run's place in the transfer
+/// area every output is read into (each takes its cut's `skip + length`
+/// bytes, in plan order), and its slots. The one place they are laid out.
+struct OutputPlace {
+  int32_t at = 0;
+  int32_t firstSlot = 0;
+  int32_t slotCount = 0;
+};
+inline constexpr std::array<OutputPlace, kPlanOutputCount> kOutputPlaces = [] {
+  std::array<OutputPlace, kPlanOutputCount> places{};
+  int32_t at = 0;
+  int32_t slot = 0;
+  for (int32_t index = 0; index < kPlanOutputCount; ++index) {
+    const PlannedCut& cut = ExtractionPlan[index];
+    const int32_t sector = quorlin::D88Image::SectorLength(cut.n);
+    places[static_cast<size_t>(index)] = {at, slot, (cut.length + sector - 1) / sector};
+    at += cut.skip + cut.length;
+    slot += places[static_cast<size_t>(index)].slotCount;
+  }
+  return places;
+}();
+
 /// Every output of the plan as read from one image.
 struct PlanSalvage {
   SalvagedOutput outputs[kPlanOutputCount];
@@ -116,6 +139,11 @@ struct PlanSalvage {
   /// Whether not one byte of any output came from the image.
   bool NothingFound() const;
 };
+
+/// Sets every output of `salvage` to its cut, its run in `area` and the
+/// indices of its slots, as kOutputPlaces says; the slots themselves are
+/// left as they are.
+void LayOutOutputs(uint8_t* area, PlanSalvage* salvage);
 
 /// Lays out every output of the plan on the current image of `image` in
 /// `area` (kPlanBytes bytes; zeroed here) and makes the walks that read them,

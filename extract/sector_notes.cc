@@ -6,10 +6,7 @@ namespace {
 
 // Whether slot `b`, which follows `a`, belongs in a note with it.
 bool SameNote(const SalvagedSlot& a, const SalvagedSlot& b, NoteKind kind) {
-  if (a.track != b.track || a.id.c != b.id.c || a.id.h != b.id.h || a.id.n != b.id.n ||
-      b.id.r != a.id.r + 1) {
-    return false;
-  }
+  if (!NextInRun(a, b)) return false;
   if (kind == NoteKind::kFlags) {
     return b.flags != 0 && a.flags == b.flags && a.record.Status() == b.record.Status();
   }
@@ -21,6 +18,11 @@ bool SameNote(const SalvagedSlot& a, const SalvagedSlot& b, NoteKind kind) {
 }
 
 }  // namespace
+
+bool NextInRun(const SalvagedSlot& a, const SalvagedSlot& b) {
+  return a.track == b.track && a.id.c == b.id.c && a.id.h == b.id.h && a.id.n == b.id.n &&
+         b.id.r == a.id.r + 1;
+}
 
 int32_t LastOfNote(const SalvagedSlot* slots, int32_t count, int32_t first, NoteKind kind) {
   int32_t last = first;

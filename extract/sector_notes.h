@@ -17,6 +17,10 @@ enum class NoteKind : uint8_t {
   kLabel,    ///< a merge's: slots decided alike (MergedPlan's LastOfLabelRun)
 };
 
+/// Whether slot `b` is the sector that follows slot `a` in a run: the
+/// same track, C, H and N, and R one more.
+bool NextInRun(const SalvagedSlot& a, const SalvagedSlot& b);
+
 /// The last slot of the note that begins at `slots[first]`: the slots after
 /// it on the same track with the same C, H and N, each R one more than the
 /// last, and the same problem with the same sizes, or the same flags and
