@@ -74,16 +74,6 @@ void ReportSameDump(const char* program, const char* path, const char* earlier) 
       .Write();
 }
 
-void ReportSameSectors(const char* path, const char* earlier) {
-  ErrorLine()
-      .Text("quorlin: ")
-      .Path(path)
-      .Text(": holds the same sectors as ")
-      .Path(earlier)
-      .Text("; if it is a copy of it, leave it out")
-      .Write();
-}
-
 void ReadAgainText(const bool* reread, char* text, size_t size) {
   text[0] = '\0';
   bool any = false;

@@ -33,11 +33,6 @@ void ReadAgainText(const bool* reread, char* text, size_t size);
 /// EARLIER; counted once".
 void ReportSameDump(const char* program, const char* path, const char* earlier);
 
-/// quorlin's line for the dump `path`, whose sectors are those of the dump
-/// `earlier`: "quorlin: PATH: holds the same sectors as EARLIER; if it is a
-/// copy of it, leave it out".
-void ReportSameSectors(const char* path, const char* earlier);
-
 }  // namespace quorlin
 
 #endif  // QUORLIN_REPORT_MERGE_WORDS_H_

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "extract/disk_report.h"
+#include "report/note_words.h"
 
 namespace quorlin {
 
@@ -36,18 +37,6 @@ void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs);
 /// a legend. With `colour`, cells and legend marks are coloured as well;
 /// the text says the same without it.
 void PrintMapReport(const DiskReport& report, bool colour);
-
-/// The words of the notes on an image's size field, a track and the file,
-/// as every printer gives them.
-void ImageNoteText(int32_t index, const ImageEntry& image, char* text, int32_t size);
-void TrackNoteText(const TrackNote& note, char* text, int32_t size);
-void FileNoteText(const DiskReport& report, char* text, int32_t size);
-
-/// The words of `note` on the output of `entry`, as every printer gives them.
-/// Of a merge, a note on sectors decided alike: the label, and for those
-/// taken from a later dump, which ("taken from dump 1").
-void OutputNoteText(const DiskReport& report, const OutputEntry& entry, const OutputNote& note,
-                    char* text, int32_t size);
 
 /// An image's disk name between quotes: decoded, where it decodes as code
 /// page 932 to text without controls, else its bytes as Shown::kAscii says.

@@ -64,16 +64,15 @@ struct Program {
 // The programs and the sources of their messages.
 std::vector<Program> Programs() {
   return {Program{"quorlin",
-                  {"tool/quorlin.cc", "tool/cut.cc", "tool/output_file.cc", "tool/options.cc",
-                   "report/verdict_words.cc", "report/merge_words.cc"},
+                  {"report/quorlin_lines.cc", "report/program_lines.cc", "report/verdict_words.cc",
+                   "report/merge_words.cc"},
                   "man/quorlin.1.in",
                   {}},
           Program{"d88info",
-                  {"tool/d88info.cc", "extract/disk_report.cc", "tool/options.cc",
+                  {"report/d88info_lines.cc", "report/program_lines.cc", "extract/disk_report.cc",
                    "report/verdict_words.cc", "report/merge_words.cc"},
                   "man/d88info.1.in",
-                  {"-C needs a directory", "cannot read image ", ": holds the same sectors as ",
-                   "; if it is a copy of it, leave it out"}}};
+                  {"-C needs a directory", "cannot read image "}}};
 }
 
 TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
@@ -101,7 +100,8 @@ TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
 
 // A source that writes lines on standard error, or formats the words of
 // the verdict, is one the test above reads: a message in a new file is
-// checked too.
+// checked too. Outside report/ (and extract/'s words of the verdict) no
+// source writes one: the programs say what happened with report/'s lines.
 TEST(MessagesTest, EveryFileWithMessagesIsRead) {
   std::vector<std::string> read;
   for (const Program& program : Programs()) {
@@ -116,7 +116,7 @@ TEST(MessagesTest, EveryFileWithMessagesIsRead) {
         continue;
       }
       const std::string source = ReadSource(name);
-      const bool writesMessages = source.find("ErrorLine()") != std::string::npos ||
+      const bool writesMessages = source.find("ErrorLine") != std::string::npos ||
                                   source.find("snprintf(text, size,") != std::string::npos;
       if (writesMessages) {
         EXPECT_NE(std::find(read.begin(), read.end(), name), read.end())

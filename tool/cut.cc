@@ -5,8 +5,8 @@
 
 #include "extract/sector_notes.h"
 #include "platform/files.h"
-#include "report/error_line.h"
 #include "report/merge_words.h"
+#include "report/quorlin_lines.h"
 #include "report/sector_words.h"
 #include "report/verdict_words.h"
 #include "tool/output_file.h"
@@ -27,7 +27,7 @@ void ReportFlaggedSectors(const PlanSalvage& salvage, const SalvagedOutput& outp
     if (held) {
       char note[192];
       DescribeNote(slots[i], slots[last], NoteKind::kFlags, note, sizeof note);
-      ErrorLine().Text("quorlin: ").Text(output.cut->name).Text(": ").Text(note).Write();
+      SayOutputNote(output.cut->name, note);
     }
     i = last;
   }
@@ -42,15 +42,15 @@ void ReportMergeLabels(const MergeView& merge, const SalvagedOutput& output) {
     const int32_t last = LastOfLabelRun(plan, output, i);
     const MergeLabel label = plan.labels[output.firstSlot + i];
     if (label != MergeLabel::kGoodInFirst) {
-      char sectors[96];
-      DescribeSectors(slots[i], slots[last], sectors, sizeof sectors);
-      ErrorLine line;
-      line.Text("quorlin: ").Text(output.cut->name).Text(": ").Text(sectors);
-      line.Text(MergeLabelWords(label));
+      char note[160];
+      DescribeSectors(slots[i], slots[last], note, sizeof note);
+      const size_t used = std::strlen(note);
       if (label == MergeLabel::kTakenFrom) {
-        line.Text(" ").Path(merge.paths[plan.sources[output.firstSlot + i]]);
+        SayTakenFrom(output.cut->name, note, merge.paths[plan.sources[output.firstSlot + i]]);
+      } else {
+        std::snprintf(note + used, sizeof note - used, "%s", MergeLabelWords(label));
+        SayOutputNote(output.cut->name, note);
       }
-      line.Write();
     }
     i = last;
   }
@@ -63,7 +63,7 @@ void BeginCuts() { BeginOutputs(); }
 bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output, const FilesRead& read,
              const MergeView* merge) {
   const PlannedCut& cut = *output.cut;
-  std::printf("cutting ... %s\n", cut.name);
+  SayCutting(cut.name);
   if (merge != nullptr) {
     ReportMergeLabels(*merge, output);
   } else {
@@ -72,48 +72,23 @@ bool CutFile(const PlanSalvage& salvage, const SalvagedOutput& output, const Fil
   if (output.filler) {
     char filler[kVerdictTextSize];
     FillerText(output, filler, sizeof filler);
-    ErrorLine().Text("quorlin: ").Text(cut.name).Text(": ").Text(filler).Write();
+    SayOutputNote(cut.name, filler);
   }
   if (output.readError != 0) {
     // What the image holds is unknown here: an existing output keeps its bytes.
-    ErrorLine()
-        .Text("quorlin: ")
-        .Text(cut.name)
-        .Text(": cannot read the image: ")
-        .Text(quorlin::platform::ErrorText(output.readError))
-        .Write();
+    SayOutputUnread(cut.name, output.readError);
     return false;
   }
   switch (WriteOutput(cut.name, output.run + cut.skip, cut.length, output.found == 0, output.filler,
                       read)) {
     case Written::kFailed: return false;
-    case Written::kKeptNothingFound:
-      ErrorLine()
-          .Text("quorlin: ")
-          .Text(cut.name)
-          .Text(": no byte of it is in the image; the existing file is kept")
-          .Write();
-      return false;
-    case Written::kKeptHoldsData:
-      ErrorLine()
-          .Text("quorlin: ")
-          .Text(cut.name)
-          .Text(": the existing file holds data; it is kept")
-          .Write();
-      return false;
+    case Written::kKeptNothingFound: SayKeptNothingFound(cut.name); return false;
+    case Written::kKeptHoldsData: SayKeptHoldsData(cut.name); return false;
     case Written::kWritten: break;
   }
   if (output.found < cut.length && merge != nullptr) return false;
   if (output.found < cut.length) {
-    ErrorLine()
-        .Text("quorlin: ")
-        .Text(cut.name)
-        .Text(": only ")
-        .Number(output.found)
-        .Text(" of ")
-        .Number(cut.length)
-        .Text(" bytes found in the image; the rest is zero-filled")
-        .Write();
+    SayShortfall(cut.name, output.found, cut.length);
     return false;
   }
   return true;

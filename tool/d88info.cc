@@ -11,58 +11,17 @@
 #include "extract/merge_report.h"
 #include "extract/plan.h"
 #include "platform/files.h"
+#include "report/d88info_lines.h"
 #include "report/error_line.h"
 #include "report/merge_words.h"
 #include "report/printers.h"
+#include "report/program_lines.h"
 #include "report/verdict_words.h"
 #include "tool/options.h"
 
 namespace quorlin {
 
 namespace {
-
-constexpr char kUsageText[] = "usage: d88info [--map | --json] IMAGE.d88";
-constexpr char kMergeCountText[] = "d88info: --merge takes 2 to 16 dumps";
-
-constexpr char kHelpText[] =
-    "Usage: d88info [--map | --json] [--image N] IMAGE.d88\n"
-    "       d88info [--map | --json] [--image N] --merge IMAGE.d88 MORE.d88...\n"
-    "\n"
-    "Shows what the D88 file IMAGE.d88 holds, and writes no file: its images\n"
-    "(offset, size, media type, name), the sector IDs of every track of the\n"
-    "image used (the first, unless told) with notes on anything odd, and a dry\n"
-    "run of what quorlin would find for each of its 24 outputs: for an\n"
-    "incomplete one, which sectors it lacks and why; for one whose bytes are\n"
-    "all one value, that it is filler. For a file of several images, how many\n"
-    "outputs each image holds data for.\n"
-    "\n"
-    "With --map it draws the tracks quorlin reads instead: one row per track,\n"
-    "one column per R, each cell naming the output the sector feeds and\n"
-    "marking what is missing, short, flagged by the dump or filler.\n"
-    "\n"
-    "Exit status:\n"
-    "  0  quorlin would write every output complete\n"
-    "  1  wrong arguments, a file that cannot be opened, a read of it the\n"
-    "     system failed (an image's header or its sectors: each is said), a\n"
-    "     file of which quorlin would write nothing, or a report that cannot\n"
-    "     be written\n"
-    "  2  some output would be short\n"
-    "\n"
-    "With --json it writes the whole report as one JSON document (UTF-8), for\n"
-    "scripts and catalogues: its \"format\" member says which version.\n"
-    "\n"
-    "Options may stand before or after the path; -- ends them, and a path\n"
-    "that starts with '-' may also be given as ./-NAME.\n"
-    "\n"
-    "Options:\n"
-    "  --map       draw the map of the disk instead of the report\n"
-    "  --json      write the report as JSON\n"
-    "  --image N   report on image N of the file (0 to 63); without it image 0\n"
-    "  --merge     report on 2 to 16 dumps of one disk merged as quorlin --merge\n"
-    "              merges them: how each sector was decided and from which dump,\n"
-    "              then each dump's images and tracks\n"
-    "  -h, --help  show this text\n"
-    "  --version   show the version\n";
 
 // Whether standard output was open when d88info started.
 bool standardOutputOpen = true;
@@ -71,10 +30,7 @@ bool standardOutputOpen = true;
 bool ReportWritten() { return standardOutputOpen && FlushStandardOutput(); }
 
 void ReportStandardOutputFailure() {
-  ErrorLine()
-      .Text("d88info: cannot write standard output: ")
-      .Text(std::strerror(standardOutputOpen ? StandardOutputError() : EBADF))
-      .Write();
+  SayCannotWriteStandardOutput("d88info", standardOutputOpen ? StandardOutputError() : EBADF);
 }
 
 // Writes `text` to standard output; returns the exit status.
@@ -112,36 +68,21 @@ struct D88InfoRun {
 };
 D88InfoRun Run;
 
-// Says that the system failed the read `what` names of `path`.
-void SayFailedRead(const char* path, const char* what, int32_t error) {
-  ErrorLine()
-      .Text("d88info: ")
-      .Path(path)
-      .Text(": ")
-      .Text(what)
-      .Text(": ")
-      .Text(quorlin::platform::ErrorText(error))
-      .Write();
-}
-
 // Says every read of `report`'s file the system failed; returns whether
 // there was one.
 bool SayFailedReads(const DiskReport& report, const char* path) {
   bool failed = false;
-  char what[kVerdictTextSize];
   for (int32_t index = 0; index < report.imageCount; ++index) {
     if (!report.images[index].headerUnread) continue;
-    HeaderFailureText(index, what, sizeof what);
-    SayFailedRead(path, what, report.images[index].headerError);
+    SayUnreadHeader("d88info", path, index, report.images[index].headerError);
     failed = true;
   }
   if (report.unreadHeader >= 0) {
-    HeaderFailureText(report.unreadHeader, what, sizeof what);
-    SayFailedRead(path, what, report.headerError);
+    SayUnreadHeader("d88info", path, report.unreadHeader, report.headerError);
     failed = true;
   }
   if (report.readError != 0) {
-    SayFailedRead(path, "cannot read the image", report.readError);
+    SayImageUnread("d88info", path, report.readError);
     failed = true;
   }
   return failed;
@@ -180,12 +121,7 @@ int ReportOnDumps(const CommandLine& line) {
     int32_t same = merge.dumpCount > 0 ? EarlierDumpNamed(ids, merge.dumpCount, path) : -1;
     if (same < 0) {
       if (!Run.reader.Open(path)) {
-        ErrorLine()
-            .Text("d88info: cannot open ")
-            .Path(path)
-            .Text(" as a D88 file: ")
-            .Text(quorlin::platform::ErrorText(Run.reader.OpenError()))
-            .Write();
+        SayD88InfoCannotOpen(path, Run.reader.OpenError());
         return kInfoFailure;
       }
       same = EarlierDump(ids, merge.dumpCount, Run.reader.Identity());
@@ -202,7 +138,7 @@ int ReportOnDumps(const CommandLine& line) {
       // Zero-filled by the system, as the static room is.
       rooms[k] = static_cast<DumpRoom*>(std::calloc(1, sizeof(DumpRoom)));
       if (rooms[k] == nullptr) {
-        ErrorLine().Text("d88info: ").Path(path).Text(": ").Text(std::strerror(ENOMEM)).Write();
+        SayNoRoomFor(path);
         return kInfoFailure;
       }
       report = ::new (static_cast<void*>(&rooms[k]->report)) DiskReport;
@@ -215,9 +151,7 @@ int ReportOnDumps(const CommandLine& line) {
       // No image to merge: said as quorlin says it, and nothing printed. A
       // header that could not be read is said once, with its reason.
       if (report->verdict.nothing != NothingWritten::kUnreadHeader) {
-        char says[kVerdictTextSize];
-        QuorlinNothingText(report->verdict, says, sizeof says);
-        ErrorLine().Text("d88info: ").Path(path).Text(": ").Text(says).Write();
+        SayD88InfoNothingWritten(path, report->verdict);
       }
       SayFailedReads(*report, path);
       return kInfoFailure;
@@ -259,13 +193,13 @@ int RunD88Info(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(argc, argv, rules);
   // -h, --help and --version stand alone.
   if (line.info != nullptr && argc == 2) {
-    return PrintAndExit(line.help ? kHelpText : "d88info " QUORLIN_VERSION "\n");
+    return PrintAndExit(line.help ? D88InfoHelpText() : "d88info " QUORLIN_VERSION "\n");
   }
   if (line.info == nullptr && line.error == OptionError::kNone && line.formCount <= 1 &&
       line.merge) {
     if (line.pathCount < 2 || line.pathCount > kMaxDumps) {
-      ErrorLine().Text(kMergeCountText).Write();
-      ErrorLine().Text(kUsageText).Write();
+      SayD88InfoMergeCount();
+      SayD88InfoUsage();
       return kInfoFailure;
     }
     return ReportOnDumps(line);
@@ -274,7 +208,7 @@ int RunD88Info(int argc, char** argv) {
   if (line.info != nullptr || line.error != OptionError::kNone || line.pathCount != 1 ||
       line.formCount > 1) {
     ReportOptionError("d88info", line);
-    ErrorLine().Text(kUsageText).Write();
+    SayD88InfoUsage();
     return kInfoFailure;
   }
   return ReportOnDumps(line);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "report/error_line.h"
-
 namespace quorlin {
 
 namespace {
@@ -106,18 +104,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules) {
 }
 
 void ReportOptionError(const char* program, const CommandLine& line) {
-  ErrorLine error;
-  error.Text(program).Text(": ");
-  switch (line.error) {
-    case OptionError::kNone: return;
-    case OptionError::kUnknown: error.Text("unknown option: ").Path(line.errorArgument); break;
-    case OptionError::kImageWithout: error.Text("--image needs a number from 0 to 63"); break;
-    case OptionError::kImageBad:
-      error.Text("--image needs a number from 0 to 63: ").Path(line.errorArgument);
-      break;
-    case OptionError::kDirectoryWithout: error.Text("-C needs a directory"); break;
-  }
-  error.Write();
+  SayOptionError(program, line.error, line.errorArgument);
 }
 
 }  // namespace quorlin

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "extract/merge.h"
+#include "report/program_lines.h"
 
 namespace quorlin {
 
@@ -20,15 +21,6 @@ struct OptionRules {
 /// Paths kept of a command line: a merge's most dumps, and one more to
 /// tell too many.
 inline constexpr int32_t kMaxPaths = kMaxDumps + 1;
-
-/// What is wrong with a command line, in the order met.
-enum class OptionError : uint8_t {
-  kNone,
-  kUnknown,           ///< an argument that starts with '-' and is no option
-  kImageWithout,      ///< --image with no value
-  kImageBad,          ///< --image with a value other than 0 to 63
-  kDirectoryWithout,  ///< -C with no value, or an empty one
-};
 
 enum class ReportForm : uint8_t { kText, kMap, kJson };
 

@@ -4,16 +4,11 @@
 
 #include "extract/plan.h"
 #include "platform/files.h"
-#include "report/error_line.h"
+#include "report/quorlin_lines.h"
 
 namespace quorlin {
 
 namespace {
-
-bool ReportWriteFailure(const char* name, const char* reason) {
-  ErrorLine().Text("quorlin: cannot write ").Text(name).Text(": ").Text(reason).Write();
-  return false;
-}
 
 // Whether a temporary file could not be removed after a failure: then no
 // other is made, so that at most one is left in the directory.
@@ -29,15 +24,15 @@ const char* WhyNotReplaced(quorlin::platform::EntryKind kind,
     case quorlin::platform::EntryKind::kRegularFile:
       for (int32_t i = 0; i < read.count; ++i) {
         if (identity.volume == read.ids[i].volume && identity.index == read.ids[i].index) {
-          return "Is the image being read";
+          return RefusalText(Refusal::kImage);
         }
       }
       return nullptr;
-    case quorlin::platform::EntryKind::kDirectory: return "Is a directory";
-    case quorlin::platform::EntryKind::kLink: return "Is a symbolic link";
+    case quorlin::platform::EntryKind::kDirectory: return RefusalText(Refusal::kDirectory);
+    case quorlin::platform::EntryKind::kLink: return RefusalText(Refusal::kLink);
     case quorlin::platform::EntryKind::kOther: break;
   }
-  return "Not a regular file";
+  return RefusalText(Refusal::kOther);
 }
 
 // Bytes of an existing file looked at to tell data from filler: the
@@ -72,11 +67,11 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
   quorlin::platform::Error error =
       quorlin::platform::Inspect(name, &kind, &identity, &ownership, &existingSize);
   if (error != 0) {
-    ReportWriteFailure(name, quorlin::platform::ErrorText(error));
+    SayCannotWrite(name, quorlin::platform::ErrorText(error));
     return Written::kFailed;
   }
   if (const char* refusal = WhyNotReplaced(kind, identity, read)) {
-    ReportWriteFailure(name, refusal);
+    SayCannotWrite(name, refusal);
     return Written::kFailed;
   }
   const bool replacing = kind == quorlin::platform::EntryKind::kRegularFile;
@@ -87,20 +82,14 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
     quorlin::platform::Error readError = 0;
     const bool holdsData = ExistingHoldsData(name, existingSize, size, &readError);
     if (readError != 0) {
-      ErrorLine()
-          .Text("quorlin: ")
-          .Text(name)
-          .Text(": cannot read the existing file: ")
-          .Text(quorlin::platform::ErrorText(readError))
-          .Text("; it is kept")
-          .Write();
+      SayExistingUnread(name, readError);
       return Written::kFailed;
     }
     if (holdsData) return Written::kKeptHoldsData;
   }
 
   if (error == 0 && copyLeftBehind) {
-    ReportWriteFailure(name, "not tried, since an unfinished copy of an earlier output is left");
+    SayNotTried(name);
     return Written::kFailed;
   }
   quorlin::platform::PendingOutput pending;
@@ -117,19 +106,10 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
   if (error == 0) return Written::kWritten;
   if (pending.cleanupError != 0) {
     copyLeftBehind = true;
-    ErrorLine()
-        .Text("quorlin: cannot write ")
-        .Text(name)
-        .Text(": ")
-        .Text(quorlin::platform::ErrorText(error))
-        .Text("; its unfinished copy ")
-        .Text(pending.temporaryName)
-        .Text(" could not be removed: ")
-        .Text(quorlin::platform::ErrorText(pending.cleanupError))
-        .Write();
+    SayCopyLeft(name, error, pending.temporaryName, pending.cleanupError);
     return Written::kFailed;
   }
-  ReportWriteFailure(name, quorlin::platform::ErrorText(error));
+  SayCannotWrite(name, quorlin::platform::ErrorText(error));
   return Written::kFailed;
 }
 
