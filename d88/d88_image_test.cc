@@ -219,6 +219,29 @@ TEST_F(D88ImageTest, OpenClosesTheFileAlreadyOpen) {
   OpenBytes(Header(0x2B0));
   EXPECT_TRUE(image_.Open());
   EXPECT_EQ(openFiles(), before);
+  // A reader moved onto another gives back the file it had.
+  OpenBytes(Header(0x2B0));
+  {
+    quorlin::D88Image other;
+    ASSERT_TRUE(other.Open(dir_.File("image0.d88").c_str()));
+    EXPECT_EQ(openFiles(), before + 2);
+    image_ = std::move(other);
+    EXPECT_EQ(openFiles(), before + 1);
+  }
+  EXPECT_EQ(openFiles(), before + 1);
+  image_.Close();
+}
+
+TEST_F(D88ImageTest, AFailedSelectLeavesNoImageCurrent) {
+  OpenAndSelect(d88test::SampleImage().Build());
+  uint8_t sector[256];
+  ASSERT_EQ(image_.ReadSector(0, 0, 0, 1, 1, sector, 256), 256);
+  for (int32_t index : {1, -1}) {
+    EXPECT_FALSE(image_.Select(index));
+    EXPECT_EQ(image_.ReadSector(0, 0, 0, 1, 1, sector, 256), 0);
+    EXPECT_EQ(image_.TrackOffset(0), -1);
+    EXPECT_EQ(image_.ImageSize(), 0);
+  }
 }
 
 struct RefusalCase {

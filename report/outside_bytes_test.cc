@@ -45,6 +45,8 @@ TEST(OutsideBytesTest, NoControlByteIsKept) {
            Case{"U+0080 and U+00A0", "\xc2\x80\xc2\xa0", "\\xC2\\x80\xc2\xa0",
                 "\\xC2\\x80\xc2\xa0"},
            Case{"katakana", "\xe3\x82\xa2", "\xe3\x82\xa2", "\xe3\x82\xa2"},
+           Case{"half-width katakana, of the last lead byte of three", "\xef\xbd\xb1",
+                "\xef\xbd\xb1", "\xef\xbd\xb1"},
            Case{"four bytes", "\xf0\x9f\x92\xbe", "\xf0\x9f\x92\xbe", "\xf0\x9f\x92\xbe"},
            Case{"Shift_JIS", "\x83\x74\xb1", "\\x83t\xb1", "\\x83t\\xB1"},
            Case{"cut short", "\xe3\x82", "\xe3\\x82", "\\xE3\\x82"},

@@ -202,6 +202,8 @@ TEST_F(D88InfoTest, DiskNamesAreDecodedWhereTheyWhollyCan) {
             "B\x7E",
             "\"A\\\\B~\"", "\"decoded\":\"A\\\\B~\""},
            {"\x87\x40", "\"\xE2\x91\xA0\"", "\"decoded\":\"\\u2460\""},
+           // A kanji whose UTF-8 lead byte is E8: every bit of it in the JSON.
+           {"\x8C\xEA", "\"\xE8\xAA\x9E\"", "\"decoded\":\"\\u8a9e\""},
            {"\"Q\"", "\"\\\"Q\\\"\"", "\"decoded\":\"\\\"Q\\\"\""},
            {"", "\"\"", "\"decoded\":\"\""},
            // A control decodes, but is never shown: the bytes, escaped.
@@ -274,6 +276,19 @@ std::vector<ReportCase> ReportCases() {
                      {"MUS00      768    767  lacks 1 byte\n" +
                           NoteLine("C 24 H 0 R 1 N 1, track 48: data size 255 below 256"),
                       NoteLine("data size other than 128 << N: 24/0/1/1")}});
+  }
+  {
+    // Short sectors side by side share a note only where their sizes agree.
+    auto track48 = d88test::StandardTrack(48);
+    track48[0].data.resize(200);
+    track48[1].data.resize(100);
+    track48[2].data.resize(100);
+    cases.push_back({"short sectors of two sizes",
+                     PlanImage().Track(48, track48).Build(),
+                     2,
+                     {"MUS00      768    400  lacks 368 bytes\n" +
+                      NoteLine("C 24 H 0 R 1 N 1, track 48: data size 200 below 256") +
+                      NoteLine("C 24 H 0 R 2-3 N 1, track 48: data size 100 below 256")}});
   }
   {
     // The file ends 100 bytes into the data of track 52, R 5.
@@ -820,6 +835,22 @@ std::string JsonSummary(const std::string& dir, const std::string& image) {
   size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) summary.append(chunk, got);
   return pclose(pipe) == 0 ? summary : "";
+}
+
+TEST_F(D88InfoTest, JsonFlagsEveryRecordTheDumpMarked) {
+  auto track14 = d88test::StandardTrack(14);
+  track14[9].status = 0xB0;        // R 10: the status alone
+  track14[10].deletedMark = 0x10;  // R 11: the mark alone
+  const auto json = RunOn(PlanImage().Track(14, track14).Build(), {"--json"});
+  EXPECT_NE(json.out.find("\"status\":176,\"statusMeaning\":\"data CRC error\",\"flagged\":true}"),
+            std::string::npos);
+  EXPECT_NE(json.out.find(
+                "\"deletedMark\":16,\"deleted\":true,\"status\":0,\"statusMeaning\":\"no error\","
+                "\"flagged\":true}"),
+            std::string::npos)
+      << json.out.substr(0, 3000);
+  EXPECT_NE(json.out.find("\"status\":0,\"statusMeaning\":\"no error\",\"flagged\":false}"),
+            std::string::npos);
 }
 
 TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {

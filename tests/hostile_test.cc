@@ -214,15 +214,33 @@ TEST_F(HostileTest, AMergesReportIsBoundedByAllItsDumpsTogether) {
     EXPECT_LE(static_cast<int64_t>(result.out.size()), form.allowed);
     // What quorlin would do is always there.
     EXPECT_NE(result.out.find("no byte of the 24 outputs is in the image"), std::string::npos);
+    const int64_t size = static_cast<int64_t>(result.out.size());
     if (form.option == nullptr) {
       // The first dumps' parts are shown, the later ones said to be left out.
       EXPECT_NE(result.out.find("\ndump 0: \"" + args[1] + "\"\n"), std::string::npos);
       EXPECT_NE(result.out.find("\ndump 15: \"" + args[16] + "\"" + leftOut), std::string::npos)
           << result.out.substr(result.out.size() - 2000);
       EXPECT_NE(result.out.find("\n  15  \"" + args[16] + "\"\n"), std::string::npos);
+      // No more is left out than must be: the first dump left out, shown as
+      // dump 0 is (the dumps are alike), would have passed the limit.
+      const size_t part0 = result.out.find("\ndump 0: ");
+      const int64_t shown = static_cast<int64_t>(result.out.find("\ndump 1: ") - part0);
+      const size_t firstLeftOut = result.out.find(leftOut);
+      const size_t lineStart = result.out.rfind("\ndump ", firstLeftOut);
+      const int64_t said = static_cast<int64_t>(firstLeftOut + leftOut.size() - lineStart);
+      EXPECT_GT(size + shown - said, form.allowed - 64);
     } else if (std::string(form.option) == "--json") {
       EXPECT_NE(result.out.find("\"leftOut\":\"tracks\""), std::string::npos);
       EXPECT_NE(result.out.find("\"tracks\":["), std::string::npos);
+      // As for the plain report: each dump's object, dump 0 shown whole.
+      const size_t dumps = result.out.find("\"dumps\":[{\"index\":0,");
+      const int64_t shown = static_cast<int64_t>(result.out.find("{\"index\":1,", dumps) -
+                                                 result.out.find("{\"index\":0,", dumps));
+      const size_t firstLeftOut = result.out.find("\"leftOut\":\"tracks\"");
+      const size_t objectStart = result.out.rfind("{\"index\":", firstLeftOut);
+      const size_t objectEnd = result.out.find("{\"index\":", firstLeftOut);
+      const int64_t said = static_cast<int64_t>(objectEnd - objectStart);
+      EXPECT_GT(size + shown - said, form.allowed - 64);
     }
   }
 }

@@ -295,6 +295,13 @@ TEST_F(MergeRunTest, D88InfoRefusesWhatQuorlinRefuses) {
     EXPECT_EQ(refused.err,
               "d88info: --merge takes 2 to 16 dumps\nusage: d88info [--map | --json] IMAGE.d88\n");
   }
+  // Two forms at once are the usage error they are for one file.
+  const auto forms = d88test::RunProgram(
+      D88INFO_BINARY, {"--map", "--json", "--merge", input_.File("x0.d88"), input_.File("x0.d88")},
+      work_.path());
+  EXPECT_EQ(forms.status, 1);
+  EXPECT_EQ(forms.out, "");
+  EXPECT_EQ(forms.err, "usage: d88info [--map | --json] IMAGE.d88\n");
   ASSERT_TRUE(d88test::WriteFile(input_.File("two.d88"), good));
   const auto noImage = d88test::RunProgram(
       D88INFO_BINARY, {"--merge", "--image", "1", input_.File("x0.d88"), input_.File("two.d88")},

@@ -215,6 +215,21 @@ TEST_F(QuorlinTest, OpenFailureLineFollowsTheLocalesCharacterSet) {
   }
 }
 
+TEST_F(QuorlinTest, ALineLongerThanItsBufferIsWrittenWhole) {
+  // A name of 600 bytes: the line goes out in parts, each once, in order.
+  std::string name;
+  for (int i = 0; name.size() < 600; ++i) name += "part" + std::to_string(i) + "-";
+  name += ".d88";
+  const auto result = d88test::RunProgram(QUORLIN_BINARY, {name}, work_.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(d88test::MessagesMatch(
+      result.err,
+      std::string(kOpenFailure) + "quorlin: cannot open " + name + ": " +
+          SystemReason(name.size() > 255 ? "File name too long" : "No such file or directory") +
+          "\n"))
+      << result.err;
+}
+
 TEST_F(QuorlinTest, BytesBeyondAsciiReachOnlyATerminalThatShowsThem) {
   QUORLIN_SKIP_ON_WINDOWS("the terminal is util-linux's script, run on the build machine");
   // U+309B is E3 82 9B, whose last byte is the 8-bit CSI: "ESC [ 2 J" to a

@@ -420,6 +420,33 @@ TEST_F(ReadErrorTest, EveryFailedReadIsNamedWithTheSystemsReason) {
             "d88info: " + image_ + ": cannot read the image: No such device or address\n");
 }
 
+TEST_F(ReadErrorTest, AFailedReadOfAnotherImageIsNamedWithItsImageAndReason) {
+  // Image 0 of filler, so that both programs read image 1 for its count;
+  // its track 14 fails, and the header of image 2 fails for the scan with
+  // a reason of its own.
+  ImageBuilder filler = SampleImage();
+  for (int track : kPlanTracks) filler.Track(track, FillerTrack(track, 0xE5));
+  const Bytes first = filler.Build();
+  const Bytes sample = SampleImage().Build();
+  ASSERT_TRUE(WriteFile(image_, Concat(first, sample)));
+  const int64_t track14 = static_cast<int64_t>(first.size()) + kHeaderSize + 14 * kTrackBytes;
+  faults_.Fail(track14, track14 + kTrackBytes);
+  const ProgramResult json = RunInProcess(RunD88Info, std::vector<std::string>{"--json", image_});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.out.find("\"readFailure\":{\"where\":\"sectors\",\"image\":1,\"reason\":\"Input/"
+                          "output error\"}"),
+            std::string::npos)
+      << json.out.substr(json.out.size() - 600);
+
+  ASSERT_TRUE(WriteFile(image_, Concat(Concat(sample, sample), sample)));
+  const int64_t third = 2 * static_cast<int64_t>(sample.size());
+  faults_.Fail(third, third + kHeaderSize, 0, ENXIO);
+  const ProgramResult result = RunQuorlinInProcess(image_);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "quorlin: " + image_ +
+                            ": cannot read the header of image 2: No such device or address\n");
+}
+
 TEST_F(ReadErrorTest, D88InfoSaysItsReportIsNotTheWholeTruth) {
   faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes);
   const ProgramResult result = RunInProcess(RunD88Info, image_);

@@ -354,6 +354,11 @@ TEST_F(RightDiskTest, AnotherDiskPointsToTheImageAndMergesAsOne) {
   EXPECT_NE(info.out.find("\nquorlin would write nothing: " + kAnotherDisk + "\n"),
             std::string::npos)
       << info.out;
+  // Each merged output of filler says so, over all its sectors.
+  const auto json = D88Info({"--json", "--merge", first, second});
+  EXPECT_NE(json.out.find("{\"kind\":\"filler\",\"firstSlot\":0,\"lastSlot\":2,\"text\":\"all 768 "
+                          "bytes are 0xE5"),
+            std::string::npos);
   result = Quorlin({"--merge", "--force", first, second});
   EXPECT_EQ(result.status, 2);  // the dumps differ on track 14: a conflict
   EXPECT_EQ(result.out, AllProgressLines());
@@ -464,6 +469,10 @@ TEST_F(RightDiskTest, ImageOptionCutsAnyImageAndTheLastLinePointsToTheData) {
                     ": no image 2 in the file; its images are numbered 0 to 1\n",
                 false},
            Case{{dataFirst}, 0, "", true},
+           Case{{"--image", "1", dataFirst},
+                1,
+                "quorlin: " + dataFirst + noData + hint(dataFirst, 0),
+                false},
            Case{{tied}, 1, "quorlin: " + tied + noData + hint(tied, 1), false},
            Case{{"--image", "0", empty},
                 1,
@@ -619,6 +628,18 @@ TEST_F(RightDiskTest, OptionsAsUsersTypeThem) {
                 d88test::SystemReason("No such file or directory") + "\n"},
            {{"--image", "1", "--image=0", "game.d88"}, 0, ""},
            {{"game.d88", "-f"}, 0, ""},
+           // Both digits count, up to 63 itself.
+           {{"--image", "63", "game.d88"},
+            1,
+            "quorlin: game.d88: no image 63 in the file; its images are numbered 0 to 0\n"},
+           {{"--image=10", "game.d88"},
+            1,
+            "quorlin: game.d88: no image 10 in the file; its images are numbered 0 to 0\n"},
+           // A quote and a backslash in a name are as they are in a line.
+           {{"a\"b\\c.d88"},
+            1,
+            opens + "quorlin: cannot open a\"b\\c.d88: " +
+                d88test::SystemReason("No such file or directory") + "\n"},
            {{"--force", "--", "game.d88"}, 0, ""},
            {{"--force=1", "game.d88"},
             1,
