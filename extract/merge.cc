@@ -167,6 +167,26 @@ void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedP
   SumUpOutputs(&salvage);
 }
 
+RunVerdict MergeAndDecide(const DumpRead* dumps, int32_t dumpCount, const ImageChoice& first,
+                          bool anyReadFailed, uint8_t* area, MergedPlan* merged) {
+  MergeDumps(dumps, dumpCount, area, merged);
+  ImageChoice choice = first;
+  choice.selected = true;
+  choice.unreadHeader = -1;  // a dump's, counted as a failed read
+  choice.mergeLacksSectors = MergeLacksSectors(*merged);
+  choice.mergeReadFailed = anyReadFailed;
+  return DecideRun(choice, &merged->salvage);
+}
+
+DumpTaken TakeDump(quorlin::D88Image& reader, const char* path, const quorlin::FileId* ids,
+                   int32_t count, int32_t* earlier) {
+  *earlier = count > 0 ? EarlierDumpNamed(ids, count, path) : -1;
+  if (*earlier >= 0) return DumpTaken::kSameFile;
+  if (!reader.Open(path)) return DumpTaken::kNotOpened;
+  *earlier = EarlierDump(ids, count, reader.Identity());
+  return *earlier >= 0 ? DumpTaken::kSameFile : DumpTaken::kOpened;
+}
+
 int32_t EarlierDump(const quorlin::FileId* ids, int32_t count, const quorlin::FileId& id) {
   for (int32_t k = 0; k < count; ++k) {
     if (ids[k] == id) return k;

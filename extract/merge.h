@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "extract/salvage.h"
+#include "extract/verdict.h"
 
 namespace quorlin {
 
@@ -70,6 +71,28 @@ struct DumpRead {
 /// problem, and the first failed read of it among the dumps: such an
 /// output is not written, as for one file.
 void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedPlan* merged);
+
+/// Merges `dumpCount` dumps as MergeDumps does and decides the run of the
+/// merged outputs on `first`'s image (the choice of the first dump) by
+/// DecideRun, counting a sector that is a conflict, short or missing, and
+/// `anyReadFailed` (a read of some dump the system failed, a header among
+/// them): the one verdict of a merge, for every program.
+RunVerdict MergeAndDecide(const DumpRead* dumps, int32_t dumpCount, const ImageChoice& first,
+                          bool anyReadFailed, uint8_t* area, MergedPlan* merged);
+
+/// What became of a name given to a run.
+enum class DumpTaken : uint8_t {
+  kOpened,     ///< opened in the reader: a file no earlier dump is
+  kSameFile,   ///< the file of an earlier dump: not opened again
+  kNotOpened,  ///< it cannot be opened; the reader's OpenError says why
+};
+
+/// Opens `path` in `reader` for a run that has taken the `count` dumps
+/// `ids` so far, unless it leads to one of them (its index in `*earlier`):
+/// looked at by name first, so that a file named again is neither opened
+/// nor read, and by the file opened, should the name have changed between.
+DumpTaken TakeDump(quorlin::D88Image& reader, const char* path, const quorlin::FileId* ids,
+                   int32_t count, int32_t* earlier);
 
 /// Of the `count` dumps taken so far, identified by `ids`, the one that is
 /// the file `id`, or -1: a file given twice, by any name, is one dump.

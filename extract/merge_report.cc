@@ -17,7 +17,11 @@ void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
     merge->sameAs[k] = EarlierWithSameSectors(dumps, k);
   }
   MergedPlan& merged = merge->merged;
-  MergeDumps(dumps, merge->dumpCount, area, &merged);
+  ImageChoice first;
+  first.imageCount = merge->dumps[0]->imageCount;
+  first.image = merge->dumps[0]->image;
+  const RunVerdict verdict =
+      MergeAndDecide(dumps, merge->dumpCount, first, readFailed, area, &merged);
   CountLabels(merged, merge->labelCounts);
   TracksToReadAgain(merged, merge->reread);
   merge->lacksSectors = MergeLacksSectors(merged);
@@ -29,13 +33,7 @@ void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
   run->salvage = merged.salvage;
   run->imageWithMoreData = -1;
   run->readError = merge->readError;
-  ImageChoice choice;
-  choice.imageCount = run->imageCount;
-  choice.image = run->image;
-  choice.selected = true;
-  choice.mergeLacksSectors = merge->lacksSectors;
-  choice.mergeReadFailed = readFailed;
-  run->verdict = DecideRun(choice, &run->salvage);
+  run->verdict = verdict;
   run->showsOutputs = ShowsOutputs(run->verdict);
   for (int32_t index = 0; index < kPlanOutputCount; ++index) {
     const SalvagedOutput& output = run->salvage.outputs[index];

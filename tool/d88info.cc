@@ -118,15 +118,13 @@ int ReportOnDumps(const CommandLine& line) {
   for (int32_t given = 0; given < line.pathCount; ++given) {
     const char* path = line.paths[given];
     // A file named again is neither opened nor read again.
-    int32_t same = merge.dumpCount > 0 ? EarlierDumpNamed(ids, merge.dumpCount, path) : -1;
-    if (same < 0) {
-      if (!Run.reader.Open(path)) {
-        SayD88InfoCannotOpen(path, Run.reader.OpenError());
-        return kInfoFailure;
-      }
-      same = EarlierDump(ids, merge.dumpCount, Run.reader.Identity());
+    int32_t same = -1;
+    const DumpTaken taken = TakeDump(Run.reader, path, ids, merge.dumpCount, &same);
+    if (taken == DumpTaken::kNotOpened) {
+      SayD88InfoCannotOpen(path, Run.reader.OpenError());
+      return kInfoFailure;
     }
-    if (same >= 0) {
+    if (taken == DumpTaken::kSameFile) {
       ReportSameDump("d88info", path, merge.paths[same]);
       continue;
     }

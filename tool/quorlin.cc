@@ -83,13 +83,6 @@ bool PointToImageWithData(const char* path, const RunVerdict& verdict) {
   return error == 0;
 }
 
-// Opens `path` in the reader; says why not, as the first lines.
-bool OpenImage(const char* path) {
-  if (Run.reader.Open(path)) return true;
-  SayQuorlinCannotOpen(path, Run.reader.OpenError());
-  return false;
-}
-
 // Puts the outputs back in the current directory when the run ends, for a
 // program that runs quorlin again in one process.
 struct OutputDirectoryReset {
@@ -162,12 +155,13 @@ int RunDumps(const char* const* givenPaths, int32_t given, int32_t image, bool f
     const char* path = givenPaths[k];
     // A file named again is not opened again: the reader keeps the dump
     // before it, for the run of one file when no other is given.
-    int32_t same = count > 0 ? EarlierDumpNamed(ids, count, path) : -1;
-    if (same < 0) {
-      if (!OpenImage(path)) return kStatusUsage;
-      same = EarlierDump(ids, count, Run.reader.Identity());
+    int32_t same = -1;
+    const DumpTaken taken = TakeDump(Run.reader, path, ids, count, &same);
+    if (taken == DumpTaken::kNotOpened) {
+      SayQuorlinCannotOpen(path, Run.reader.OpenError());
+      return kStatusUsage;
     }
-    if (same >= 0) {
+    if (taken == DumpTaken::kSameFile) {
       ReportSameDump("quorlin", path, paths[same]);
       continue;
     }
@@ -201,14 +195,10 @@ int RunDumps(const char* const* givenPaths, int32_t given, int32_t image, bool f
     if (readErrors[k] != 0) SayImageUnread("quorlin", paths[k], readErrors[k]);
   }
   MergedPlan& merged = *::new (static_cast<void*>(MergedStorage)) MergedPlan;
-  MergeDumps(dumps, count, Run.TransferBuffer, &merged);
   bool anyReadFailed = !everyHeaderRead;
   for (int32_t k = 0; k < count; ++k) anyReadFailed |= readErrors[k] != 0;
-  ImageChoice choice = firstChoice;
-  choice.unreadHeader = -1;  // said, and counted as a failed read
-  choice.mergeLacksSectors = MergeLacksSectors(merged);
-  choice.mergeReadFailed = anyReadFailed;
-  const RunVerdict verdict = DecideRun(choice, &merged.salvage);
+  const RunVerdict verdict =
+      MergeAndDecide(dumps, count, firstChoice, anyReadFailed, Run.TransferBuffer, &merged);
   if (verdict.nothing != NothingWritten::kNo) {
     SayNothingWritten(paths[0], verdict);
     return verdict.quorlinStatus;
