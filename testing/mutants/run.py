@@ -43,7 +43,12 @@ def changed(original, path, old, new):
         at = int(path.split(":")[1]) - 1
         lines = original.split("\n")
         if at >= len(lines) or lines[at].strip() != old:
-            return None
+            # The code moved since the sample was drawn: the one line of that
+            # text, wherever it now is.
+            places = [k for k, line in enumerate(lines) if line.strip() == old]
+            if len(places) != 1:
+                return None
+            at = places[0]
         indent = lines[at][:len(lines[at]) - len(lines[at].lstrip())]
         lines[at] = indent + new
         return "\n".join(lines)
