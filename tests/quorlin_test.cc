@@ -547,6 +547,31 @@ namespace {
 
 // --- Faults of the file system -------------------------------------------------
 
+TEST_F(QuorlinTest, AUserKeepsTheGroupOfAFileReplaced) {
+  QUORLIN_SKIP_ON_WINDOWS("the test runs the program as another user");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run quorlin as another user";
+  // The directory gives new files its own group (root's); the existing
+  // output is the user's, of the user's group, which the output keeps.
+  const std::string image = input_.File("image.d88");
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  const std::string program = UnprivilegedCopy(image);
+  ASSERT_EQ(chown(work_.path().c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(work_.path().c_str(), 02777), 0);
+  ASSERT_TRUE(d88test::WriteFile(work_.File("MUS00"), d88test::StandardRunData(49, 1, 768)));
+  ASSERT_EQ(chown(work_.File("MUS00").c_str(), 65534, 65534), 0);
+  d88test::RunOptions options;
+  options.unprivileged = true;
+  const auto result = d88test::RunProgram(program, {image}, work_.path(), options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  struct stat status;
+  ASSERT_EQ(stat(work_.File("MUS00").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  ASSERT_EQ(stat(work_.File("DEMO").c_str(), &status), 0);
+  EXPECT_EQ(status.st_gid, 0u);  // a new output takes the directory's group
+  EXPECT_EQ(d88test::ReadFile(work_.File("MUS00")), d88test::StandardRunData(48, 1, 768));
+}
+
 TEST_F(QuorlinTest, UnwritableDirectoryReportsEveryOutput) {
   QUORLIN_SKIP_ON_WINDOWS("the test runs the program as another user");
   const std::string image = input_.File("image.d88");
