@@ -851,6 +851,10 @@ TEST_F(D88InfoTest, JsonFlagsEveryRecordTheDumpMarked) {
       << json.out.substr(0, 3000);
   EXPECT_NE(json.out.find("\"status\":0,\"statusMeaning\":\"no error\",\"flagged\":false}"),
             std::string::npos);
+  // The slots of DEMO cut from them name their flags.
+  EXPECT_NE(json.out.find("\"flagged\":true},\"flags\":[\"status\"]}"), std::string::npos);
+  EXPECT_NE(json.out.find("\"flagged\":true},\"flags\":[\"deleted\"]}"), std::string::npos);
+  EXPECT_NE(json.out.find("\"flagged\":false},\"flags\":[]}"), std::string::npos);
 }
 
 TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {

@@ -296,6 +296,29 @@ TEST_F(HostileTest, EachRecordIsListedOnceUnderTheLowestTrackThatReachesIt) {
   EXPECT_NE(json.out.find("\"firstShared\":null"), std::string::npos);
 }
 
+TEST_F(HostileTest, WhereATrackMeetsALowerOnesRecordsIsSaidAsAnOrdinal) {
+  // Track 1 starts at record `at` of track 0's chain.
+  struct Case {
+    int at;
+    const char* ordinal;
+  };
+  for (const Case& c :
+       {Case{0, "1st"}, Case{1, "2nd"}, Case{2, "3rd"}, Case{3, "4th"}, Case{10, "11th"},
+        Case{11, "12th"}, Case{12, "13th"}, Case{20, "21st"}, Case{21, "22nd"}, Case{22, "23rd"}}) {
+    SCOPED_TRACE(c.ordinal);
+    ImageBuilder image;
+    image.Track(0, Chain(30, 0, 0xFFFF))
+        .TrackEntry(1, kHeaderSize + static_cast<uint32_t>(c.at * 16));
+    const std::string path = input_.File("ordinal.d88");
+    ASSERT_TRUE(WriteFile(path, image.Build()));
+    const ProgramResult report = RunInProcess(RunD88Info, std::vector<std::string>{path});
+    EXPECT_NE(
+        report.out.find(std::string("under earlier tracks, from track 0's ") + c.ordinal + "\n"),
+        std::string::npos)
+        << report.out;
+  }
+}
+
 TEST_F(HostileTest, ATrackListingALowerTracksRecordsKeepsALineOfItsOwn) {
   // Track 1's entry points at track 0's records: the same IDs, listed once
   // and only counted under track 1, which keeps a line of its own.

@@ -573,6 +573,16 @@ TEST_F(RightDiskTest, DirectoryOptionIntoAReadOnlyFolder) {
   EXPECT_EQ(result.out, AllProgressLines());
   EXPECT_EQ(result.err, err);
   EXPECT_TRUE(d88test::DirectoryContents(readOnly.path()).empty());
+
+  // A folder whose names cannot even be looked at: each output says so.
+  const d88test::TempDir unsearchable;
+  ASSERT_EQ(chmod(unsearchable.path().c_str(), 0666), 0);
+  const auto blind =
+      d88test::RunProgram(program, {"-C", unsearchable.path(), image}, work_.path(), options);
+  EXPECT_EQ(blind.status, 2);
+  EXPECT_EQ(blind.err, err);
+  ASSERT_EQ(chmod(unsearchable.path().c_str(), 0700), 0);
+  EXPECT_TRUE(d88test::DirectoryContents(unsearchable.path()).empty());
 }
 
 TEST_F(RightDiskTest, OptionsAsUsersTypeThem) {
