@@ -510,6 +510,26 @@ std::string CheckInfo(const std::string& path, int32_t image) {
       return std::string("d88info's JSON differs from quorlin for ") + ExtractionPlan[i].name;
     }
   }
+  // A scan of the file agrees: the image's line says what d88info says,
+  // and that quorlin would cut it where it would write its outputs.
+  const d88test::ProgramResult scan =
+      d88test::RunInProcess(RunD88Info, std::vector<std::string>{"--scan", path});
+  if (!expected.cuts.empty()) {
+    const std::string head = path + ": image " + std::to_string(expected.image) + ": ";
+    const size_t at = scan.out.find(head);
+    if (at == std::string::npos) {
+      // Only a failed read takes the image's line.
+      if (run.err.empty()) return "the scan has no line for the image: " + scan.out;
+    } else {
+      const std::string line = scan.out.substr(at, scan.out.find('\n', at) - at);
+      const bool cut =
+          line.size() > 23 && line.compare(line.size() - 23, 23, " (quorlin would cut it)") == 0;
+      if (cut != (why.empty() && run.err.empty())) return "the scan's cut differs: " + line;
+      if (!why.empty() && line.find("quorlin would write nothing: " + why) == std::string::npos) {
+        return "the scan's line differs: " + line;
+      }
+    }
+  }
   return "";
 }
 

@@ -87,6 +87,19 @@ struct FileOwnership {
   uint32_t group = 0;
 };
 
+/// Called by ListDirectory for each entry of a directory: its name and what
+/// it is, a link never followed.
+using DirectoryVisitor = void (*)(void* context, const char* name, EntryKind kind);
+
+/// Whether `path`, followed if it is a link, is a directory; never blocks.
+bool IsDirectory(const char* path);
+
+/// Hands every entry of the directory `path` (but "." and "..") to `visit`,
+/// in no particular order, saying for each whether it is a regular file, a
+/// directory, a link or something else, without following links or opening
+/// any entry. Returns 0, or the error that kept it from listing.
+Error ListDirectory(const char* path, DirectoryVisitor visit, void* context);
+
 /// Makes `path` the directory every output name below is taken in, from
 /// now on; nullptr goes back to the current directory. Never blocks on what
 /// `path` turns out to be. Returns 0, or the error that says why it cannot

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 #include "platform/system_read.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -176,6 +177,41 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
 
 void Close(File file) {
   if (file != kNoFile) close(static_cast<int>(file));
+}
+
+bool IsDirectory(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+Error ListDirectory(const char* path, DirectoryVisitor visit, void* context) {
+  const int directory = open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (directory == -1) return errno;
+  DIR* listing = fdopendir(directory);
+  if (listing == nullptr) {
+    const Error error = errno;
+    close(directory);
+    return error;
+  }
+  errno = 0;
+  while (const struct dirent* entry = readdir(listing)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+      struct stat status;
+      EntryKind kind = EntryKind::kOther;
+      if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        kind = S_ISREG(status.st_mode)   ? EntryKind::kRegularFile
+               : S_ISDIR(status.st_mode) ? EntryKind::kDirectory
+               : S_ISLNK(status.st_mode) ? EntryKind::kLink
+                                         : EntryKind::kOther;
+      }
+      visit(context, name, kind);
+    }
+    errno = 0;
+  }
+  const Error error = errno;
+  closedir(listing);
+  return error;
 }
 
 Error IdentifyFile(const char* path, FileIdentity* identity) {

@@ -87,6 +87,10 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
 
 void Close(File) {}
 
+bool IsDirectory(const char*) { return false; }
+
+Error ListDirectory(const char*, DirectoryVisitor, void*) { return ENOTDIR; }
+
 Error IdentifyFile(const char* path, FileIdentity* identity) {
   if (pickedName == nullptr || std::strcmp(path, pickedName) != 0) return ENOENT;
   *identity = FileIdentity{0, 1};

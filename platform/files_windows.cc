@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace quorlin::platform {
 
@@ -166,6 +167,39 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
 
 void Close(File file) {
   if (file != kNoFile) CloseHandle(AsHandle(file));
+}
+
+bool IsDirectory(const char* path) {
+  const WideName name(path);
+  if (!name.valid()) return false;
+  const DWORD attributes = GetFileAttributesW(name.get());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+Error ListDirectory(const char* path, DirectoryVisitor visit, void* context) {
+  std::string pattern = std::string(path) + "\\*";
+  const WideName name(pattern.c_str());
+  if (!name.valid()) return ERROR_INVALID_NAME;
+  WIN32_FIND_DATAW found;
+  const HANDLE listing = FindFirstFileW(name.get(), &found);
+  if (listing == INVALID_HANDLE_VALUE) {
+    const Error error = LastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+  }
+  do {
+    char utf8[MAX_PATH * 4];
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, utf8, sizeof utf8, nullptr, nullptr);
+    if (length <= 0 || std::strcmp(utf8, ".") == 0 || std::strcmp(utf8, "..") == 0) continue;
+    const DWORD attributes = found.dwFileAttributes;
+    const EntryKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kLink
+                           : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::kDirectory
+                                                                       : EntryKind::kRegularFile;
+    visit(context, utf8, kind);
+  } while (FindNextFileW(listing, &found));
+  const Error error = LastError();
+  FindClose(listing);
+  return error == ERROR_NO_MORE_FILES ? 0 : error;
 }
 
 Error IdentifyFile(const char* path, FileIdentity* identity) {

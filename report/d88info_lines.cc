@@ -16,6 +16,7 @@ constexpr char kMergeCountText[] = "d88info: --merge takes 2 to 16 dumps";
 constexpr char kHelpText[] =
     "Usage: d88info [--map | --json] [--image N] IMAGE.d88\n"
     "       d88info [--map | --json] [--image N] --merge IMAGE.d88 MORE.d88...\n"
+    "       d88info [--json] [-j N] --scan PATH...\n"
     "\n"
     "Shows what the D88 file IMAGE.d88 holds, and writes no file: its images\n"
     "(offset, size, media type, name), the sector IDs of every track of the\n"
@@ -50,6 +51,13 @@ constexpr char kHelpText[] =
     "  --merge     report on 2 to 16 dumps of one disk merged as quorlin --merge\n"
     "              merges them: how each sector was decided and from which dump,\n"
     "              then each dump's images and tracks\n"
+    "  --scan      for each file named and each dump in the folders named (a\n"
+    "              .d88, .d77, .d68, .d98, .88d, .d8u or .1dd file, in any case),\n"
+    "              one line per image: what it holds and whether quorlin would\n"
+    "              cut it; then which images it would cut. With --json, one\n"
+    "              JSON object per file. Exit status 0 when one would be cut\n"
+    "              complete, 2 when only damaged ones would, 1 when none would\n"
+    "  -j N        with --scan, how many files to read at once (1 to 256)\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n";
 

@@ -10,6 +10,7 @@
 #include "report/outside_bytes.h"
 #include "report/printers.h"
 #include "report/report_out.h"
+#include "report/scan_lines.h"
 #include "report/verdict_words.h"
 
 namespace quorlin {
@@ -525,6 +526,50 @@ void WriteMerge(JsonWriter& json, const DiskReport& report, const bool* leftOut)
   json.EndArray();
 }
 
+// What quorlin would do with an image, as its verdict says: the quorlin
+// object of the report and of each image of a scan.
+void WriteQuorlin(JsonWriter& json, const RunVerdict& verdict, bool showsOutputs,
+                  int32_t tryImage) {
+  const bool nothing = verdict.nothing != NothingWritten::kNo;
+  json.BeginObject();
+  json.Key("exitStatus").Number(verdict.quorlinStatus);
+  json.Key("writesNothing").Bool(nothing);
+  json.Key("why");
+  if (nothing) {
+    char why[kVerdictTextSize];
+    WhyNothingText(verdict, why, sizeof why);
+    json.Text(why);
+  } else {
+    json.Null();
+  }
+  json.Key("says");
+  if (nothing) {
+    char says[kVerdictTextSize];
+    QuorlinNothingText(verdict, says, sizeof says);
+    json.Text(says);
+  } else {
+    json.Null();
+  }
+  json.Key("incomplete").Number(showsOutputs ? verdict.incomplete : 0);
+  json.Key("fillerOnly").Number(verdict.fillerOnly);
+  json.Key("holdingData").Number(verdict.holdingData);
+  json.Key("tryImage");
+  if (tryImage >= 0) {
+    json.Number(tryImage);
+  } else {
+    json.Null();
+  }
+  json.Key("summary");
+  if (showsOutputs) {
+    char summary[kVerdictTextSize];
+    SummaryText(verdict, summary, sizeof summary);
+    json.Text(summary);
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+}
+
 // The document, of a merge without the dumps' parts `leftOut` says.
 void WriteDocument(JsonWriter& json, const DiskReport& report, const bool* leftOut) {
   json.BeginObject();
@@ -570,45 +615,9 @@ void WriteDocument(JsonWriter& json, const DiskReport& report, const bool* leftO
     json.Key("outputs").BeginArray();
     json.EndArray();
   }
-  const bool nothing = verdict.nothing != NothingWritten::kNo;
   if (report.merge == nullptr) WriteReadFailure(json, report.readFailure);
-  json.Key("quorlin").BeginObject();
-  json.Key("exitStatus").Number(verdict.quorlinStatus);
-  json.Key("writesNothing").Bool(nothing);
-  json.Key("why");
-  if (nothing) {
-    char why[kVerdictTextSize];
-    WhyNothingText(verdict, why, sizeof why);
-    json.Text(why);
-  } else {
-    json.Null();
-  }
-  json.Key("says");
-  if (nothing) {
-    char says[kVerdictTextSize];
-    QuorlinNothingText(verdict, says, sizeof says);
-    json.Text(says);
-  } else {
-    json.Null();
-  }
-  json.Key("incomplete").Number(report.showsOutputs ? verdict.incomplete : 0);
-  json.Key("fillerOnly").Number(verdict.fillerOnly);
-  json.Key("holdingData").Number(verdict.holdingData);
-  json.Key("tryImage");
-  if (report.imageWithMoreData >= 0) {
-    json.Number(report.imageWithMoreData);
-  } else {
-    json.Null();
-  }
-  json.Key("summary");
-  if (report.showsOutputs) {
-    char summary[kVerdictTextSize];
-    SummaryText(verdict, summary, sizeof summary);
-    json.Text(summary);
-  } else {
-    json.Null();
-  }
-  json.EndObject();
+  json.Key("quorlin");
+  WriteQuorlin(json, verdict, report.showsOutputs, report.imageWithMoreData);
   json.EndObject();
   json.End();
 }
@@ -637,6 +646,48 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
   }
   JsonWriter json(out);
   WriteDocument(json, report, leftOut);
+}
+
+void PrintScanJson(const ScannedFile& file, std::FILE* out) {
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Key("format").Number(2);
+  json.Key("file").BeginObject();
+  json.Key("path");
+  json.Bytes(file.path, Shown::kTerminal);
+  json.Key("size").Number(file.size);
+  json.EndObject();
+  if (!file.opened) {
+    json.Key("openFailure").BeginObject();
+    json.Key("reason").Text(quorlin::platform::ErrorText(file.openError));
+    json.EndObject();
+  } else {
+    json.Key("images").BeginArray();
+    ReadFailure failure;
+    for (int32_t index = 0; index < file.imageCount; ++index) {
+      const ScannedImage& image = file.images[index];
+      if (image.failed != ScannedImage::Failed::kNo) {
+        // Said once, as the file's first failed read.
+        if (failure.where == ReadFailureWhere::kNone) {
+          failure = ReadFailure{image.failed == ScannedImage::Failed::kHeader
+                                    ? ReadFailureWhere::kImageHeader
+                                    : ReadFailureWhere::kSectors,
+                                index, image.error};
+        }
+        continue;
+      }
+      json.BeginObject();
+      json.Key("image").Number(index);
+      json.Key("quorlin");
+      WriteQuorlin(json, image.verdict, image.showsOutputs, index == 0 ? file.tryImage : -1);
+      json.Key("cut").Bool(file.Cut(index));
+      json.EndObject();
+    }
+    json.EndArray();
+    WriteReadFailure(json, failure);
+  }
+  json.EndObject();
+  json.End();
 }
 
 }  // namespace quorlin

@@ -57,6 +57,10 @@ void SayOptionError(const char* program, OptionError error, const char* argument
       line.Text("--image needs a number from 0 to 63: ").Path(argument);
       break;
     case OptionError::kDirectoryWithout: line.Text("-C needs a directory"); break;
+    case OptionError::kJobsWithout: line.Text("-j needs a number from 1 to 256"); break;
+    case OptionError::kJobsBad:
+      line.Text("-j needs a number from 1 to 256: ").Path(argument);
+      break;
   }
   line.Write();
 }

@@ -36,6 +36,8 @@ enum class OptionError : uint8_t {
   kImageWithout,      ///< --image with no value
   kImageBad,          ///< --image with a value other than 0 to 63
   kDirectoryWithout,  ///< -C with no value, or an empty one
+  kJobsWithout,       ///< -j with no value
+  kJobsBad,           ///< -j with a value other than 1 to 256
 };
 
 /// The line for `error` ("PROGRAM: unknown option: -x"), the option or

@@ -837,6 +837,118 @@ std::string JsonSummary(const std::string& dir, const std::string& image) {
   return pclose(pipe) == 0 ? summary : "";
 }
 
+TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
+  QUORLIN_SKIP_ON_WINDOWS("the folders are made and named on the build machine");
+  // A folder of the dumps a collection holds: the disk, a damaged copy, a
+  // disk of filler, another disk, a file of two with the data in image 1,
+  // an empty file, a folder named like a dump, a file of another name.
+  Bytes filler = d88test::SampleImage().Build();
+  ImageBuilder blank = d88test::SampleImage();
+  for (int track = 0; track < 80; ++track) blank.Track(track, d88test::FillerTrack(track, 0xE5));
+  ImageBuilder other = d88test::SampleImage();
+  for (int track = 1; track < 80; ++track) other.Track(track, d88test::FillerTrack(track, 0xE5));
+  auto track49 = d88test::StandardTrack(49);
+  track49.resize(10);
+  const std::string dir = input_.File("dumps");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir + "/x.d88").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  ASSERT_TRUE(d88test::WriteFile(dir + "/a-good.d88", d88test::SampleImage().Build()));
+  ASSERT_TRUE(d88test::WriteFile(dir + "/sub/damaged.D88",
+                                 d88test::SampleImage().Track(49, track49).Build()));
+  ASSERT_TRUE(d88test::WriteFile(dir + "/blank.d77", blank.Build()));
+  ASSERT_TRUE(d88test::WriteFile(dir + "/other.1DD", other.Build()));
+  ASSERT_TRUE(d88test::WriteFile(dir + "/two.d88",
+                                 d88test::Concat(blank.Build(), d88test::SampleImage().Build())));
+  ASSERT_TRUE(d88test::WriteFile(dir + "/empty.d88", {}));
+  ASSERT_TRUE(d88test::WriteFile(dir + "/notes.txt", d88test::SampleImage().Build()));
+  const std::string named = input_.File("named.img");  // read whatever its name
+  ASSERT_TRUE(d88test::WriteFile(named, d88test::SampleImage().Build()));
+  const std::string anotherDisk =
+      "quorlin would write nothing: none of the outputs on tracks 48 to 52 holds data, only "
+      "filler: this looks like another disk";
+  const std::string lines =
+      dir + "/a-good.d88: image 0: all 24 outputs complete (quorlin would cut it)\n" + dir +
+      "/blank.d77: image 0: all 24 outputs complete, 24 of them only filler; quorlin would write "
+      "nothing: no output holds data in the image, only filler bytes\n" +
+      dir + "/empty.d88: no disk image in the file\n" + dir +
+      "/other.1DD: image 0: all 24 outputs complete, 23 of them only filler; " + anotherDisk +
+      "\n" + dir +
+      "/sub/damaged.D88: image 0: 2 of 24 outputs incomplete (quorlin would cut it)\n" + dir +
+      "/two.d88: image 0: all 24 outputs complete, 24 of them only filler; quorlin would " +
+      "write nothing: no output holds data in the image, only filler bytes\n" + dir +
+      "/two.d88: image 1: all 24 outputs complete (quorlin would cut it)\n" + named +
+      ": image 0: all 24 outputs complete (quorlin would cut it)\n";
+  const std::string answer = "scanned 7 files, 7 images; quorlin would cut: " + dir +
+                             "/a-good.d88 image 0 (complete), " + dir +
+                             "/two.d88 image 1 (complete), " + named + " image 0 (complete), " +
+                             dir + "/sub/damaged.D88 image 0 (2 of 24 outputs incomplete)\n";
+  for (const char* jobs : {"-j1", "-j8"}) {
+    SCOPED_TRACE(jobs);
+    const auto scan =
+        d88test::RunProgram(D88INFO_BINARY, {"--scan", jobs, dir, named}, input_.path());
+    EXPECT_EQ(scan.status, 0);
+    EXPECT_EQ(scan.err, "");
+    EXPECT_EQ(scan.out, lines + answer);
+  }
+  // Only damaged ones: 2; none: 1, with the file that could not be opened.
+  const auto damaged = d88test::RunProgram(D88INFO_BINARY, {"--scan", dir + "/sub"}, input_.path());
+  EXPECT_EQ(damaged.status, 2);
+  const auto none = d88test::RunProgram(
+      D88INFO_BINARY, {"--scan", dir + "/blank.d77", input_.File("missing.d88")}, input_.path());
+  EXPECT_EQ(none.status, 1);
+  EXPECT_TRUE(d88test::MessagesMatch(
+      none.out, dir +
+                    "/blank.d77: image 0: all 24 outputs complete, 24 of them only filler; quorlin "
+                    "would write nothing: no output holds data in the image, only filler bytes\n"
+                    "cannot open " +
+                    input_.File("missing.d88") +
+                    " as a D88 file: " + d88test::SystemReason("No such file or directory") +
+                    "\nscanned 2 files, 1 image; quorlin would cut none of them\n1 file could not "
+                    "be read\n"))
+      << none.out;
+
+  // JSON Lines: one object per file, nothing else.
+  const auto json = d88test::RunProgram(D88INFO_BINARY, {"--scan", "--json", dir}, input_.path());
+  EXPECT_EQ(json.status, 0);
+  size_t count = 0;
+  for (size_t at = 0; at < json.out.size(); ++count) {
+    const size_t end = json.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string object = json.out.substr(at, end - at);
+    EXPECT_EQ(object.rfind("{\"format\":2,\"file\":{\"path\":", 0), 0u) << object;
+    EXPECT_EQ(object.back(), '}');
+    at = end + 1;
+  }
+  EXPECT_EQ(count, 6u);
+  EXPECT_NE(json.out.find("\"image\":1,\"quorlin\":{\"exitStatus\":0,"), std::string::npos);
+  EXPECT_NE(json.out.find("\"tryImage\":1,"), std::string::npos);
+  EXPECT_NE(json.out.find("\"cut\":true}"), std::string::npos);
+
+  // What --scan does not take.
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string usage = "usage: d88info [--map | --json] IMAGE.d88\n";
+  for (const Case& c : std::vector<Case>{
+           {{"--scan", "-j", "0", dir}, "d88info: -j needs a number from 1 to 256: 0\n" + usage},
+           {{"--scan", "-j257", dir}, "d88info: -j needs a number from 1 to 256: 257\n" + usage},
+           {{"--scan", dir, "-j"}, "d88info: -j needs a number from 1 to 256\n" + usage},
+           {{"--scan", "--map", dir}, usage},
+           {{"--scan", "--merge", dir, dir}, usage},
+           {{"--scan", "--image", "1", dir}, usage},
+           {{"--scan"}, usage},
+           {{"-j", "2", dir}, usage},
+       }) {
+    const auto refused = d88test::RunProgram(D88INFO_BINARY, c.args, input_.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, c.err);
+  }
+  (void)filler;
+}
+
 TEST_F(D88InfoTest, JsonFlagsEveryRecordTheDumpMarked) {
   auto track14 = d88test::StandardTrack(14);
   track14[9].status = 0xB0;        // R 10: the status alone

@@ -67,7 +67,7 @@ std::vector<Program> Programs() {
                   {"report/quorlin_lines.cc", "report/program_lines.cc", "report/verdict_words.cc",
                    "report/merge_words.cc"},
                   "man/quorlin.1.in",
-                  {}},
+                  {"-j needs a number from 1 to 256", "-j needs a number from 1 to 256: "}},
           Program{"d88info",
                   {"report/d88info_lines.cc", "report/program_lines.cc", "extract/disk_report.cc",
                    "report/verdict_words.cc", "report/merge_words.cc"},

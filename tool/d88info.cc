@@ -5,17 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "d88/d88_image.h"
 #include "extract/disk_report.h"
 #include "extract/merge_report.h"
 #include "extract/plan.h"
+#include "extract/scan.h"
 #include "platform/files.h"
 #include "report/d88info_lines.h"
 #include "report/error_line.h"
 #include "report/merge_words.h"
 #include "report/printers.h"
 #include "report/program_lines.h"
+#include "report/scan_lines.h"
 #include "report/verdict_words.h"
 #include "tool/options.h"
 
@@ -180,6 +184,79 @@ int ReportOnDumps(const CommandLine& line) {
   return failed ? kInfoFailure : shown->verdict.d88infoStatus;
 }
 
+// --- A scan of files and folders ------------------------------------------
+
+// What a scan keeps: its room, the files and images counted, the images
+// quorlin would cut (their paths kept), the files that could not be read.
+ScanRoom ScanStorage;
+ScannedFile ScannedStorage;
+
+struct ScanState {
+  bool json = false;
+  int32_t files = 0;
+  int32_t images = 0;
+  int32_t unread = 0;
+  std::vector<std::string> cutPaths;
+  std::vector<CutImage> cuts;
+};
+
+void ScanFound(void* context, const char* path, quorlin::SystemError listError) {
+  ScanState& state = *static_cast<ScanState*>(context);
+  ++state.files;
+  if (listError != 0) {
+    ++state.unread;
+    if (!state.json) PrintUnlistedFolder(path, listError);
+    return;
+  }
+  ScannedFile& file = ScannedStorage;
+  ScanOneFile(Run.reader, path, &ScanStorage, &file);
+  state.images += file.imageCount;
+  if (!file.opened || file.readFailed) ++state.unread;
+  for (int32_t index = 0; index < file.imageCount; ++index) {
+    if (!file.Cut(index)) continue;
+    state.cutPaths.emplace_back(path);
+    state.cuts.push_back(CutImage{nullptr, index, file.images[index].verdict.incomplete});
+  }
+  if (state.json) {
+    PrintScanJson(file);
+  } else {
+    PrintScanLines(file);
+  }
+}
+
+void KeepPath(void* context, const char* path) {
+  static_cast<std::vector<const char*>*>(context)->push_back(path);
+}
+
+// d88info --scan: every file and folder the command line names, in order.
+int Scan(int argc, char** argv, const CommandLine& line) {
+  std::vector<const char*> paths;
+  OptionRules rules;
+  rules.forms = true;
+  rules.merge = true;
+  rules.scan = true;
+  rules.visitPath = KeepPath;
+  rules.pathContext = &paths;
+  ParseCommandLine(argc, argv, rules);
+  ScanState state;
+  state.json = line.form == ReportForm::kJson;
+  for (const char* path : paths) WalkForScan(path, ScanFound, &state);
+  bool complete = false;
+  for (size_t k = 0; k < state.cuts.size(); ++k) {
+    state.cuts[k].path = state.cutPaths[k].c_str();
+    complete |= state.cuts[k].incomplete == 0;
+  }
+  if (!state.json) {
+    PrintScanAnswer(state.files, state.images, state.cuts.data(),
+                    static_cast<int32_t>(state.cuts.size()), state.unread);
+  }
+  if (!ReportWritten()) {
+    ReportStandardOutputFailure();
+    return kInfoFailure;
+  }
+  return complete ? kInfoComplete : state.cuts.empty() ? kInfoFailure : kInfoIncomplete;
+}
+
 }  // namespace
 
 int RunD88Info(int argc, char** argv) {
@@ -188,10 +265,25 @@ int RunD88Info(int argc, char** argv) {
   OptionRules rules;
   rules.forms = true;
   rules.merge = true;
+  rules.scan = true;
   const CommandLine line = ParseCommandLine(argc, argv, rules);
   // -h, --help and --version stand alone.
   if (line.info != nullptr && argc == 2) {
     return PrintAndExit(line.help ? D88InfoHelpText() : "d88info " QUORLIN_VERSION "\n");
+  }
+  if (line.scan || line.jobs > 0) {
+    // --scan takes --json and -j alone, and one path at least.
+    if (line.info != nullptr || line.error != OptionError::kNone) {
+      ReportOptionError("d88info", line);
+      SayD88InfoUsage();
+      return kInfoFailure;
+    }
+    if (!line.scan || line.pathCount == 0 || line.form == ReportForm::kMap || line.formCount > 1 ||
+        line.merge || line.imageGiven) {
+      SayD88InfoUsage();
+      return kInfoFailure;
+    }
+    return Scan(argc, argv, line);
   }
   if (line.info == nullptr && line.error == OptionError::kNone && line.formCount <= 1 &&
       line.merge) {

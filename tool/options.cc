@@ -37,7 +37,28 @@ bool ParseImageNumber(const char* text, int32_t* number) {
   return true;
 }
 
+// One to three decimal digits, 1 to 256, no sign.
+void TakeJobs(const char* value, CommandLine* line) {
+  if (value == nullptr || *value == '\0') {
+    NoteError(OptionError::kJobsWithout, nullptr, line);
+    return;
+  }
+  const size_t length = std::strlen(value);
+  int32_t jobs = 0;
+  bool digits = length <= 3;
+  for (size_t i = 0; digits && i < length; ++i) {
+    digits = value[i] >= '0' && value[i] <= '9';
+    jobs = jobs * 10 + (value[i] - '0');
+  }
+  if (!digits || jobs < 1 || jobs > 256) {
+    NoteError(OptionError::kJobsBad, value, line);
+  } else {
+    line->jobs = jobs;
+  }
+}
+
 void TakeImage(const char* value, CommandLine* line) {
+  line->imageGiven = true;
   if (value == nullptr || *value == '\0') {
     NoteError(OptionError::kImageWithout, nullptr, line);
   } else if (!ParseImageNumber(value, &line->image)) {
@@ -62,6 +83,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules) {
     const char* argument = argv[i];
     const bool option = !optionsEnded && argument[0] == '-' && argument[1] != '\0';
     if (!option) {
+      if (rules.visitPath != nullptr) rules.visitPath(rules.pathContext, argument);
       line.path = argument;
       if (line.pathCount < kMaxPaths) line.paths[line.pathCount] = argument;
       ++line.pathCount;
@@ -88,6 +110,12 @@ CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules) {
     } else if (rules.force &&
                (std::strcmp(argument, "-f") == 0 || std::strcmp(argument, "--force") == 0)) {
       line.force = true;
+    } else if (rules.scan && std::strcmp(argument, "--scan") == 0) {
+      line.scan = true;
+    } else if (rules.scan && std::strcmp(argument, "-j") == 0) {
+      TakeJobs(value(), &line);
+    } else if (rules.scan && std::strncmp(argument, "-j", 2) == 0) {
+      TakeJobs(argument + 2, &line);
     } else if (rules.merge && std::strcmp(argument, "--merge") == 0) {
       line.merge = true;
     } else if (rules.forms && std::strcmp(argument, "--map") == 0) {

@@ -16,6 +16,11 @@ struct OptionRules {
   bool forms = false;      ///< --map and --json (d88info)
   bool merge = false;      ///< --merge, which takes several paths
   bool force = false;      ///< -f and --force (quorlin)
+  bool scan = false;       ///< --scan and -j N (d88info)
+  /// When set, called with every path of the command line, in order,
+  /// however many there are.
+  void (*visitPath)(void* context, const char* path) = nullptr;
+  void* pathContext = nullptr;
 };
 
 /// Paths kept of a command line: a merge's most dumps, and one more to
@@ -38,6 +43,9 @@ struct CommandLine {
   const char* paths[kMaxPaths] = {};  ///< the first kMaxPaths paths, in order
   bool merge = false;                 ///< --merge
   int32_t image = 0;                  ///< --image N, 0 without
+  bool imageGiven = false;            ///< --image was given
+  bool scan = false;                  ///< --scan
+  int32_t jobs = 0;                   ///< -j N, 0 without
   bool force = false;                 ///< -f or --force
   const char* directory = nullptr;    ///< -C DIR, or nullptr
   ReportForm form = ReportForm::kText;

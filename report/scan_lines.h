@@ -1,0 +1,45 @@
+// What d88info --scan prints: a line for each image of each file, the
+// answer at the end, and the JSON Lines of --json.
+#ifndef QUORLIN_REPORT_SCAN_LINES_H_
+#define QUORLIN_REPORT_SCAN_LINES_H_
+
+#include <cstdint>
+#include <cstdio>
+
+#include "extract/scan.h"
+
+namespace quorlin {
+
+/// The lines of `file` on standard output: "cannot open FILE as a D88 file:
+/// REASON", "FILE: no disk image in the file", or for each image "FILE:
+/// image N: WORDS", WORDS d88info's summary and what quorlin would do, then
+/// " (quorlin would cut it)" where it would; a failed read's line in place
+/// of the line of the image it concerns.
+void PrintScanLines(const ScannedFile& file);
+
+/// The line for a folder a scan could not list: "cannot read the folder
+/// PATH: REASON".
+void PrintUnlistedFolder(const char* path, quorlin::SystemError error);
+
+/// One image quorlin would cut, for the answer.
+struct CutImage {
+  const char* path;
+  int32_t image;
+  int32_t incomplete;  ///< outputs that would be short
+};
+
+/// The answer at the end: "scanned F files, I images; quorlin would cut:
+/// FILE image N (complete), FILE image M (3 of 24 outputs incomplete)"
+/// with the complete ones first, or "...; quorlin would cut none of them";
+/// then "K files could not be read" when K > 0.
+void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
+                     int32_t unread);
+
+/// `file` as one line of JSON: format, file, images (each with image, the
+/// members of d88info's quorlin object and cut), or openFailure, and
+/// readFailure.
+void PrintScanJson(const ScannedFile& file, std::FILE* out = stdout);
+
+}  // namespace quorlin
+
+#endif  // QUORLIN_REPORT_SCAN_LINES_H_
