@@ -91,6 +91,14 @@ struct FileOwnership {
 /// it is, a link never followed.
 using DirectoryVisitor = void (*)(void* context, const char* name, EntryKind kind);
 
+/// How many processors the system offers this process, at least 1.
+int32_t ProcessorCount();
+
+/// Runs `work(context, k)` for k from 0 to `count - 1`, each in a thread of
+/// its own (the calling thread takes k = 0), and returns when every one
+/// has returned. Where threads cannot be made, they run one after another.
+void RunInThreads(int32_t count, void (*work)(void* context, int32_t k), void* context);
+
 /// Whether `path`, followed if it is a link, is a directory; never blocks.
 bool IsDirectory(const char* path);
 

@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +178,47 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
 
 void Close(File file) {
   if (file != kNoFile) close(static_cast<int>(file));
+}
+
+int32_t ProcessorCount() {
+  const long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<int32_t>(count > 256 ? 256 : count) : 1;
+}
+
+namespace {
+
+struct ThreadWork {
+  void (*work)(void* context, int32_t k);
+  void* context;
+  int32_t k;
+};
+
+void* RunThreadWork(void* argument) {
+  const ThreadWork& work = *static_cast<const ThreadWork*>(argument);
+  work.work(work.context, work.k);
+  return nullptr;
+}
+
+}  // namespace
+
+void RunInThreads(int32_t count, void (*work)(void* context, int32_t k), void* context) {
+  constexpr int32_t kMostThreads = 256;
+  pthread_t threads[kMostThreads];
+  ThreadWork works[kMostThreads];
+  bool started[kMostThreads] = {};
+  if (count > kMostThreads) count = kMostThreads;
+  for (int32_t k = 1; k < count; ++k) {
+    works[k] = ThreadWork{work, context, k};
+    started[k] = pthread_create(&threads[k], nullptr, RunThreadWork, &works[k]) == 0;
+  }
+  if (count > 0) work(context, 0);
+  for (int32_t k = 1; k < count; ++k) {
+    if (started[k]) {
+      pthread_join(threads[k], nullptr);
+    } else {
+      work(context, k);  // no thread for it: it runs here
+    }
+  }
 }
 
 bool IsDirectory(const char* path) {

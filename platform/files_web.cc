@@ -87,6 +87,12 @@ File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Err
 
 void Close(File) {}
 
+int32_t ProcessorCount() { return 1; }
+
+void RunInThreads(int32_t count, void (*work)(void* context, int32_t k), void* context) {
+  for (int32_t k = 0; k < count; ++k) work(context, k);
+}
+
 bool IsDirectory(const char*) { return false; }
 
 Error ListDirectory(const char*, DirectoryVisitor, void*) { return ENOTDIR; }

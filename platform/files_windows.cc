@@ -169,6 +169,49 @@ void Close(File file) {
   if (file != kNoFile) CloseHandle(AsHandle(file));
 }
 
+int32_t ProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const DWORD count = info.dwNumberOfProcessors;
+  return count > 0 ? static_cast<int32_t>(count > 256 ? 256 : count) : 1;
+}
+
+namespace {
+
+struct ThreadWork {
+  void (*work)(void* context, int32_t k);
+  void* context;
+  int32_t k;
+};
+
+DWORD WINAPI RunThreadWork(void* argument) {
+  const ThreadWork& work = *static_cast<const ThreadWork*>(argument);
+  work.work(work.context, work.k);
+  return 0;
+}
+
+}  // namespace
+
+void RunInThreads(int32_t count, void (*work)(void* context, int32_t k), void* context) {
+  constexpr int32_t kMostThreads = 256;
+  HANDLE threads[kMostThreads] = {};
+  ThreadWork works[kMostThreads];
+  if (count > kMostThreads) count = kMostThreads;
+  for (int32_t k = 1; k < count; ++k) {
+    works[k] = ThreadWork{work, context, k};
+    threads[k] = CreateThread(nullptr, 0, RunThreadWork, &works[k], 0, nullptr);
+  }
+  if (count > 0) work(context, 0);
+  for (int32_t k = 1; k < count; ++k) {
+    if (threads[k] != nullptr) {
+      WaitForSingleObject(threads[k], INFINITE);
+      CloseHandle(threads[k]);
+    } else {
+      work(context, k);  // no thread for it: it runs here
+    }
+  }
+}
+
 bool IsDirectory(const char* path) {
   const WideName name(path);
   if (!name.valid()) return false;

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "d88/sector_marks.h"
 #include "extract/merge_report.h"
@@ -23,6 +24,8 @@ class JsonWriter {
  public:
   /// Writes to `out`, or, for nullptr, only counts what it would write.
   explicit JsonWriter(std::FILE* out) : out_(out) {}
+  /// Appends to `text`.
+  explicit JsonWriter(std::string* text) : out_(nullptr), text_(text) {}
 
   /// The bytes written (or counted) so far.
   int64_t Written() const { return written_; }
@@ -180,10 +183,12 @@ class JsonWriter {
   void Put(char c) {
     ++written_;
     if (out_ != nullptr) std::fputc(c, out_);
+    if (text_ != nullptr) text_->push_back(c);
   }
   void Put(const char* text) {
     written_ += static_cast<int64_t>(std::strlen(text));
     if (out_ != nullptr) std::fputs(text, out_);
+    if (text_ != nullptr) text_->append(text);
   }
   // Short formatted text: a number, a byte, an escape.
   template <typename... Args>
@@ -194,6 +199,7 @@ class JsonWriter {
   }
 
   std::FILE* out_;
+  std::string* text_ = nullptr;
   int64_t written_ = 0;
   int depth_ = 0;
   bool first_[16] = {};
@@ -631,12 +637,12 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
     // dumps' sizes give it.
     const MergeReport& merge = *report.merge;
     for (int32_t k = 0; k < kMaxDumps; ++k) leftOut[k] = true;
-    JsonWriter whole(nullptr);
+    JsonWriter whole(static_cast<std::FILE*>(nullptr));
     WriteDocument(whole, report, leftOut);
     int64_t extra[kMaxDumps] = {};
     for (int32_t k = 0; k < merge.dumpCount; ++k) {
-      JsonWriter shown(nullptr);
-      JsonWriter short_(nullptr);
+      JsonWriter shown(static_cast<std::FILE*>(nullptr));
+      JsonWriter short_(static_cast<std::FILE*>(nullptr));
       WriteDump(shown, merge, k, false);
       WriteDump(short_, merge, k, true);
       extra[k] = shown.Written() - short_.Written();
@@ -648,8 +654,8 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
   WriteDocument(json, report, leftOut);
 }
 
-void PrintScanJson(const ScannedFile& file, std::FILE* out) {
-  JsonWriter json(out);
+void ScanJsonText(const ScannedFile& file, std::string* text) {
+  JsonWriter json(text);
   json.BeginObject();
   json.Key("format").Number(2);
   json.Key("file").BeginObject();

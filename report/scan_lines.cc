@@ -11,70 +11,83 @@ namespace quorlin {
 
 namespace {
 
+// Appends to `text` as printf would.
+template <typename... Args>
+void Append(std::string* text, const char* format, Args... args) {
+  char piece[512];
+  const int length = std::snprintf(piece, sizeof piece, format, args...);
+  if (length > 0)
+    text->append(piece, static_cast<size_t>(length) < sizeof piece ? length : sizeof piece - 1);
+}
+
 // A path as lines show it: no control byte reaches the terminal, nor any
-// byte beyond ASCII where the terminal shows only ASCII.
-void PrintPath(const char* path) {
-  const Shown rules =
-      quorlin::platform::TerminalTakesOnlyAscii(stdout) ? Shown::kAscii : Shown::kTerminal;
+// byte beyond ASCII with `asciiOnly`.
+void AppendPath(const char* path, bool asciiOnly, std::string* text) {
+  const Shown rules = asciiOnly ? Shown::kAscii : Shown::kTerminal;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
   size_t left = std::strlen(path);
   while (left > 0) {
     char form[kLongestShownUnit];
     size_t formLength = 0;
     const size_t used = ShowUnit(p, left, rules, false, form, &formLength);
-    ReportText(form, formLength);
+    text->append(form, formLength);
     p += used;
     left -= used;
   }
 }
 
-void PrintImageLine(const ScannedFile& file, int32_t index) {
+void AppendImageLine(const ScannedFile& file, int32_t index, bool asciiOnly, std::string* text) {
   const ScannedImage& image = file.images[index];
-  PrintPath(file.path);
+  AppendPath(file.path, asciiOnly, text);
   if (image.failed != ScannedImage::Failed::kNo) {
     char what[kVerdictTextSize];
     HeaderFailureText(image.failed == ScannedImage::Failed::kHeader ? index : 0, what, sizeof what);
-    ReportPrintf(": %s: %s\n", what, quorlin::platform::ErrorText(image.error));
+    Append(text, ": %s: %s\n", what, quorlin::platform::ErrorText(image.error));
     return;
   }
-  ReportPrintf(": image %d: ", static_cast<int>(index));
+  Append(text, ": image %d: ", static_cast<int>(index));
   const RunVerdict& verdict = image.verdict;
   char why[kVerdictTextSize];
   WhyNothingText(verdict, why, sizeof why);
   if (image.showsOutputs) {
     char summary[kVerdictTextSize];
     SummaryText(verdict, summary, sizeof summary);
-    ReportPrintf("%s", summary);
+    Append(text, "%s", summary);
     if (verdict.nothing != NothingWritten::kNo)
-      ReportPrintf("; quorlin would write nothing: %s", why);
+      Append(text, "; quorlin would write nothing: %s", why);
   } else {
-    ReportPrintf("quorlin would write nothing: %s", why);
+    Append(text, "quorlin would write nothing: %s", why);
   }
-  ReportPrintf("%s\n", file.Cut(index) ? " (quorlin would cut it)" : "");
+  Append(text, "%s\n", file.Cut(index) ? " (quorlin would cut it)" : "");
 }
 
 }  // namespace
 
-void PrintScanLines(const ScannedFile& file) {
+void ScanLinesText(const ScannedFile& file, bool asciiOnly, std::string* text) {
   if (!file.opened) {
-    ReportPrintf("cannot open ");
-    PrintPath(file.path);
-    ReportPrintf(" as a D88 file: %s\n", quorlin::platform::ErrorText(file.openError));
+    text->append("cannot open ");
+    AppendPath(file.path, asciiOnly, text);
+    Append(text, " as a D88 file: %s\n", quorlin::platform::ErrorText(file.openError));
     return;
   }
   if (file.imageCount == 0) {
-    PrintPath(file.path);
-    ReportPrintf(": no disk image in the file\n");
+    AppendPath(file.path, asciiOnly, text);
+    text->append(": no disk image in the file\n");
     return;
   }
-  for (int32_t index = 0; index < file.imageCount; ++index) PrintImageLine(file, index);
+  for (int32_t index = 0; index < file.imageCount; ++index) {
+    AppendImageLine(file, index, asciiOnly, text);
+  }
 }
 
-void PrintUnlistedFolder(const char* path, quorlin::SystemError error) {
-  ReportPrintf("cannot read the folder ");
-  PrintPath(path);
-  ReportPrintf(": %s\n", quorlin::platform::ErrorText(error));
+void UnlistedFolderText(const char* path, quorlin::SystemError error, bool asciiOnly,
+                        std::string* text) {
+  text->append("cannot read the folder ");
+  AppendPath(path, asciiOnly, text);
+  Append(text, ": %s\n", quorlin::platform::ErrorText(error));
 }
+
+void PrintScanText(const std::string& text) { ReportText(text.data(), text.size()); }
 
 void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
                      int32_t unread) {
@@ -92,7 +105,9 @@ void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_
         if ((cuts[k].incomplete == 0) != complete) continue;
         ReportPrintf("%s ", first ? "" : ",");
         first = false;
-        PrintPath(cuts[k].path);
+        std::string path;
+        AppendPath(cuts[k].path, quorlin::platform::TerminalTakesOnlyAscii(stdout), &path);
+        ReportText(path.data(), path.size());
         if (complete) {
           ReportPrintf(" image %d (complete)", static_cast<int>(cuts[k].image));
         } else {

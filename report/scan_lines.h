@@ -5,21 +5,24 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "extract/scan.h"
 
 namespace quorlin {
 
-/// The lines of `file` on standard output: "cannot open FILE as a D88 file:
-/// REASON", "FILE: no disk image in the file", or for each image "FILE:
-/// image N: WORDS", WORDS d88info's summary and what quorlin would do, then
-/// " (quorlin would cut it)" where it would; a failed read's line in place
-/// of the line of the image it concerns.
-void PrintScanLines(const ScannedFile& file);
+/// The lines of `file`, appended to `text`: "cannot open FILE as a D88
+/// file: REASON", "FILE: no disk image in the file", or for each image
+/// "FILE: image N: WORDS", WORDS d88info's summary and what quorlin would
+/// do, then " (quorlin would cut it)" where it would; a failed read's line
+/// in place of the line of the image it concerns. Paths as lines show
+/// them, every byte beyond ASCII escaped too with `asciiOnly`.
+void ScanLinesText(const ScannedFile& file, bool asciiOnly, std::string* text);
 
 /// The line for a folder a scan could not list: "cannot read the folder
 /// PATH: REASON".
-void PrintUnlistedFolder(const char* path, quorlin::SystemError error);
+void UnlistedFolderText(const char* path, quorlin::SystemError error, bool asciiOnly,
+                        std::string* text);
 
 /// One image quorlin would cut, for the answer.
 struct CutImage {
@@ -35,10 +38,13 @@ struct CutImage {
 void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
                      int32_t unread);
 
-/// `file` as one line of JSON: format, file, images (each with image, the
-/// members of d88info's quorlin object and cut), or openFailure, and
-/// readFailure.
-void PrintScanJson(const ScannedFile& file, std::FILE* out = stdout);
+/// The text written for a scan on standard output, whole.
+void PrintScanText(const std::string& text);
+
+/// `file` as one line of JSON, appended to `text`: format, file, images
+/// (each with image, the members of d88info's quorlin object and cut), or
+/// openFailure, and readFailure.
+void ScanJsonText(const ScannedFile& file, std::string* text);
 
 }  // namespace quorlin
 

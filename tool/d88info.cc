@@ -1,10 +1,13 @@
 #include "tool/d88info.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,49 +189,77 @@ int ReportOnDumps(const CommandLine& line) {
 
 // --- A scan of files and folders ------------------------------------------
 
-// What a scan keeps: its room, the files and images counted, the images
-// quorlin would cut (their paths kept), the files that could not be read.
-ScanRoom ScanStorage;
-ScannedFile ScannedStorage;
-
-struct ScanState {
-  bool json = false;
-  int32_t files = 0;
-  int32_t images = 0;
-  int32_t unread = 0;
-  std::vector<std::string> cutPaths;
-  std::vector<CutImage> cuts;
+// What the walk found: a file to read, or a folder it could not list.
+struct ScanEntry {
+  std::string path;
+  quorlin::SystemError listError = 0;
 };
 
-void ScanFound(void* context, const char* path, quorlin::SystemError listError) {
-  ScanState& state = *static_cast<ScanState*>(context);
-  ++state.files;
-  if (listError != 0) {
-    ++state.unread;
-    if (!state.json) PrintUnlistedFolder(path, listError);
+// What a scan learnt of one entry, to print and count in path order.
+struct ScanResult {
+  std::string text;
+  int32_t images = 0;
+  bool unread = false;
+  std::vector<CutImage> cuts;  // paths filled in at the end
+};
+
+// One worker's room: its reader and where it reads each file.
+struct ScanWorker {
+  quorlin::D88Image reader;
+  ScanRoom room;
+  ScannedFile file;
+};
+
+struct ScanJob {
+  const std::vector<ScanEntry>* entries = nullptr;
+  std::vector<ScanResult>* results = nullptr;
+  ScanWorker* workers = nullptr;
+  std::atomic<size_t> next{0};
+  bool json = false;
+  bool asciiOnly = false;
+};
+
+void ScanEntryInto(const ScanEntry& entry, ScanWorker& worker, bool json, bool asciiOnly,
+                   ScanResult* result) {
+  if (entry.listError != 0) {
+    result->unread = true;
+    if (!json) UnlistedFolderText(entry.path.c_str(), entry.listError, asciiOnly, &result->text);
     return;
   }
-  ScannedFile& file = ScannedStorage;
-  ScanOneFile(Run.reader, path, &ScanStorage, &file);
-  state.images += file.imageCount;
-  if (!file.opened || file.readFailed) ++state.unread;
+  ScannedFile& file = worker.file;
+  ScanOneFile(worker.reader, entry.path.c_str(), &worker.room, &file);
+  result->images = file.imageCount;
+  result->unread = !file.opened || file.readFailed;
   for (int32_t index = 0; index < file.imageCount; ++index) {
-    if (!file.Cut(index)) continue;
-    state.cutPaths.emplace_back(path);
-    state.cuts.push_back(CutImage{nullptr, index, file.images[index].verdict.incomplete});
+    if (file.Cut(index)) {
+      result->cuts.push_back(CutImage{nullptr, index, file.images[index].verdict.incomplete});
+    }
   }
-  if (state.json) {
-    PrintScanJson(file);
+  if (json) {
+    ScanJsonText(file, &result->text);
   } else {
-    PrintScanLines(file);
+    ScanLinesText(file, asciiOnly, &result->text);
   }
+}
+
+// A worker: the next entry not taken, until there is none.
+void ScanWork(void* context, int32_t k) {
+  ScanJob& job = *static_cast<ScanJob*>(context);
+  for (size_t i; (i = job.next.fetch_add(1)) < job.entries->size();) {
+    ScanEntryInto((*job.entries)[i], job.workers[k], job.json, job.asciiOnly, &(*job.results)[i]);
+  }
+}
+
+void KeepEntry(void* context, const char* path, quorlin::SystemError error) {
+  static_cast<std::vector<ScanEntry>*>(context)->push_back(ScanEntry{path, error});
 }
 
 void KeepPath(void* context, const char* path) {
   static_cast<std::vector<const char*>*>(context)->push_back(path);
 }
 
-// d88info --scan: every file and folder the command line names, in order.
+// d88info --scan: every file and folder the command line names, in order,
+// `jobs` files at once; everything is printed in path order.
 int Scan(int argc, char** argv, const CommandLine& line) {
   std::vector<const char*> paths;
   OptionRules rules;
@@ -238,23 +269,45 @@ int Scan(int argc, char** argv, const CommandLine& line) {
   rules.visitPath = KeepPath;
   rules.pathContext = &paths;
   ParseCommandLine(argc, argv, rules);
-  ScanState state;
-  state.json = line.form == ReportForm::kJson;
-  for (const char* path : paths) WalkForScan(path, ScanFound, &state);
+  // The walk names the files first, reading none of them.
+  std::vector<ScanEntry> entries;
+  for (const char* path : paths) WalkForScan(path, KeepEntry, &entries);
+  std::vector<ScanResult> results(entries.size());
+  const int32_t jobs = line.jobs > 0 ? line.jobs : quorlin::platform::ProcessorCount();
+  const int32_t workerCount = static_cast<int32_t>(
+      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(entries.size(), 1)));
+  std::unique_ptr<ScanWorker[]> workers(new ScanWorker[static_cast<size_t>(workerCount)]);
+  ScanJob job;
+  job.entries = &entries;
+  job.results = &results;
+  job.workers = workers.get();
+  job.json = line.form == ReportForm::kJson;
+  job.asciiOnly = quorlin::platform::TerminalTakesOnlyAscii(stdout);
+  quorlin::platform::RunInThreads(workerCount, ScanWork, &job);
+
+  int32_t images = 0;
+  int32_t unread = 0;
+  std::vector<CutImage> cuts;
   bool complete = false;
-  for (size_t k = 0; k < state.cuts.size(); ++k) {
-    state.cuts[k].path = state.cutPaths[k].c_str();
-    complete |= state.cuts[k].incomplete == 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    PrintScanText(results[i].text);
+    images += results[i].images;
+    unread += results[i].unread ? 1 : 0;
+    for (CutImage cut : results[i].cuts) {
+      cut.path = entries[i].path.c_str();
+      complete |= cut.incomplete == 0;
+      cuts.push_back(cut);
+    }
   }
-  if (!state.json) {
-    PrintScanAnswer(state.files, state.images, state.cuts.data(),
-                    static_cast<int32_t>(state.cuts.size()), state.unread);
+  if (!job.json) {
+    PrintScanAnswer(static_cast<int32_t>(entries.size()), images, cuts.data(),
+                    static_cast<int32_t>(cuts.size()), unread);
   }
   if (!ReportWritten()) {
     ReportStandardOutputFailure();
     return kInfoFailure;
   }
-  return complete ? kInfoComplete : state.cuts.empty() ? kInfoFailure : kInfoIncomplete;
+  return complete ? kInfoComplete : cuts.empty() ? kInfoFailure : kInfoIncomplete;
 }
 
 }  // namespace
