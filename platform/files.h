@@ -172,6 +172,14 @@ void AbandonOutput(PendingOutput* output);
 /// accepts virtual-terminal processing, which this turns on.
 bool StandardOutputTakesColour();
 
+/// Whether standard error is a terminal a line can be redrawn on: on POSIX
+/// a terminal whose TERM is not "dumb"; on Windows a console that takes
+/// virtual-terminal codes.
+bool StandardErrorRedraws();
+
+/// Milliseconds from some fixed moment, never going back.
+int64_t MonotonicMilliseconds();
+
 /// Whether text for standard error is best given as UTF-8: on POSIX when the
 /// locale the environment names for characters (LC_ALL, LC_CTYPE, LANG)
 /// takes UTF-8, the process's own locale left as it is; on Windows when

@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -461,6 +462,17 @@ void WriteText(std::FILE* stream, const char* bytes, size_t length) {
 bool StandardOutputTakesColour() {
   const char* term = std::getenv("TERM");
   return isatty(1) == 1 && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+bool StandardErrorRedraws() {
+  const char* term = std::getenv("TERM");
+  return isatty(2) == 1 && (term == nullptr || std::strcmp(term, "dumb") != 0);
+}
+
+int64_t MonotonicMilliseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 int RunWithUtf8Arguments(int (*entry)(int, char**), int argc, char** argv) {

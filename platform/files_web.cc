@@ -95,6 +95,10 @@ void RunInThreads(int32_t count, void (*work)(void* context, int32_t k), void* c
 
 bool IsDirectory(const char*) { return false; }
 
+bool StandardErrorRedraws() { return false; }
+
+int64_t MonotonicMilliseconds() { return 0; }
+
 Error ListDirectory(const char*, DirectoryVisitor, void*) { return ENOTDIR; }
 
 Error IdentifyFile(const char* path, FileIdentity* identity) {

@@ -488,6 +488,21 @@ void WriteText(std::FILE* stream, const char* bytes, size_t length) {
   std::fwrite(bytes, 1, length, stream);
 }
 
+bool StandardErrorRedraws() {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (error == nullptr || error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) {
+    return false;
+  }
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+int64_t MonotonicMilliseconds() { return static_cast<int64_t>(GetTickCount64()); }
+
 bool StandardOutputTakesColour() {
   // A classic console shows escape codes as they are unless told otherwise.
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -87,6 +87,11 @@ void UnlistedFolderText(const char* path, quorlin::SystemError error, bool ascii
   Append(text, ": %s\n", quorlin::platform::ErrorText(error));
 }
 
+void AppendScanProgress(int32_t done, int32_t total, int32_t cut, std::string* text) {
+  Append(text, "%d of %d files, %d that quorlin would cut", static_cast<int>(done),
+         static_cast<int>(total), static_cast<int>(cut));
+}
+
 void PrintScanText(const std::string& text) { ReportText(text.data(), text.size()); }
 
 void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,

@@ -38,6 +38,10 @@ struct CutImage {
 void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
                      int32_t unread);
 
+/// The progress line of a long scan, appended to `text`: "F of T files, C
+/// that quorlin would cut".
+void AppendScanProgress(int32_t done, int32_t total, int32_t cut, std::string* text);
+
 /// The text written for a scan on standard output, whole.
 void PrintScanText(const std::string& text);
 

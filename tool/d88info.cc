@@ -217,7 +217,27 @@ struct ScanJob {
   std::atomic<size_t> next{0};
   bool json = false;
   bool asciiOnly = false;
+  // The progress line, drawn by the first worker alone.
+  bool progress = false;
+  std::atomic<int32_t> done{0};
+  std::atomic<int32_t> cut{0};
+  int64_t started = 0;
+  int64_t drawn = -1;
 };
+
+// The progress line on standard error, once the scan has run for half a
+// second, at most ten times a second.
+void DrawProgress(ScanJob& job) {
+  const int64_t now = quorlin::platform::MonotonicMilliseconds();
+  if (now - job.started < 500 || (job.drawn >= 0 && now - job.drawn < 100)) return;
+  job.drawn = now;
+  std::string line = "\r";
+  AppendScanProgress(job.done.load(), static_cast<int32_t>(job.entries->size()), job.cut.load(),
+                     &line);
+  line += "\x1b[K";
+  quorlin::platform::WriteText(stderr, line.data(), line.size());
+  std::fflush(stderr);
+}
 
 void ScanEntryInto(const ScanEntry& entry, ScanWorker& worker, bool json, bool asciiOnly,
                    ScanResult* result) {
@@ -246,7 +266,11 @@ void ScanEntryInto(const ScanEntry& entry, ScanWorker& worker, bool json, bool a
 void ScanWork(void* context, int32_t k) {
   ScanJob& job = *static_cast<ScanJob*>(context);
   for (size_t i; (i = job.next.fetch_add(1)) < job.entries->size();) {
-    ScanEntryInto((*job.entries)[i], job.workers[k], job.json, job.asciiOnly, &(*job.results)[i]);
+    ScanResult& result = (*job.results)[i];
+    ScanEntryInto((*job.entries)[i], job.workers[k], job.json, job.asciiOnly, &result);
+    job.cut += static_cast<int32_t>(result.cuts.size());
+    ++job.done;
+    if (job.progress && k == 0) DrawProgress(job);
   }
 }
 
@@ -283,7 +307,14 @@ int Scan(int argc, char** argv, const CommandLine& line) {
   job.workers = workers.get();
   job.json = line.form == ReportForm::kJson;
   job.asciiOnly = quorlin::platform::TerminalTakesOnlyAscii(stdout);
+  job.progress = quorlin::platform::StandardErrorRedraws();
+  job.started = quorlin::platform::MonotonicMilliseconds();
   quorlin::platform::RunInThreads(workerCount, ScanWork, &job);
+  if (job.drawn >= 0) {
+    // The line is erased: what stays is the scan's own.
+    quorlin::platform::WriteText(stderr, "\r\x1b[K", 4);
+    std::fflush(stderr);
+  }
 
   int32_t images = 0;
   int32_t unread = 0;
