@@ -18,7 +18,7 @@ target_link_options(quorlin_engine PRIVATE
   -sINITIAL_MEMORY=16mb
   -sMAXIMUM_MEMORY=1gb
   -sMEMORY_GROWTH_GEOMETRIC_CAP=16mb
-  -sEXPORTED_FUNCTIONS=_quorlin_examine,_quorlin_dump_buffer,_quorlin_document,_quorlin_document_length,_quorlin_output,_quorlin_output_length,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_quorlin_examine,_quorlin_scan,_quorlin_dump_buffer,_quorlin_document,_quorlin_document_length,_quorlin_output,_quorlin_output_length,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=HEAPU8)
 
 set(QUORLIN_PAGE ${PROJECT_BINARY_DIR}/quorlin.html)

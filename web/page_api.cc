@@ -9,13 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "d88/d88_image.h"
 #include "extract/disk_report.h"
 #include "extract/merge_report.h"
+#include "extract/scan.h"
 #include "platform/files.h"
 #include "platform/files_web.h"
 #include "report/printers.h"
+#include "report/scan_lines.h"
 
 namespace quorlin {
 
@@ -45,6 +48,9 @@ int32_t dumpSizes[kMaxDumps] = {};
 char* dumpNames[kMaxDumps] = {};
 MergeDumpRoom* dumpRooms[kMaxDumps] = {};
 alignas(MergeReport) unsigned char MergeStorage[sizeof(MergeReport)];
+// Where a scan of a folder reads each file.
+ScanRoom ScanStorage;
+ScannedFile ScannedStorage;
 alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
 uint8_t MergedArea[kPlanBytes];
 
@@ -186,6 +192,25 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t count, int32_t used) {
   const int32_t status = shown->verdict.quorlinStatus;
   ReleaseDumps();
   return kept ? status : kOutOfMemory;
+}
+
+/// Reads dump 0 as d88info --scan reads a file: every image of it, each
+/// with what quorlin would do and whether it would cut it; keeps the scan's
+/// JSON line for `quorlin_document`. Returns 0, or -1 when memory ran out.
+/// What the dump took is given back.
+EMSCRIPTEN_KEEPALIVE int32_t quorlin_scan() {
+  if (dumpBytes[0] == nullptr) return kOutOfMemory;
+  quorlin::platform::ProvideFile(kPickedName, dumpBytes[0], dumpSizes[0]);
+  ScanOneFile(Run.reader, kPickedName, &ScanStorage, &ScannedStorage);
+  ScannedStorage.path = dumpNames[0];
+  std::string text;
+  ScanJsonText(ScannedStorage, &text);
+  std::free(document);
+  document = static_cast<char*>(std::malloc(text.size() + 1));
+  documentLength = document != nullptr ? text.size() : 0;
+  if (document != nullptr) std::memcpy(document, text.c_str(), text.size() + 1);
+  ReleaseDumps();
+  return document != nullptr ? 0 : kOutOfMemory;
 }
 
 /// The JSON document of the last `quorlin_examine` (UTF-8) and its length.

@@ -273,6 +273,124 @@ function examineAll(files) {
   examine(sorted, 0, note);
 }
 
+// --- Scanning a folder -----------------------------------------------------------
+
+// The names a scan reads in a folder, as d88info --scan takes them.
+function scansName(name) {
+  return /\.(d88|d77|d68|d98|88d|d8u|1dd)$/i.test(name);
+}
+
+// A file's path in the folder picked or dropped.
+const pathOf = (file) => file.scanPath || file.webkitRelativePath || file.name;
+
+// One answer of the Worker, or its failure.
+function ask(message, transfer) {
+  return new Promise((resolve) => {
+    worker.onerror = (event) => { event.preventDefault(); resolve({ failure: event.message || "the reader failed" }); };
+    worker.onmessageerror = () => resolve({ failure: "the reader's answer could not be taken" });
+    worker.onmessage = (event) => resolve(event.data);
+    worker.postMessage(message, transfer);
+  });
+}
+
+// The words of one image of a scan, as d88info --scan gives them.
+function scanWords(image) {
+  const verdict = image.quorlin;
+  const words = verdict.summary !== null
+      ? verdict.summary + (verdict.writesNothing ? `; quorlin would write nothing: ${verdict.why}` : "")
+      : `quorlin would write nothing: ${verdict.why}`;
+  return words + (image.cut ? " (quorlin would cut it)" : "");
+}
+
+// Reads every dump of `files` (a folder's), one at a time, and lists their
+// images: those quorlin would cut first, complete ones before the others.
+async function scanFolder(files) {
+  const pick = ++pickNumber;
+  picked = null;
+  document.getElementById("result").hidden = true;
+  const dumps = [...files].filter((file) => scansName(file.name))
+      .sort((a, b) => (pathOf(a) < pathOf(b) ? -1 : pathOf(a) > pathOf(b) ? 1 : 0));
+  freshWorker();
+  document.body.dataset.state = "working";
+  const rows = [];
+  let unread = 0;
+  for (const [index, file] of dumps.entries()) {
+    setMessage(`Scanning ${index + 1} of ${dumps.length} files\u2026`, false);
+    if (file.size > kLargest) {
+      rows.push({ file, order: 3, text: `${file.size} bytes: larger than the 256 MiB a D88 file can usefully be; not read` });
+      ++unread;
+      continue;
+    }
+    let buffer;
+    try {
+      buffer = await file.arrayBuffer();
+    } catch (error) {
+      rows.push({ file, order: 3, text: `could not be read by the browser (${error.name})` });
+      ++unread;
+      continue;
+    }
+    if (pick !== pickNumber) return;
+    const answer = await ask({ names: [pathOf(file)], buffers: [buffer], image: 0, scan: true }, [buffer]);
+    if (pick !== pickNumber) return;
+    if (!answer.scanned) {
+      freshWorker();
+      rows.push({ file, order: 3, text: answer.failure || "too large to read here" });
+      ++unread;
+      continue;
+    }
+    const line = answer.scanned;
+    if (line.readFailure !== null) ++unread;
+    if (line.images.length === 0) rows.push({ file, order: 2, text: "no disk image in the file" });
+    for (const image of line.images) {
+      rows.push({ file, image: image.image, order: image.cut ? (image.quorlin.incomplete === 0 ? 0 : 1) : 2,
+                  text: scanWords(image) });
+    }
+  }
+  // Sorting is stable: each group keeps path order.
+  rows.sort((a, b) => a.order - b.order);
+  const body = document.querySelector("#scan-table tbody");
+  body.replaceChildren();
+  for (const row of rows) {
+    const tr = element("tr");
+    tr.appendChild(element("td", pathOf(row.file), "mono"));
+    tr.appendChild(element("td", row.image !== undefined ? String(row.image) : ""));
+    tr.appendChild(element("td", row.text));
+    tr.tabIndex = 0;
+    const open = () => examine([row.file], row.image !== undefined ? row.image : 0);
+    tr.addEventListener("click", open);
+    tr.addEventListener("keydown", (event) => { if (event.key === "Enter") open(); });
+    body.appendChild(tr);
+  }
+  document.getElementById("scan").hidden = false;
+  const cut = rows.filter((row) => row.order < 2).length;
+  setMessage(`Scanned ${dumps.length} files: quorlin would cut ${cut === 0 ? "none of them" : `${cut} of their images`}` +
+             (unread > 0 ? `; ${unread} could not be read.` : "."), cut === 0);
+  ready("scanned");
+}
+
+// The files of a dropped folder, each with its path in it.
+async function filesOfEntry(entry, path) {
+  if (entry.isFile) {
+    const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+    file.scanPath = path;
+    return [file];
+  }
+  const reader = entry.createReader();
+  const files = [];
+  for (;;) {
+    const entries = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (entries.length === 0) break;
+    for (const each of entries) {
+      if (each.isDirectory || each.isFile) files.push(...await filesOfEntry(each, `${path}/${each.name}`));
+    }
+  }
+  return files;
+}
+
+document.getElementById("folder").addEventListener("change", (event) => {
+  if (event.target.files.length > 0) scanFolder(event.target.files);
+});
+
 document.getElementById("image").addEventListener("change", (event) => {
   if (picked !== null) examine(picked, Number(event.target.value));
 });
@@ -285,5 +403,12 @@ drop.addEventListener("dragleave", () => drop.classList.remove("over"));
 drop.addEventListener("drop", (event) => {
   event.preventDefault();
   drop.classList.remove("over");
+  // A folder dropped is scanned; files dropped are read, several merged.
+  const entries = [...event.dataTransfer.items].map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry());
+  const folder = entries.find((entry) => entry && entry.isDirectory);
+  if (folder) {
+    filesOfEntry(folder, folder.name).then(scanFolder, () => setMessage("The folder could not be read.", true));
+    return;
+  }
   if (event.dataTransfer.files.length > 0) examineAll(event.dataTransfer.files);
 });

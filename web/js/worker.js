@@ -32,6 +32,15 @@ function workerMain() {
         if (at === 0) throw new TooLarge();
         module.HEAPU8.set(bytes, at);
       });
+      if (event.data.scan) {
+        // One file of a folder: its images, as d88info --scan says them.
+        if (module._quorlin_scan() < 0) throw new TooLarge();
+        const at = module._quorlin_document();
+        const line = JSON.parse(decoder.decode(module.HEAPU8.subarray(
+            at, at + module._quorlin_document_length())));
+        self.postMessage({ scanned: line, memory: module.HEAPU8.buffer.byteLength });
+        return;
+      }
       const status = module._quorlin_examine(buffers.length, event.data.image);
       if (status < 0) throw new TooLarge();
       // The document, handed back from the engine's memory.

@@ -421,6 +421,52 @@ try {
         "and the sample's ZIP after them is quorlin's");
   for (const file of [...sixteen, ...two]) fs.unlinkSync(file);
 
+  // --- A folder scanned: each image in d88info --scan's words, those
+  // quorlin would cut first; a row opens its file's report.
+  const scanned = path.join(work, "scan");
+  fs.mkdirSync(scanned);
+  fs.copyFileSync(sample, path.join(scanned, "b-good.d88"));
+  fs.copyFileSync(filler, path.join(scanned, "a-blank.d88"));
+  fs.copyFileSync(another, path.join(scanned, "c-other.D77"));
+  fs.copyFileSync(twoImages, path.join(scanned, "d-two.d88"));
+  fs.copyFileSync(damaged, path.join(scanned, "e-damaged.d88"));
+  fs.writeFileSync(path.join(scanned, "notes.txt"), "not a dump");
+  const folderFiles = fs.readdirSync(scanned).map((name) => path.join(scanned, name));
+  await page.evaluate(() => { document.body.dataset.state = ""; });
+  // The driver cannot pick a folder: the files of one, picked with the same
+  // control (its folder picking set aside).
+  await page.$eval("#folder", (input) => input.removeAttribute("webkitdirectory"));
+  await (await page.$("#folder")).uploadFile(...folderFiles);
+  await page.waitForFunction(() => document.body.dataset.state === "scanned", { timeout: 60000 });
+  const scanRows = await page.$$eval("#scan-table tbody tr", (rows) => rows.map((row) =>
+      [...row.children].map((cell) => cell.textContent).join(" | ")));
+  let cliLines = "";
+  try {
+    cliLines = execFileSync(native("d88info"), ["--scan", scanned]).toString();
+  } catch (error) {
+    cliLines = error.stdout.toString();
+  }
+  const cliWords = cliLines.split("\n").filter((line) => line.includes(": image "))
+      .map((line) => line.slice(line.indexOf(": image ") + 2));
+  const pageWords = scanRows.map((row) => {
+    const [, image, words] = row.split(" | ");
+    return `image ${image}: ${words}`;
+  });
+  check(scanRows.length === 6 && scanRows[0].startsWith("b-good.d88 | 0 | all 24 outputs complete (quorlin would cut it)") &&
+        scanRows[1].startsWith("d-two.d88 | 1 |") && scanRows[2].startsWith("e-damaged.d88 | 0 |") &&
+        scanRows[3].startsWith("a-blank.d88 | 0 |"),
+        `the scan lists each image, those quorlin would cut first (${scanRows.join(" / ")})`);
+  check(pageWords.slice().sort().join("\n") === cliWords.slice().sort().join("\n"),
+        "the scan's words are d88info --scan's");
+  check(/^Scanned 5 files: quorlin would cut 3 of their images\.$/.test(
+            await page.$eval("#message", (m) => m.textContent)), "the scan's answer");
+  await page.evaluate(() => { document.body.dataset.state = ""; });
+  await page.click("#scan-table tbody tr:nth-child(2)");
+  await page.waitForFunction(() => document.body.dataset.state === "drawn", { timeout: 30000 });
+  check(await page.$eval("#file-name", (n) => n.textContent) === "d-two.d88" &&
+        await page.$eval("#image", (select) => select.value) === "1",
+        "a row opens its file's report, at its image");
+
   // --- Files that give nothing.
   await pick(notD88);
   const message = await page.$eval("#message", (m) => m.textContent);
