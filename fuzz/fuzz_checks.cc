@@ -228,6 +228,9 @@ std::string HintLine(const std::string& path, const RunExpectation& run) {
 std::string WhyNothing(const RunExpectation& run) {
   if (run.imageCount == 0) return "no disk image in the file";
   if (run.image >= run.imageCount) {
+    if (run.imageCount == 1) {
+      return "no image " + std::to_string(run.image) + " in the file; it holds one image, image 0";
+    }
     return "no image " + std::to_string(run.image) + " in the file; its images are numbered 0 to " +
            std::to_string(run.imageCount - 1);
   }

@@ -10,8 +10,13 @@ void WhyNothingText(const RunVerdict& verdict, char* text, size_t size) {
     case NothingWritten::kNo: break;
     case NothingWritten::kNoImage: why = "no disk image in the file"; break;
     case NothingWritten::kNoSuchImage:
-      std::snprintf(text, size, "no image %d in the file; its images are numbered 0 to %d",
-                    static_cast<int>(verdict.image), static_cast<int>(verdict.imageCount - 1));
+      if (verdict.imageCount == 1) {
+        std::snprintf(text, size, "no image %d in the file; it holds one image, image 0",
+                      static_cast<int>(verdict.image));
+      } else {
+        std::snprintf(text, size, "no image %d in the file; its images are numbered 0 to %d",
+                      static_cast<int>(verdict.image), static_cast<int>(verdict.imageCount - 1));
+      }
       return;
     case NothingWritten::kNoByteFound:
       std::snprintf(text, size, "no byte of the %d outputs is in the image",

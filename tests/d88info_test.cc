@@ -661,7 +661,7 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
             1,
             "file: \"image.d88\"" + images +
                 "\n\nquorlin would write nothing: no image 1 in the "
-                "file; its images are numbered 0 to 0\n",
+                "file; it holds one image, image 0\n",
             ""},
            {{"--image=64", "image.d88"},
             1,

@@ -309,7 +309,7 @@ TEST_F(MergeRunTest, D88InfoRefusesWhatQuorlinRefuses) {
   EXPECT_EQ(noImage.status, 1);
   EXPECT_EQ(noImage.out, "");
   EXPECT_EQ(noImage.err, "d88info: " + input_.File("x0.d88") +
-                             ": no image 1 in the file; its images are numbered 0 to 0\n");
+                             ": no image 1 in the file; it holds one image, image 0\n");
   const auto twice = d88test::RunProgram(
       D88INFO_BINARY, {"--merge", input_.File("x0.d88"), input_.File("x0.d88")}, work_.path());
   EXPECT_EQ(twice.status, 0);

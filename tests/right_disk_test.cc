@@ -641,10 +641,10 @@ TEST_F(RightDiskTest, OptionsAsUsersTypeThem) {
            // Both digits count, up to 63 itself.
            {{"--image", "63", "game.d88"},
             1,
-            "quorlin: game.d88: no image 63 in the file; its images are numbered 0 to 0\n"},
+            "quorlin: game.d88: no image 63 in the file; it holds one image, image 0\n"},
            {{"--image=10", "game.d88"},
             1,
-            "quorlin: game.d88: no image 10 in the file; its images are numbered 0 to 0\n"},
+            "quorlin: game.d88: no image 10 in the file; it holds one image, image 0\n"},
            // A quote and a backslash in a name are as they are in a line.
            {{"a\"b\\c.d88"},
             1,
