@@ -3,18 +3,7 @@
 #include <quorlin/d88_image.h>
 
 #include <cstdio>
-
-namespace {
-
-// The file at `path`, opened with its first image current; a reader with
-// no file open when it has none. A reader moves like any value.
-quorlin::D88Image OpenFirstImage(const char* path) {
-  quorlin::D88Image image;
-  if (!image.Open(path) || !image.Select(0)) image.Close();
-  return image;
-}
-
-}  // namespace
+#include <cstring>
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -22,8 +11,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   quorlin::D88Image image;
-  image = OpenFirstImage(argv[1]);
-  if (!image.IsOpen()) {
+  if (!image.Open(argv[1])) {
+    // OpenError is the system's error: errno here (a Windows code there).
+    std::fprintf(stderr, "track_count: cannot open %s: %s\n", argv[1],
+                 std::strerror(image.OpenError()));
+    return 1;
+  }
+  if (!image.Select(0)) {
     std::fprintf(stderr, "track_count: %s holds no image it can read\n", argv[1]);
     return 1;
   }
