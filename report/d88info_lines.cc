@@ -10,7 +10,9 @@ namespace quorlin {
 
 namespace {
 
-constexpr char kUsageText[] = "usage: d88info [--map | --json] IMAGE.d88";
+constexpr char kUsageText[] = "usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...";
+constexpr char kScanUsageText[] = "       d88info [--json] [-j N] --scan PATH...";
+constexpr char kTryHelpText[] = "Try 'd88info --help' for more information.";
 constexpr char kMergeCountText[] = "d88info: --merge takes 2 to 16 dumps";
 
 constexpr char kHelpText[] =
@@ -65,7 +67,11 @@ constexpr char kHelpText[] =
 
 const char* D88InfoHelpText() { return kHelpText; }
 
-void SayD88InfoUsage() { ErrorLine().Text(kUsageText).Write(); }
+void SayD88InfoUsage() {
+  ErrorLine().Text(kUsageText).Write();
+  ErrorLine().Text(kScanUsageText).Write();
+  ErrorLine().Text(kTryHelpText).Write();
+}
 
 void SayD88InfoMergeCount() { ErrorLine().Text(kMergeCountText).Write(); }
 

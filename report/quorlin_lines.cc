@@ -11,6 +11,7 @@ namespace quorlin {
 namespace {
 
 constexpr char kUsageText[] = "Usage: quorlin [d88file]";
+constexpr char kTryHelpText[] = "Try 'quorlin --help' for more information.";
 constexpr char kMergeCountText[] = "quorlin: --merge takes 2 to 16 dumps";
 
 // "ファイルをオープンできません." in Shift_JIS: the file cannot be opened.
@@ -75,7 +76,10 @@ constexpr char kHelpText[] =
 
 const char* QuorlinHelpText() { return kHelpText; }
 
-void SayQuorlinUsage() { ErrorLine().Text(kUsageText).Write(); }
+void SayQuorlinUsage() {
+  ErrorLine().Text(kUsageText).Write();
+  ErrorLine().Text(kTryHelpText).Write();
+}
 
 void SayQuorlinMergeCount() { ErrorLine().Text(kMergeCountText).Write(); }
 

@@ -586,7 +586,9 @@ TEST_F(D88InfoTest, UsageAndOpenFailure) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, args, input_.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "usage: d88info [--map | --json] IMAGE.d88\n");
+    EXPECT_EQ(result.err,
+              "usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
+              "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n");
   }
   struct Case {
     std::string path;
@@ -622,7 +624,9 @@ namespace {
 TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
   ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), PlanImage().Build()));
   ASSERT_TRUE(d88test::WriteFile(input_.File("-map.d88"), PlanImage().Build()));
-  const std::string usage = "usage: d88info [--map | --json] IMAGE.d88\n";
+  const std::string usage =
+      "usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
+      "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
   const auto mapped = d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path());
   ASSERT_EQ(mapped.status, 0);
   ASSERT_NE(mapped.out.find("map of image 0"), std::string::npos);
@@ -931,7 +935,9 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
     std::vector<std::string> args;
     std::string err;
   };
-  const std::string usage = "usage: d88info [--map | --json] IMAGE.d88\n";
+  const std::string usage =
+      "usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
+      "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
   for (const Case& c : std::vector<Case>{
            {{"--scan", "-j", "0", dir}, "d88info: -j needs a number from 1 to 256: 0\n" + usage},
            {{"--scan", "-j257", dir}, "d88info: -j needs a number from 1 to 256: 257\n" + usage},

@@ -25,7 +25,7 @@ namespace {
 [[maybe_unused]] const bool kTargetSet =
     d88test::SetTarget({QUORLIN_LAUNCHER, QUORLIN_TARGET_WINDOWS != 0});
 
-const char kUsage[] = "Usage: quorlin [d88file]\n";
+const char kUsage[] = "Usage: quorlin [d88file]\nTry 'quorlin --help' for more information.\n";
 
 // The sample with sector R `r` of `track` given `status` and, when
 // `flip`, its first data byte changed by `flip`.
@@ -293,7 +293,10 @@ TEST_F(MergeRunTest, D88InfoRefusesWhatQuorlinRefuses) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err,
-              "d88info: --merge takes 2 to 16 dumps\nusage: d88info [--map | --json] IMAGE.d88\n");
+              "d88info: --merge takes 2 to 16 dumps\n" +
+                  std::string("usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 "
+                              "...\n       d88info [--json] [-j N] --scan PATH...\nTry 'd88info "
+                              "--help' for more information.\n"));
   }
   // Two forms at once are the usage error they are for one file.
   const auto forms = d88test::RunProgram(
@@ -301,7 +304,9 @@ TEST_F(MergeRunTest, D88InfoRefusesWhatQuorlinRefuses) {
       work_.path());
   EXPECT_EQ(forms.status, 1);
   EXPECT_EQ(forms.out, "");
-  EXPECT_EQ(forms.err, "usage: d88info [--map | --json] IMAGE.d88\n");
+  EXPECT_EQ(forms.err,
+            "usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
+            "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n");
   ASSERT_TRUE(d88test::WriteFile(input_.File("two.d88"), good));
   const auto noImage = d88test::RunProgram(
       D88INFO_BINARY, {"--merge", "--image", "1", input_.File("x0.d88"), input_.File("two.d88")},

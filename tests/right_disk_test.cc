@@ -27,7 +27,7 @@ namespace {
 [[maybe_unused]] const bool kTargetSet =
     d88test::SetTarget({QUORLIN_LAUNCHER, QUORLIN_TARGET_WINDOWS != 0});
 
-const char kUsage[] = "Usage: quorlin [d88file]\n";
+const char kUsage[] = "Usage: quorlin [d88file]\nTry 'quorlin --help' for more information.\n";
 const std::string kAnotherDisk =
     "none of the outputs on tracks 48 to 52 holds data, only filler: this looks like another "
     "disk";
