@@ -232,6 +232,21 @@ TEST_F(D88ImageTest, OpenClosesTheFileAlreadyOpen) {
   image_.Close();
 }
 
+TEST_F(D88ImageTest, AFileThatShrinksAfterOpenEndsAtItsNewEnd) {
+  // The end of a file is no failed read, even where the file ended sooner
+  // than it did at open.
+  const std::string path = dir_.File("shrinking.d88");
+  ASSERT_TRUE(d88test::WriteFile(path, d88test::SampleImage().Build()));
+  ASSERT_TRUE(image_.Open(path.c_str()));
+  ASSERT_TRUE(image_.Select(0));
+  std::error_code resized;
+  std::filesystem::resize_file(std::filesystem::u8path(path), 0x2B0 + 100, resized);
+  ASSERT_FALSE(resized);
+  uint8_t sector[256];
+  EXPECT_EQ(image_.ReadSector(20, 10, 0, 1, 1, sector, 256), 0);
+  EXPECT_EQ(image_.ReadError(), 0);
+}
+
 TEST_F(D88ImageTest, AFailedSelectLeavesNoImageCurrent) {
   OpenAndSelect(d88test::SampleImage().Build());
   uint8_t sector[256];
