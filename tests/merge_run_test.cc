@@ -110,6 +110,17 @@ TEST_F(MergeRunTest, EachSectorIsTakenFromADumpThatHoldsItWell) {
        {demoR4 + "flagged in every dump that holds it; its bytes may be wrong\n",
         Summary(2, {0, 116, 0, 0, 0, 1, 0, 0}), "quorlin: read again: tracks 14\n"},
        demoWith(1)},
+      {"the first sector of all flagged in both, different bytes",
+       {Damaged(14, 1, 0xB0, 1), Damaged(14, 1, 0xB0, 2)},
+       0,
+       {"quorlin: DEMO: C 7 H 0 R 1 N 1, track 14: flagged in every dump that holds it; its "
+        "bytes may be wrong\n",
+        Summary(2, {0, 116, 0, 0, 0, 1, 0, 0}), "quorlin: read again: tracks 14\n"},
+       [&] {
+         auto outputs = complete;
+         outputs["DEMO"][0] ^= 1;
+         return outputs;
+       }()},
       {"one sector flagged the same in both",
        {Damaged(14, 4, 0xB0, 1), Damaged(14, 4, 0xB0, 1)},
        0,

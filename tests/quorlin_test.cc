@@ -215,6 +215,21 @@ TEST_F(QuorlinTest, OpenFailureLineFollowsTheLocalesCharacterSet) {
   }
 }
 
+TEST_F(QuorlinTest, AFlaggedSectorThatGivesNoByteIsSaidAsShortOnly) {
+  // DEMO's R 1 flagged, with no data: nothing of it is in the output, so
+  // only the shortfall is said; R 3 flagged with its data is said.
+  auto track14 = d88test::StandardTrack(14);
+  track14[0].status = 0xB0;
+  track14[0].data.clear();
+  track14[2].status = 0xB0;
+  const auto result = RunOn(d88test::SampleImage().Track(14, track14).Build());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "quorlin: DEMO: C 7 H 0 R 3 N 1, track 14: data CRC error (status 0xB0); its bytes "
+            "may be wrong\n" +
+                d88test::ShortfallLine("DEMO", 7936, 8192));
+}
+
 TEST_F(QuorlinTest, ALineLongerThanItsBufferIsWrittenWhole) {
   // A name of 600 bytes: the line goes out in parts, each once, in order.
   std::string name;
