@@ -488,34 +488,30 @@ void WriteText(std::FILE* stream, const char* bytes, size_t length) {
   std::fwrite(bytes, 1, length, stream);
 }
 
-bool StandardErrorRedraws() {
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+namespace {
+
+// Whether the standard handle `which` is a console that takes escape codes;
+// a classic console shows them as they are unless told otherwise.
+bool ConsoleTakesEscapes(DWORD which) {
+  const HANDLE console = GetStdHandle(which);
   DWORD mode = 0;
-  if (error == nullptr || error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) {
+  if (console == nullptr || console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) {
     return false;
   }
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
 #endif
   return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-         SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+         SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
+
+}  // namespace
+
+bool StandardErrorRedraws() { return ConsoleTakesEscapes(STD_ERROR_HANDLE); }
 
 int64_t MonotonicMilliseconds() { return static_cast<int64_t>(GetTickCount64()); }
 
-bool StandardOutputTakesColour() {
-  // A classic console shows escape codes as they are unless told otherwise.
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) {
-    return false;
-  }
-#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
-#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
-#endif
-  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-         SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
+bool StandardOutputTakesColour() { return ConsoleTakesEscapes(STD_OUTPUT_HANDLE); }
 
 int RunWithUtf8Arguments(int (*entry)(int, char**), int, char**) {
   int count = 0;

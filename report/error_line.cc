@@ -38,16 +38,12 @@ ErrorLine& ErrorLine::Path(const char* path) {
   // A terminal that shows only ASCII obeys some bytes beyond it (0x9B).
   const Shown rules =
       quorlin::platform::TerminalTakesOnlyAscii(stderr) ? Shown::kAscii : Shown::kTerminal;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
-  size_t left = std::strlen(path);
-  while (left > 0) {
-    char form[kLongestShownUnit];
-    size_t formLength = 0;
-    const size_t used = ShowUnit(p, left, rules, false, form, &formLength);
-    Append(form, formLength);
-    p += used;
-    left -= used;
-  }
+  ShowEachUnit(
+      path, rules, false,
+      [](void* line, const char* form, size_t length) {
+        static_cast<ErrorLine*>(line)->Append(form, length);
+      },
+      this);
   return *this;
 }
 

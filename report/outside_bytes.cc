@@ -91,4 +91,18 @@ size_t ShowUnit(const unsigned char* text, size_t left, Shown rules, bool quoted
   return 1;
 }
 
+void ShowEachUnit(const char* text, Shown rules, bool quoted,
+                  void (*put)(void* context, const char* form, size_t length), void* context) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  size_t left = std::strlen(text);
+  while (left > 0) {
+    char form[kLongestShownUnit];
+    size_t formLength = 0;
+    const size_t used = ShowUnit(p, left, rules, quoted, form, &formLength);
+    put(context, form, formLength);
+    p += used;
+    left -= used;
+  }
+}
+
 }  // namespace quorlin

@@ -31,6 +31,11 @@ inline constexpr size_t kLongestShownUnit = 8;
 size_t ShowUnit(const unsigned char* text, size_t left, Shown rules, bool quoted, char* form,
                 size_t* formLength);
 
+/// Hands the form of every unit of the terminated `text`, in order, to
+/// `put(context, form, length)`, as ShowUnit gives it.
+void ShowEachUnit(const char* text, Shown rules, bool quoted,
+                  void (*put)(void* context, const char* form, size_t length), void* context);
+
 }  // namespace quorlin
 
 #endif  // QUORLIN_REPORT_OUTSIDE_BYTES_H_

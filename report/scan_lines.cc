@@ -23,17 +23,12 @@ void Append(std::string* text, const char* format, Args... args) {
 // A path as lines show it: no control byte reaches the terminal, nor any
 // byte beyond ASCII with `asciiOnly`.
 void AppendPath(const char* path, bool asciiOnly, std::string* text) {
-  const Shown rules = asciiOnly ? Shown::kAscii : Shown::kTerminal;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
-  size_t left = std::strlen(path);
-  while (left > 0) {
-    char form[kLongestShownUnit];
-    size_t formLength = 0;
-    const size_t used = ShowUnit(p, left, rules, false, form, &formLength);
-    text->append(form, formLength);
-    p += used;
-    left -= used;
-  }
+  ShowEachUnit(
+      path, asciiOnly ? Shown::kAscii : Shown::kTerminal, false,
+      [](void* into, const char* form, size_t length) {
+        static_cast<std::string*>(into)->append(form, length);
+      },
+      text);
 }
 
 void AppendImageLine(const ScannedFile& file, int32_t index, bool asciiOnly, std::string* text) {
@@ -95,7 +90,7 @@ void AppendScanProgress(int32_t done, int32_t total, int32_t cut, std::string* t
 void PrintScanText(const std::string& text) { ReportText(text.data(), text.size()); }
 
 void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
-                     int32_t unread) {
+                     int32_t unread, bool asciiOnly) {
   ReportPrintf("scanned %d %s, %d %s; quorlin would cut", static_cast<int>(files),
                files == 1 ? "file" : "files", static_cast<int>(images),
                images == 1 ? "image" : "images");
@@ -111,7 +106,7 @@ void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_
         ReportPrintf("%s ", first ? "" : ",");
         first = false;
         std::string path;
-        AppendPath(cuts[k].path, quorlin::platform::TerminalTakesOnlyAscii(stdout), &path);
+        AppendPath(cuts[k].path, asciiOnly, &path);
         ReportText(path.data(), path.size());
         if (complete) {
           ReportPrintf(" image %d (complete)", static_cast<int>(cuts[k].image));

@@ -35,8 +35,9 @@ struct CutImage {
 /// FILE image N (complete), FILE image M (3 of 24 outputs incomplete)"
 /// with the complete ones first, or "...; quorlin would cut none of them";
 /// then "K files could not be read" when K > 0.
+/// Paths as ScanLinesText shows them with `asciiOnly`.
 void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
-                     int32_t unread);
+                     int32_t unread, bool asciiOnly);
 
 /// The progress line of a long scan, appended to `text`: "F of T files, C
 /// that quorlin would cut".

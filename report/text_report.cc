@@ -232,17 +232,9 @@ void PrintQuoted(const char* text, bool keepHigh) {
   // A terminal that shows only ASCII obeys some bytes beyond it (0x9B).
   keepHigh = keepHigh && !quorlin::platform::TerminalTakesOnlyAscii(stdout);
   ReportPutChar('"');
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    char form[kLongestShownUnit];
-    size_t formLength = 0;
-    const size_t used =
-        ShowUnit(p, left, keepHigh ? Shown::kTerminal : Shown::kAscii, true, form, &formLength);
-    ReportText(form, formLength);
-    p += used;
-    left -= used;
-  }
+  ShowEachUnit(
+      text, keepHigh ? Shown::kTerminal : Shown::kAscii, true,
+      [](void*, const char* form, size_t length) { ReportText(form, length); }, nullptr);
   ReportPutChar('"');
 }
 

@@ -284,15 +284,7 @@ void KeepPath(void* context, const char* path) {
 
 // d88info --scan: every file and folder the command line names, in order,
 // `jobs` files at once; everything is printed in path order.
-int Scan(int argc, char** argv, const CommandLine& line) {
-  std::vector<const char*> paths;
-  OptionRules rules;
-  rules.forms = true;
-  rules.merge = true;
-  rules.scan = true;
-  rules.visitPath = KeepPath;
-  rules.pathContext = &paths;
-  ParseCommandLine(argc, argv, rules);
+int Scan(const std::vector<const char*>& paths, const CommandLine& line) {
   // The walk names the files first, reading none of them.
   std::vector<ScanEntry> entries;
   for (const char* path : paths) WalkForScan(path, KeepEntry, &entries);
@@ -332,7 +324,7 @@ int Scan(int argc, char** argv, const CommandLine& line) {
   }
   if (!job.json) {
     PrintScanAnswer(static_cast<int32_t>(entries.size()), images, cuts.data(),
-                    static_cast<int32_t>(cuts.size()), unread);
+                    static_cast<int32_t>(cuts.size()), unread, job.asciiOnly);
   }
   if (!ReportWritten()) {
     ReportStandardOutputFailure();
@@ -350,6 +342,10 @@ int RunD88Info(int argc, char** argv) {
   rules.forms = true;
   rules.merge = true;
   rules.scan = true;
+  // Every path, however many: a scan takes them all.
+  std::vector<const char*> paths;
+  rules.visitPath = KeepPath;
+  rules.pathContext = &paths;
   const CommandLine line = ParseCommandLine(argc, argv, rules);
   // -h, --help and --version stand alone.
   if (line.info != nullptr && argc == 2) {
@@ -367,7 +363,7 @@ int RunD88Info(int argc, char** argv) {
       SayD88InfoUsage();
       return kInfoFailure;
     }
-    return Scan(argc, argv, line);
+    return Scan(paths, line);
   }
   if (line.info == nullptr && line.error == OptionError::kNone && line.formCount <= 1 &&
       line.merge) {
