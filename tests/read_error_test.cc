@@ -448,6 +448,21 @@ TEST_F(ReadErrorTest, AFailedReadOfAnotherImageIsNamedWithItsImageAndReason) {
                             ": cannot read the header of image 2: No such device or address\n");
 }
 
+TEST_F(ReadErrorTest, AScanCutsNoImageOfAFileWhoseReadFailed) {
+  // Image 0 whole, the header of image 1 unread: the file is said not read,
+  // and quorlin would cut none of it.
+  const Bytes sample = SampleImage().Build();
+  ASSERT_TRUE(WriteFile(image_, Concat(sample, sample)));
+  const int64_t second = static_cast<int64_t>(sample.size());
+  faults_.Fail(second, second + kHeaderSize);
+  const ProgramResult scan = RunInProcess(RunD88Info, std::vector<std::string>{"--scan", image_});
+  EXPECT_EQ(scan.status, 1);
+  EXPECT_EQ(scan.out, image_ + ": image 0: all 24 outputs complete\n" + image_ +
+                          ": cannot read the header of image 1: Input/output error\n"
+                          "scanned 1 file, 2 images; quorlin would cut none of them\n"
+                          "1 file could not be read\n");
+}
+
 TEST_F(ReadErrorTest, D88InfoSaysItsReportIsNotTheWholeTruth) {
   faults_.Fail(kHeaderSize + 49 * kTrackBytes, kHeaderSize + 50 * kTrackBytes);
   const ProgramResult result = RunInProcess(RunD88Info, image_);
