@@ -47,6 +47,25 @@ ErrorLine& ErrorLine::Path(const char* path) {
   return *this;
 }
 
+ErrorLine& ErrorLine::Say(TextId id, TextArgs args) {
+  ForEachPart(
+      id, args,
+      [](void* context, const char* bytes, size_t length, const TextArg* arg) {
+        ErrorLine& line = *static_cast<ErrorLine*>(context);
+        if (arg == nullptr) {
+          line.Append(bytes, length);
+        } else if (arg->kind == TextArg::Kind::kPath) {
+          line.Path(arg->text);
+        } else {
+          line.Text(arg->text);
+        }
+      },
+      this);
+  return *this;
+}
+
+void SayLine(TextId id, TextArgs args) { ErrorLine().Say(id, args).Write(); }
+
 ErrorLine& ErrorLine::Number(int32_t number) {
   char digits[16];
   const int length = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "report/catalogue.h"
+
 namespace quorlin {
 
 /// One line for standard error, built from pieces and written at once by
@@ -24,6 +26,10 @@ class ErrorLine {
   /// the terminal; valid UTF-8 and other bytes from 0xA0 up kept.
   ErrorLine& Path(const char* path);
 
+  /// Appends the text of `id` with `args` put in, each path among them as
+  /// Path appends it.
+  ErrorLine& Say(TextId id, TextArgs args = {});
+
   /// Appends `number` in decimal.
   ErrorLine& Number(int32_t number);
 
@@ -38,6 +44,9 @@ class ErrorLine {
   size_t used_ = 0;
   bool spilled_ = false;  // part of the line has gone out already
 };
+
+/// Writes the one line of the text of `id` with `args` put in.
+void SayLine(TextId id, TextArgs args = {});
 
 /// Flushes standard output. Returns false when this or any earlier flush
 /// failed; `StandardOutputError` then gives the first failure's error.

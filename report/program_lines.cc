@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/files.h"
 #include "report/error_line.h"
 #include "report/verdict_words.h"
 
@@ -9,15 +10,7 @@ namespace quorlin {
 
 void SayFailedRead(const char* program, const char* path, const char* what,
                    quorlin::platform::Error error) {
-  ErrorLine()
-      .Text(program)
-      .Text(": ")
-      .Path(path)
-      .Text(": ")
-      .Text(what)
-      .Text(": ")
-      .Text(quorlin::platform::ErrorText(error))
-      .Write();
+  SayLine(TextId::kFailedRead, {program, AsPath(path), what, quorlin::platform::ErrorText(error)});
 }
 
 void SayUnreadHeader(const char* program, const char* path, int32_t image,
@@ -39,30 +32,21 @@ void SayImageUnread(const char* program, const char* path, quorlin::platform::Er
 }
 
 void SayCannotWriteStandardOutput(const char* program, int error) {
-  ErrorLine()
-      .Text(program)
-      .Text(": cannot write standard output: ")
-      .Text(std::strerror(error))
-      .Write();
+  SayLine(TextId::kCannotWriteStandardOutput, {program, std::strerror(error)});
 }
 
 void SayOptionError(const char* program, OptionError error, const char* argument) {
-  ErrorLine line;
-  line.Text(program).Text(": ");
   switch (error) {
     case OptionError::kNone: return;
-    case OptionError::kUnknown: line.Text("unknown option: ").Path(argument); break;
-    case OptionError::kImageWithout: line.Text("--image needs a number from 0 to 63"); break;
-    case OptionError::kImageBad:
-      line.Text("--image needs a number from 0 to 63: ").Path(argument);
-      break;
-    case OptionError::kDirectoryWithout: line.Text("-C needs a directory"); break;
-    case OptionError::kJobsWithout: line.Text("-j needs a number from 1 to 256"); break;
-    case OptionError::kJobsBad:
-      line.Text("-j needs a number from 1 to 256: ").Path(argument);
-      break;
+    case OptionError::kUnknown:
+      SayLine(TextId::kUnknownOption, {program, AsPath(argument)});
+      return;
+    case OptionError::kImageWithout: SayLine(TextId::kImageWithout, {program}); return;
+    case OptionError::kImageBad: SayLine(TextId::kImageBad, {program, AsPath(argument)}); return;
+    case OptionError::kDirectoryWithout: SayLine(TextId::kDirectoryWithout, {program}); return;
+    case OptionError::kJobsWithout: SayLine(TextId::kJobsWithout, {program}); return;
+    case OptionError::kJobsBad: SayLine(TextId::kJobsBad, {program, AsPath(argument)}); return;
   }
-  line.Write();
 }
 
 }  // namespace quorlin

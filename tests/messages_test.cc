@@ -30,25 +30,67 @@ std::string ReadManualPage(const std::string& path) {
   return page;
 }
 
+// A text split where a number or a text is put in, its pieces that say
+// something on their own.
+void AddPieces(std::string text, std::vector<std::string>* pieces) {
+  const std::regex conversion("%[-0-9.$]*(?:lld|d|s|X|u)");
+  text = std::regex_replace(text, std::regex(R"(\\n$)"), "");
+  text = std::regex_replace(text, std::regex(R"(\\(["\\]))"), "$1");
+  for (auto part = std::sregex_token_iterator(text.begin(), text.end(), conversion, -1);
+       part != std::sregex_token_iterator(); ++part) {
+    // Joints such as ": " say nothing on their own.
+    std::string piece = *part;
+    if (piece.compare(0, 2, ": ") == 0) piece.erase(0, 2);
+    if (std::regex_search(piece, std::regex("[A-Za-z]{3}"))) pieces->push_back(piece);
+  }
+}
+
 // The text pieces of the messages in `source`: every literal handed to an
-// error line's Text, the usage lines, the progress line and the texts the
-// words of the verdict are formatted from, split where a number or a text
-// is put in.
+// error line's Text, the progress line and the texts the words of the
+// verdict are formatted from.
 std::vector<std::string> MessagePieces(const std::string& source) {
   std::vector<std::string> pieces;
   const std::regex literal(
-      R"re((?:\.Text\(|kUsageText\[\] = |printf\(|snprintf\(text, size,\s*)"((?:[^"\\]|\\.)*)")re");
-  const std::regex conversion("%[-0-9.]*(?:lld|d|s|X|u)");
+      R"re((?:\.Text\(|printf\(|snprintf\(text, size,\s*)"((?:[^"\\]|\\.)*)")re");
   for (auto it = std::sregex_iterator(source.begin(), source.end(), literal);
        it != std::sregex_iterator(); ++it) {
-    std::string text = (*it)[1];
-    text = std::regex_replace(text, std::regex(R"(\\n$)"), "");
-    text = std::regex_replace(text, std::regex(R"(\\(["\\]))"), "$1");
-    for (auto part = std::sregex_token_iterator(text.begin(), text.end(), conversion, -1);
-         part != std::sregex_token_iterator(); ++part) {
-      // Joints such as ": " say nothing on their own.
-      const std::string piece = *part;
-      if (std::regex_search(piece, std::regex("[A-Za-z]{3}"))) pieces.push_back(piece);
+    AddPieces((*it)[1], &pieces);
+  }
+  return pieces;
+}
+
+// The pieces of the catalogue's texts in the sections named, but the help
+// texts (the manual pages say the same in their own words).
+std::vector<std::string> CataloguePieces(const std::vector<std::string>& sections) {
+  const std::string catalogue = ReadSource("report/texts.def");
+  const std::regex heading(R"(// section: (\w+))");
+  const std::regex entry(R"re(TEXT\((k\w+),\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re");
+  const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+  std::vector<std::string> pieces;
+  std::string section;
+  std::istringstream lines(catalogue);
+  std::string all;
+  // One section at a time: the headings split the file.
+  auto start = std::sregex_iterator(catalogue.begin(), catalogue.end(), heading);
+  for (auto it = start; it != std::sregex_iterator(); ++it) {
+    const std::string name = (*it)[1];
+    auto next = std::next(it);
+    const size_t from = static_cast<size_t>(it->position() + it->length());
+    const size_t to =
+        next == std::sregex_iterator() ? catalogue.size() : static_cast<size_t>(next->position());
+    if (std::find(sections.begin(), sections.end(), name) == sections.end()) continue;
+    const std::string part = catalogue.substr(from, to - from);
+    for (auto e = std::sregex_iterator(part.begin(), part.end(), entry);
+         e != std::sregex_iterator(); ++e) {
+      const std::string id = (*e)[1];
+      if (id.size() > 4 && id.compare(id.size() - 4, 4, "Help") == 0) continue;
+      std::string text;
+      const std::string literals = (*e)[2];
+      for (auto l = std::sregex_iterator(literals.begin(), literals.end(), literal);
+           l != std::sregex_iterator(); ++l) {
+        text += (*l)[1];
+      }
+      AddPieces(text, &pieces);
     }
   }
   return pieces;
@@ -56,6 +98,7 @@ std::vector<std::string> MessagePieces(const std::string& source) {
 
 struct Program {
   const char* name;
+  std::vector<std::string> sections;  // of the catalogue
   std::vector<const char*> sources;
   const char* manualPage;
   std::vector<std::string> notItsOwn;  // pieces of shared sources the program never prints
@@ -64,13 +107,13 @@ struct Program {
 // The programs and the sources of their messages.
 std::vector<Program> Programs() {
   return {Program{"quorlin",
-                  {"report/quorlin_lines.cc", "report/program_lines.cc", "report/verdict_words.cc",
-                   "report/merge_words.cc"},
+                  {"quorlin", "shared"},
+                  {"report/merge_words.cc"},
                   "man/quorlin.1.in",
                   {"-j needs a number from 1 to 256", "-j needs a number from 1 to 256: "}},
           Program{"d88info",
-                  {"report/d88info_lines.cc", "report/program_lines.cc", "extract/disk_report.cc",
-                   "report/verdict_words.cc", "report/merge_words.cc"},
+                  {"d88info", "shared"},
+                  {"extract/disk_report.cc", "report/merge_words.cc"},
                   "man/d88info.1.in",
                   {"-C needs a directory", "cannot read image "}}};
 }
@@ -80,8 +123,17 @@ TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
   for (const Program& program : Programs()) {
     const std::string page = ReadManualPage(program.manualPage);
     int pieces = 0;
+    std::vector<std::pair<std::string, std::string>> found;  // piece, where
+    for (const std::string& piece : CataloguePieces(program.sections)) {
+      found.emplace_back(piece, "report/texts.def");
+    }
     for (const char* source : program.sources) {
       for (const std::string& piece : MessagePieces(ReadSource(source))) {
+        found.emplace_back(piece, source);
+      }
+    }
+    for (const auto& [piece, source] : found) {
+      {
         if (std::find(program.notItsOwn.begin(), program.notItsOwn.end(), piece) !=
             program.notItsOwn.end()) {
           continue;
@@ -99,9 +151,9 @@ TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
 }
 
 // A source that writes lines on standard error, or formats the words of
-// the verdict, is one the test above reads: a message in a new file is
-// checked too. Outside report/ (and extract/'s words of the verdict) no
-// source writes one: the programs say what happened with report/'s lines.
+// the verdict, takes its texts from the catalogue, or is one the test
+// above reads: a message in a new file is checked too. Outside report/ (and extract/'s words of the
+// verdict) no source writes one: the programs say what happened with report/'s lines.
 TEST(MessagesTest, EveryFileWithMessagesIsRead) {
   std::vector<std::string> read;
   for (const Program& program : Programs()) {
@@ -118,9 +170,9 @@ TEST(MessagesTest, EveryFileWithMessagesIsRead) {
       const std::string source = ReadSource(name);
       const bool writesMessages = source.find("ErrorLine") != std::string::npos ||
                                   source.find("snprintf(text, size,") != std::string::npos;
-      if (writesMessages) {
-        EXPECT_NE(std::find(read.begin(), read.end(), name), read.end())
-            << name << " writes messages that no program's list of sources reads";
+      if (writesMessages && std::find(read.begin(), read.end(), name) == read.end()) {
+        EXPECT_EQ(MessagePieces(source), std::vector<std::string>())
+            << name << " types message texts of its own, outside the catalogue";
       }
     }
   }
