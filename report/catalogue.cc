@@ -97,6 +97,12 @@ TextArg AsPath(const char* path) {
   return arg;
 }
 
+TextArg AsAsciiName(const char* name) {
+  TextArg arg(name);
+  arg.kind = TextArg::Kind::kAsciiName;
+  return arg;
+}
+
 void ForEachPart(TextId id, TextArgs args, PartSink sink, void* context) {
   const char* text = Words(id);
   size_t next = 0;  // the argument an unnumbered mark takes

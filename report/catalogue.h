@@ -41,9 +41,11 @@ const char* Words(TextId id);
 const char* WordsIn(Language language, TextId id);
 
 /// One argument put into a text: a text as it is, a path or other name
-/// from outside (shown escaped where it is printed), or a number.
+/// from outside (shown escaped where it is printed), a name from outside
+/// shown only in ASCII (a disk name the report could not decode), or a
+/// number.
 struct TextArg {
-  enum class Kind : uint8_t { kText, kPath, kNumber };
+  enum class Kind : uint8_t { kText, kPath, kAsciiName, kNumber };
   TextArg(const char* text) : kind(Kind::kText), text(text) {}      // NOLINT: implicit by design
   TextArg(int32_t number) : kind(Kind::kNumber), number(number) {}  // NOLINT
   TextArg(int64_t number) : kind(Kind::kNumber), number(number) {}  // NOLINT
@@ -54,6 +56,7 @@ struct TextArg {
 
 /// A path or name from outside, for a line that escapes what it shows.
 TextArg AsPath(const char* path);
+TextArg AsAsciiName(const char* name);
 
 using TextArgs = std::initializer_list<TextArg>;
 

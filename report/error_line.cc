@@ -54,7 +54,7 @@ ErrorLine& ErrorLine::Say(TextId id, TextArgs args) {
         ErrorLine& line = *static_cast<ErrorLine*>(context);
         if (arg == nullptr) {
           line.Append(bytes, length);
-        } else if (arg->kind == TextArg::Kind::kPath) {
+        } else if (arg->kind != TextArg::Kind::kText) {
           line.Path(arg->text);
         } else {
           line.Text(arg->text);

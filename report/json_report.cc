@@ -6,6 +6,7 @@
 #include "d88/sector_marks.h"
 #include "extract/merge_report.h"
 #include "platform/files.h"
+#include "report/catalogue.h"
 #include "report/map_marks.h"
 #include "report/merge_words.h"
 #include "report/outside_bytes.h"
@@ -598,7 +599,7 @@ void WriteDocument(JsonWriter& json, const DiskReport& report, const bool* leftO
     const char sign[2] = {look.sign, '\0'};
     json.Key("sign").Text(sign);
     json.Key("sample").Text(look.sample);
-    json.Key("text").Text(look.legend);
+    json.Key("text").Text(Words(look.legend));
     json.EndObject();
   }
   json.EndArray();
@@ -631,6 +632,8 @@ void WriteDocument(JsonWriter& json, const DiskReport& report, const bool* leftO
 }  // namespace
 
 void PrintJsonReport(const DiskReport& report, std::FILE* out) {
+  // Scripts read the JSON: its texts stay English whatever the language.
+  const EnglishOnly english;
   bool leftOut[kMaxDumps] = {};
   if (report.merge != nullptr) {
     // Each dump's part, as long as the whole stays within the limit its
@@ -655,6 +658,7 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
 }
 
 void ScanJsonText(const ScannedFile& file, std::string* text) {
+  const EnglishOnly english;
   JsonWriter json(text);
   json.BeginObject();
   json.Key("format").Number(2);

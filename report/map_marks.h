@@ -7,6 +7,7 @@
 
 #include "extract/merge.h"
 #include "extract/salvage.h"
+#include "report/catalogue.h"
 
 namespace quorlin {
 
@@ -35,7 +36,7 @@ struct MarkLook {
   char sign;
   const char* colour;
   const char* sample;
-  const char* legend;
+  TextId legend;
 };
 
 /// Every mark, in the legend's order: the first kSingleFileMarks for one

@@ -55,14 +55,16 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   const PlanSalvage& salvage = report.salvage;
 
   if (merge != nullptr) {
-    ReportPrintf("\nmap of the merged dumps: the tracks quorlin reads\n");
+    ReportPutChar('\n');
+    PrintWords(TextId::kMapOfMerge);
+    ReportPutChar('\n');
   } else {
-    ReportPrintf("\nmap of image %d ", static_cast<int>(report.image));
-    PrintDiskName(report.images[report.image]);
-    ReportPrintf(": the tracks quorlin reads\n");
+    ReportPutChar('\n');
+    PrintWords(TextId::kMapOfImage, {report.image, DiskNameArg(report.images[report.image])});
+    ReportPutChar('\n');
   }
   Line header;
-  header.Add("track   C   H  R");
+  header.Add(Words(TextId::kMapHeading));
   for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r)
     header.Add("%3d ", static_cast<int>(r));
   header.Print();
@@ -109,8 +111,10 @@ void PrintMapReport(const DiskReport& report, bool colour) {
       }
     }
     if (outside > 0) {
-      row.Add("  +%d outside R %d-%d", static_cast<int>(outside),
-              static_cast<int>(kPlanFirstSector), static_cast<int>(kPlanLastSector));
+      char text[96];
+      WordsInto(text, sizeof text, TextId::kMapOutside,
+                {outside, int32_t{kPlanFirstSector}, int32_t{kPlanLastSector}});
+      row.Add(text);
     }
     row.Print();
   }
@@ -121,7 +125,7 @@ void PrintMapReport(const DiskReport& report, bool colour) {
   for (int32_t m = 0; m < looks; ++m) {
     const MarkLook& look = kMarkLooks[m];
     // The first line names the codes itself; the others follow their mark.
-    const char* text = look.legend;
+    const char* text = Words(look.legend);
     if (look.mark == Mark::kGood) text += 3;
     if (colour && look.mark != Mark::kNone) {
       ReportPrintf("%s%s\x1b[0m %s\n", look.colour, look.sample, text);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "extract/merge_report.h"
+#include "report/catalogue.h"
 #include "report/merge_words.h"
 #include "report/sector_words.h"
 #include "report/verdict_words.h"
@@ -12,20 +13,20 @@ namespace quorlin {
 
 namespace {
 
-const char* TrackNoteWhat(TrackNoteKind kind) {
+TextId TrackNoteWhat(TrackNoteKind kind) {
   switch (kind) {
-    case TrackNoteKind::kWrongPlace: return "C/H not those of the track";
-    case TrackNoteKind::kDuplicate: return "duplicate IDs, only the first is read";
-    case TrackNoteKind::kOutsideRange: return "R outside 1..16, never read by quorlin";
-    case TrackNoteKind::kOtherSize: return "N other than 1 on a track quorlin reads";
-    case TrackNoteKind::kOtherDataSize: return "data size other than 128 << N";
-    case TrackNoteKind::kCutOff: return "data cut off by the end of the file";
-    case TrackNoteKind::kStatus: return "status other than 0x00, the dump met a read error";
-    case TrackNoteKind::kDeleted: return "deleted-data mark";
-    case TrackNoteKind::kSingleDensity: return "single density on a double-density disk";
-    case TrackNoteKind::kListingStopped: return "listing stopped";
+    case TrackNoteKind::kWrongPlace: return TextId::kNoteWrongPlace;
+    case TrackNoteKind::kDuplicate: return TextId::kNoteDuplicate;
+    case TrackNoteKind::kOutsideRange: return TextId::kNoteOutsideRange;
+    case TrackNoteKind::kOtherSize: return TextId::kNoteOtherSize;
+    case TrackNoteKind::kOtherDataSize: return TextId::kNoteOtherDataSize;
+    case TrackNoteKind::kCutOff: return TextId::kNoteCutOff;
+    case TrackNoteKind::kStatus: return TextId::kNoteStatus;
+    case TrackNoteKind::kDeleted: return TextId::kNoteDeleted;
+    case TrackNoteKind::kSingleDensity: return TextId::kNoteSingleDensity;
+    case TrackNoteKind::kListingStopped: break;
   }
-  return "";
+  return TextId::kNoteListingStopped;
 }
 
 // Appends to `text` as snprintf would, never past its end.
@@ -40,34 +41,31 @@ void Append(char* text, int32_t size, const char* format, Args... args) {
 
 void ImageNoteText(int32_t index, const ImageEntry& image, char* text, int32_t size) {
   text[0] = '\0';
+  const size_t room = static_cast<size_t>(size);
   if (image.note == ImageNoteKind::kBelowHeader) {
-    Append(text, size,
-           "image %d: size field %lld is below the %d-byte header; no image after it is "
-           "looked for",
-           static_cast<int>(index), static_cast<long long>(image.size),
-           static_cast<int>(quorlin::D88Image::kHeaderSize));
+    WordsInto(text, room, TextId::kImageBelowHeader,
+              {index, image.size, quorlin::D88Image::kHeaderSize});
   } else if (image.note == ImageNoteKind::kPastEnd) {
-    Append(text, size,
-           "image %d: size field %lld runs past the end of the file: cut short by %lld bytes",
-           static_cast<int>(index), static_cast<long long>(image.size),
-           static_cast<long long>(image.cutShortBy));
+    WordsInto(text, room, TextId::kImagePastEnd, {index, image.size, image.cutShortBy});
   }
 }
 
 void TrackNoteText(const TrackNote& note, char* text, int32_t size) {
   text[0] = '\0';
+  const size_t room = static_cast<size_t>(size);
   if (note.kind == TrackNoteKind::kListingStopped) {
-    Append(text, size, "listing stopped at %d records", static_cast<int>(note.count));
+    WordsInto(text, room, TextId::kNoteListingStoppedAt, {note.count});
     return;
   }
-  Append(text, size, "%s:", TrackNoteWhat(note.kind));
+  char ids[192] = {};
   for (int32_t i = 0; i < note.count && i < kIdsPerNote; ++i) {
-    Append(text, size, " %d/%d/%d/%d", static_cast<int>(note.shown[i].c),
+    Append(ids, sizeof ids, " %d/%d/%d/%d", static_cast<int>(note.shown[i].c),
            static_cast<int>(note.shown[i].h), static_cast<int>(note.shown[i].r),
            static_cast<int>(note.shown[i].n));
   }
+  WordsInto(text, room, TextId::kNoteIds, {Words(TrackNoteWhat(note.kind)), ids});
   if (note.count > kIdsPerNote) {
-    Append(text, size, " and %d more", static_cast<int>(note.count - kIdsPerNote));
+    AppendWords(text, room, TextId::kNoteAndMore, {note.count - kIdsPerNote});
   }
 }
 
@@ -75,10 +73,10 @@ void FileNoteText(const DiskReport& report, char* text, int32_t size) {
   text[0] = '\0';
   if (report.pastSizeTrack < 0) return;
   const int64_t sizeField = report.imageSelected ? report.images[report.image].size : 0;
-  Append(text, size, "track %d runs on to offset %lld, past the image's size field (%lld)%s",
-         static_cast<int>(report.pastSizeTrack), static_cast<long long>(report.pastSizeEnd),
-         static_cast<long long>(sizeField),
-         report.intoNextImage ? ": it points into the next image" : "");
+  WordsInto(
+      text, static_cast<size_t>(size),
+      report.intoNextImage ? TextId::kTrackPastSizeFieldIntoNext : TextId::kTrackPastSizeField,
+      {report.pastSizeTrack, report.pastSizeEnd, sizeField});
 }
 
 void OutputNoteText(const DiskReport& report, const OutputEntry& entry, const OutputNote& note,
@@ -93,9 +91,11 @@ void OutputNoteText(const DiskReport& report, const OutputEntry& entry, const Ou
     const MergeLabel label = report.merge->merged.labels[at];
     const int32_t used = DescribeSectors(slots[note.firstSlot], slots[note.lastSlot], text, size);
     if (used < 0) return;
+    char sectors[160];
+    std::snprintf(sectors, sizeof sectors, "%s", text);
     if (label == MergeLabel::kTakenFrom) {
-      std::snprintf(text + used, static_cast<size_t>(size - used), "%s dump %d",
-                    MergeLabelWords(label), static_cast<int>(report.merge->merged.sources[at]));
+      WordsInto(text, static_cast<size_t>(size), TextId::kTakenFromDump,
+                {sectors, report.merge->merged.sources[at]});
     } else {
       std::snprintf(text + used, static_cast<size_t>(size - used), "%s", MergeLabelWords(label));
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "extract/disk_report.h"
+#include "report/catalogue.h"
 #include "report/note_words.h"
 
 namespace quorlin {
@@ -60,6 +61,13 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out = stdout);
 /// Shown::kTerminal says with `keepHigh` (a path), else Shown::kAscii (a
 /// disk name), so that no file can send control bytes to the terminal.
 void PrintQuoted(const char* text, bool keepHigh);
+
+/// Writes the text of `id` with `args` put in, each path among them and
+/// each name shown only in ASCII as PrintQuoted writes it.
+void PrintWords(TextId id, TextArgs args = {});
+
+/// A disk name as PrintDiskName shows it, as an argument of PrintWords.
+TextArg DiskNameArg(const ImageEntry& image);
 
 }  // namespace quorlin
 

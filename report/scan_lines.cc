@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "report/catalogue.h"
 #include "report/outside_bytes.h"
 #include "report/report_out.h"
 #include "report/verdict_words.h"
@@ -10,15 +11,6 @@
 namespace quorlin {
 
 namespace {
-
-// Appends to `text` as printf would.
-template <typename... Args>
-void Append(std::string* text, const char* format, Args... args) {
-  char piece[512];
-  const int length = std::snprintf(piece, sizeof piece, format, args...);
-  if (length > 0)
-    text->append(piece, static_cast<size_t>(length) < sizeof piece ? length : sizeof piece - 1);
-}
 
 // A path as lines show it: no control byte reaches the terminal, nor any
 // byte beyond ASCII with `asciiOnly`.
@@ -31,43 +23,70 @@ void AppendPath(const char* path, bool asciiOnly, std::string* text) {
       text);
 }
 
+// Appends the text of `id` with `args` put in, each path as AppendPath
+// shows it.
+void AppendWords(std::string* text, bool asciiOnly, TextId id, TextArgs args) {
+  struct Into {
+    std::string* text;
+    bool asciiOnly;
+  } into{text, asciiOnly};
+  ForEachPart(
+      id, args,
+      [](void* context, const char* bytes, size_t length, const TextArg* arg) {
+        Into& to = *static_cast<Into*>(context);
+        if (arg == nullptr) {
+          to.text->append(bytes, length);
+        } else if (arg->kind == TextArg::Kind::kText) {
+          to.text->append(arg->text);
+        } else {
+          AppendPath(arg->text, to.asciiOnly, to.text);
+        }
+      },
+      &into);
+}
+
 void AppendImageLine(const ScannedFile& file, int32_t index, bool asciiOnly, std::string* text) {
   const ScannedImage& image = file.images[index];
-  AppendPath(file.path, asciiOnly, text);
   if (image.failed != ScannedImage::Failed::kNo) {
     char what[kVerdictTextSize];
     HeaderFailureText(image.failed == ScannedImage::Failed::kHeader ? index : 0, what, sizeof what);
-    Append(text, ": %s: %s\n", what, quorlin::platform::ErrorText(image.error));
+    AppendWords(text, asciiOnly, TextId::kScanFailedRead,
+                {AsPath(file.path), what, quorlin::platform::ErrorText(image.error)});
+    text->push_back('\n');
     return;
   }
-  Append(text, ": image %d: ", static_cast<int>(index));
   const RunVerdict& verdict = image.verdict;
   char why[kVerdictTextSize];
   WhyNothingText(verdict, why, sizeof why);
+  char words[2 * kVerdictTextSize + 64];
   if (image.showsOutputs) {
     char summary[kVerdictTextSize];
     SummaryText(verdict, summary, sizeof summary);
-    Append(text, "%s", summary);
-    if (verdict.nothing != NothingWritten::kNo)
-      Append(text, "; quorlin would write nothing: %s", why);
+    if (verdict.nothing != NothingWritten::kNo) {
+      WordsInto(words, sizeof words, TextId::kScanSummaryNothing, {summary, why});
+    } else {
+      std::snprintf(words, sizeof words, "%s", summary);
+    }
   } else {
-    Append(text, "quorlin would write nothing: %s", why);
+    WordsInto(words, sizeof words, TextId::kWouldWriteNothing, {why});
   }
-  Append(text, "%s\n", file.Cut(index) ? " (quorlin would cut it)" : "");
+  AppendWords(text, asciiOnly, TextId::kScanImage, {AsPath(file.path), index, words});
+  if (file.Cut(index)) AppendWords(text, asciiOnly, TextId::kScanWouldCut, {});
+  text->push_back('\n');
 }
 
 }  // namespace
 
 void ScanLinesText(const ScannedFile& file, bool asciiOnly, std::string* text) {
   if (!file.opened) {
-    text->append("cannot open ");
-    AppendPath(file.path, asciiOnly, text);
-    Append(text, " as a D88 file: %s\n", quorlin::platform::ErrorText(file.openError));
+    AppendWords(text, asciiOnly, TextId::kScanCannotOpen,
+                {AsPath(file.path), quorlin::platform::ErrorText(file.openError)});
+    text->push_back('\n');
     return;
   }
   if (file.imageCount == 0) {
-    AppendPath(file.path, asciiOnly, text);
-    text->append(": no disk image in the file\n");
+    AppendWords(text, asciiOnly, TextId::kScanNoImage, {AsPath(file.path)});
+    text->push_back('\n');
     return;
   }
   for (int32_t index = 0; index < file.imageCount; ++index) {
@@ -77,51 +96,59 @@ void ScanLinesText(const ScannedFile& file, bool asciiOnly, std::string* text) {
 
 void UnlistedFolderText(const char* path, quorlin::SystemError error, bool asciiOnly,
                         std::string* text) {
-  text->append("cannot read the folder ");
-  AppendPath(path, asciiOnly, text);
-  Append(text, ": %s\n", quorlin::platform::ErrorText(error));
+  AppendWords(text, asciiOnly, TextId::kScanUnlistedFolder,
+              {AsPath(path), quorlin::platform::ErrorText(error)});
+  text->push_back('\n');
 }
 
 void AppendScanProgress(int32_t done, int32_t total, int32_t cut, std::string* text) {
-  Append(text, "%d of %d files, %d that quorlin would cut", static_cast<int>(done),
-         static_cast<int>(total), static_cast<int>(cut));
+  AppendWords(text, false, TextId::kScanProgress, {done, total, cut});
 }
 
 void PrintScanText(const std::string& text) { ReportText(text.data(), text.size()); }
 
 void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
                      int32_t unread, bool asciiOnly) {
-  ReportPrintf("scanned %d %s, %d %s; quorlin would cut", static_cast<int>(files),
-               files == 1 ? "file" : "files", static_cast<int>(images),
-               images == 1 ? "image" : "images");
-  if (cutCount == 0) {
-    ReportPrintf(" none of them\n");
+  std::string line;
+  if (files == 1 && images == 1) {
+    AppendWords(&line, asciiOnly, TextId::kScannedOneFileOneImage, {});
+  } else if (files == 1) {
+    AppendWords(&line, asciiOnly, TextId::kScannedOneFile, {images});
+  } else if (images == 1) {
+    AppendWords(&line, asciiOnly, TextId::kScannedFilesOneImage, {files});
   } else {
-    ReportPrintf(":");
+    AppendWords(&line, asciiOnly, TextId::kScannedFiles, {files, images});
+  }
+  if (cutCount == 0) {
+    AppendWords(&line, asciiOnly, TextId::kScanNone, {});
+  } else {
+    line.push_back(':');
     bool first = true;
     // The complete ones first, then the others, each in path order.
     for (const bool complete : {true, false}) {
       for (int32_t k = 0; k < cutCount; ++k) {
         if ((cuts[k].incomplete == 0) != complete) continue;
-        ReportPrintf("%s ", first ? "" : ",");
+        line.append(first ? " " : ", ");
         first = false;
-        std::string path;
-        AppendPath(cuts[k].path, asciiOnly, &path);
-        ReportText(path.data(), path.size());
         if (complete) {
-          ReportPrintf(" image %d (complete)", static_cast<int>(cuts[k].image));
+          AppendWords(&line, asciiOnly, TextId::kScanCutComplete,
+                      {AsPath(cuts[k].path), cuts[k].image});
         } else {
-          ReportPrintf(" image %d (%d of %d outputs incomplete)", static_cast<int>(cuts[k].image),
-                       static_cast<int>(cuts[k].incomplete), static_cast<int>(kPlanOutputCount));
+          AppendWords(&line, asciiOnly, TextId::kScanCutIncomplete,
+                      {AsPath(cuts[k].path), cuts[k].image, cuts[k].incomplete, kPlanOutputCount});
         }
       }
     }
-    ReportPrintf("\n");
   }
-  if (unread > 0) {
-    ReportPrintf("%d %s could not be read\n", static_cast<int>(unread),
-                 unread == 1 ? "file" : "files");
+  line.push_back('\n');
+  if (unread == 1) {
+    AppendWords(&line, asciiOnly, TextId::kScanUnreadFile, {});
+    line.push_back('\n');
+  } else if (unread > 1) {
+    AppendWords(&line, asciiOnly, TextId::kScanUnreadFiles, {unread});
+    line.push_back('\n');
   }
+  ReportText(line.data(), line.size());
 }
 
 }  // namespace quorlin

@@ -4,27 +4,35 @@
 #include <cstring>
 
 #include "d88/sector_marks.h"
+#include "report/catalogue.h"
 
 namespace quorlin {
 
 void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size) {
   const size_t room = static_cast<size_t>(size);
   switch (slot.problem) {
-    case SlotProblem::kNone: std::snprintf(text, room, "complete"); return;
-    case SlotProblem::kTrackAbsent: std::snprintf(text, room, "track absent"); return;
-    case SlotProblem::kTrackPastEnd:
-      std::snprintf(text, room, "track starts past the end of the file");
-      return;
-    case SlotProblem::kIdNotOnTrack: std::snprintf(text, room, "ID not on the track"); return;
+    case SlotProblem::kNone: WordsInto(text, room, TextId::kSlotComplete); return;
+    case SlotProblem::kTrackAbsent: WordsInto(text, room, TextId::kTrackAbsent); return;
+    case SlotProblem::kTrackPastEnd: WordsInto(text, room, TextId::kTrackStartsPastEnd); return;
+    case SlotProblem::kIdNotOnTrack: WordsInto(text, room, TextId::kIdNotOnTrack); return;
     case SlotProblem::kShortData:
-      std::snprintf(text, room, "data size %d below %d", static_cast<int>(slot.record.DataSize()),
-                    static_cast<int>(slot.size));
+      WordsInto(text, room, TextId::kShortData, {slot.record.DataSize(), slot.size});
       return;
     case SlotProblem::kCutOff:
-      std::snprintf(text, room, "cut off by the end of the file (%d of %d bytes)",
-                    static_cast<int>(slot.delivered), static_cast<int>(slot.size));
+      WordsInto(text, room, TextId::kCutOffBytes, {slot.delivered, slot.size});
       return;
-    case SlotProblem::kUnreadable: std::snprintf(text, room, "the system failed a read"); return;
+    case SlotProblem::kUnreadable: WordsInto(text, room, TextId::kSystemFailedRead); return;
+  }
+}
+
+static const char* StatusWords(uint8_t status) {
+  switch (status) {
+    case quorlin::d88::kStatusOk: return Words(TextId::kStatusNoError);
+    case quorlin::d88::kStatusIdCrcError: return Words(TextId::kStatusIdCrc);
+    case quorlin::d88::kStatusDataCrcError: return Words(TextId::kStatusDataCrc);
+    case quorlin::d88::kStatusNoAddressMark: return Words(TextId::kStatusNoAddressMark);
+    case quorlin::d88::kStatusNoDataMark: return Words(TextId::kStatusNoDataMark);
+    default: return Words(TextId::kStatusReadError);
   }
 }
 
@@ -37,31 +45,29 @@ void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, cha
     std::snprintf(text + used, room - used, "%s%s", used ? ", " : "", part);
   };
   if (flags & kFlagStatus) {
-    char status[48];
-    std::snprintf(status, sizeof status, "%s (status 0x%02X)",
-                  quorlin::d88::StatusMeaning(record.Status()), record.Status());
+    char status[96];
+    WordsInto(status, sizeof status, TextId::kStatusNamed,
+              {StatusWords(record.Status()), static_cast<int32_t>(record.Status())});
     add(status);
   }
-  if (flags & kFlagDeleted) add("deleted data");
-  if (flags & kFlagSingleDensity) add("single density");
+  if (flags & kFlagDeleted) add(Words(TextId::kDeletedData));
+  if (flags & kFlagSingleDensity) add(Words(TextId::kSingleDensity));
 }
 
 int32_t DescribeSectors(const SalvagedSlot& first, const SalvagedSlot& last, char* text,
                         int32_t size) {
   const size_t room = static_cast<size_t>(size);
-  int used = 0;
+  size_t used = 0;
   if (last.id.r != first.id.r) {
-    used = std::snprintf(
-        text, room, "C %d H %d R %d-%d N %d, track %d: ", static_cast<int>(first.id.c),
-        static_cast<int>(first.id.h), static_cast<int>(first.id.r), static_cast<int>(last.id.r),
-        static_cast<int>(first.id.n), static_cast<int>(first.track));
+    used = WordsInto(text, room, TextId::kSectorsRun,
+                     {int32_t{first.id.c}, int32_t{first.id.h}, int32_t{first.id.r},
+                      int32_t{last.id.r}, int32_t{first.id.n}, first.track});
   } else {
-    used =
-        std::snprintf(text, room, "C %d H %d R %d N %d, track %d: ", static_cast<int>(first.id.c),
-                      static_cast<int>(first.id.h), static_cast<int>(first.id.r),
-                      static_cast<int>(first.id.n), static_cast<int>(first.track));
+    used = WordsInto(text, room, TextId::kSectorsOne,
+                     {int32_t{first.id.c}, int32_t{first.id.h}, int32_t{first.id.r},
+                      int32_t{first.id.n}, first.track});
   }
-  return used < 0 || static_cast<size_t>(used) >= room ? -1 : used;
+  return used >= room ? -1 : static_cast<int32_t>(used);
 }
 
 void DescribeNote(const SalvagedSlot& first, const SalvagedSlot& last, NoteKind kind, char* text,
@@ -75,8 +81,7 @@ void DescribeNote(const SalvagedSlot& first, const SalvagedSlot& last, NoteKind 
     DescribeProblem(first, what, left);
   } else {
     DescribeFlags(first.record, first.flags, what, left);
-    const size_t end = std::strlen(text);
-    std::snprintf(text + end, room - end, "; its bytes may be wrong");
+    AppendWords(text, room, TextId::kMayBeWrong);
   }
 }
 

@@ -22,16 +22,16 @@ constexpr int kNoteIndent = 24;
 void PrintNote(const char* text) { ReportPrintf("%*s! %s\n", kNoteIndent, "", text); }
 
 // "1st", "2nd", "3rd", "4th", ... "11th", "12th", "13th", "21st".
-void PrintOrdinal(int32_t number) {
+void OrdinalText(int32_t number, char* text, size_t size) {
   const int32_t lastTwo = number % 100;
   const int32_t last = number % 10;
-  const char* suffix = "th";
+  TextId form = TextId::kOrdinalTh;
   if (lastTwo < 11 || lastTwo > 13) {
-    if (last == 1) suffix = "st";
-    if (last == 2) suffix = "nd";
-    if (last == 3) suffix = "rd";
+    if (last == 1) form = TextId::kOrdinalSt;
+    if (last == 2) form = TextId::kOrdinalNd;
+    if (last == 3) form = TextId::kOrdinalRd;
   }
-  ReportPrintf("%d%s", static_cast<int>(number), suffix);
+  WordsInto(text, size, form, {number});
 }
 
 // The R numbers of the track's own records in disk order with their N:
@@ -69,23 +69,35 @@ void PrintRecords(const TrackEntry& track) {
     }
   }
   if (track.sharedCount > 0) {
-    ReportPrintf("%s%d %s listed under earlier tracks, from track %d's ", own > 0 ? ", and " : "",
-                 static_cast<int>(track.sharedCount), track.sharedCount == 1 ? "record" : "records",
-                 static_cast<int>(track.sharedTrack));
-    PrintOrdinal(track.sharedIndex + 1);
+    char ordinal[32];
+    OrdinalText(track.sharedIndex + 1, ordinal, sizeof ordinal);
+    const bool one = track.sharedCount == 1;
+    if (own > 0 && one) {
+      PrintWords(TextId::kSharedRecordAlso, {track.sharedTrack, ordinal});
+    } else if (own > 0) {
+      PrintWords(TextId::kSharedRecordsAlso, {track.sharedCount, track.sharedTrack, ordinal});
+    } else if (one) {
+      PrintWords(TextId::kSharedRecordOnly, {track.sharedTrack, ordinal});
+    } else {
+      PrintWords(TextId::kSharedRecordsOnly, {track.sharedCount, track.sharedTrack, ordinal});
+    }
   }
   ReportPutChar('\n');
 }
 
 void PrintImages(const DiskReport& report) {
-  ReportPrintf("images: %d\n", static_cast<int>(report.imageCount));
+  PrintWords(TextId::kReportImages, {report.imageCount});
+  ReportPutChar('\n');
   if (report.imageCount == 0) return;
-  ReportPrintf("\nimage     offset       size  media     name\n");
+  ReportPutChar('\n');
+  PrintWords(TextId::kReportImagesHeading);
+  ReportPutChar('\n');
   for (int32_t index = 0; index < report.imageCount; ++index) {
     const ImageEntry& image = report.images[index];
     if (image.headerUnread) {
-      ReportPrintf("%5d %10lld  its header cannot be read\n", static_cast<int>(index),
-                   static_cast<long long>(image.offset));
+      ReportPrintf("%5d %10lld  ", static_cast<int>(index), static_cast<long long>(image.offset));
+      PrintWords(TextId::kHeaderCannotBeRead);
+      ReportPutChar('\n');
       continue;
     }
     char media[16];
@@ -102,8 +114,9 @@ void PrintImages(const DiskReport& report) {
     }
   }
   if (report.unreadHeader >= 0) {
-    ReportPrintf("%*s! image %d: its header cannot be read; no image after it is looked for\n",
-                 kNoteIndent, "", static_cast<int>(report.unreadHeader));
+    char text[192];
+    WordsInto(text, sizeof text, TextId::kUnreadHeaderNote, {report.unreadHeader});
+    PrintNote(text);
   }
 }
 
@@ -153,14 +166,18 @@ void PrintTrackColumns(const DiskReport& report, int32_t first, int32_t last) {
 }
 
 void PrintTracks(const DiskReport& report) {
-  ReportPrintf("\ntracks of image %d:\n track      C    H  records  IDs in disk order\n",
-               static_cast<int>(report.image));
+  ReportPutChar('\n');
+  PrintWords(TextId::kReportTracksOf, {report.image});
+  ReportPutChar('\n');
+  PrintWords(TextId::kReportTracksHeading);
+  ReportPutChar('\n');
   for (int32_t i = 0; i < report.trackCount; ++i) {
     const TrackEntry& track = report.tracks[i];
     if (track.pastEnd) {
       PrintTrackColumns(report, i, i);
-      ReportPrintf(" %8d  starts past the end of the file (offset %lld of %lld)\n", 0,
-                   static_cast<long long>(track.start), static_cast<long long>(report.fileSize));
+      ReportPrintf(" %8d  ", 0);
+      PrintWords(TextId::kTrackPastEnd, {track.start, report.fileSize});
+      ReportPutChar('\n');
       continue;
     }
     // Tracks of consecutive indices that list the same IDs share one line.
@@ -189,22 +206,26 @@ void PrintTracks(const DiskReport& report) {
 
 void PrintOutputs(const DiskReport& report) {
   if (report.merge != nullptr) {
-    ReportPrintf("\nquorlin outputs merged from the %d dumps:\noutput   bytes  found\n",
-                 static_cast<int>(report.merge->dumpCount));
+    ReportPutChar('\n');
+    PrintWords(TextId::kReportMergedOutputs, {report.merge->dumpCount});
   } else {
-    ReportPrintf("\nquorlin outputs from image %d:\noutput   bytes  found\n",
-                 static_cast<int>(report.image));
+    ReportPutChar('\n');
+    PrintWords(TextId::kReportOutputsOf, {report.image});
   }
+  ReportPutChar('\n');
+  PrintWords(TextId::kReportOutputsHeading);
+  ReportPutChar('\n');
   for (const OutputEntry& entry : report.outputs) {
     const PlannedCut& cut = *entry.output->cut;
     ReportPrintf("%-6s %7d %6d  ", cut.name, static_cast<int>(cut.length),
                  static_cast<int>(entry.output->found));
     if (entry.complete) {
-      ReportPrintf("complete\n");
+      PrintWords(TextId::kOutputComplete);
     } else {
-      const int lacking = static_cast<int>(cut.length - entry.output->found);
-      ReportPrintf("lacks %d %s\n", lacking, lacking == 1 ? "byte" : "bytes");
+      const int32_t lacking = cut.length - entry.output->found;
+      PrintWords(lacking == 1 ? TextId::kLacksByte : TextId::kLacksBytes, {lacking});
     }
+    ReportPutChar('\n');
     for (int32_t n = 0; n < entry.noteCount; ++n) {
       char text[192];
       OutputNoteText(report, entry, entry.notes[n], text, sizeof text);
@@ -219,7 +240,11 @@ void PrintOutputs(const DiskReport& report) {
 // How many outputs each image of the file holds data for.
 void PrintImageCounts(const DiskReport& report) {
   if (report.imageCount < 2) return;
-  ReportPrintf("\noutputs complete and holding data, by image:\nimage  outputs\n");
+  ReportPutChar('\n');
+  PrintWords(TextId::kReportImageCounts);
+  ReportPutChar('\n');
+  PrintWords(TextId::kReportImageCountsHeading);
+  ReportPutChar('\n');
   for (int32_t index = 0; index < report.imageCount; ++index) {
     ReportPrintf("%5d  %7d\n", static_cast<int>(index),
                  static_cast<int>(report.images[index].outputsWithData));
@@ -238,29 +263,45 @@ void PrintQuoted(const char* text, bool keepHigh) {
   ReportPutChar('"');
 }
 
+TextArg DiskNameArg(const ImageEntry& image) {
+  return image.nameDecoded ? AsPath(image.decodedName) : AsAsciiName(image.name);
+}
+
 void PrintDiskName(const ImageEntry& image) {
-  if (image.nameDecoded) {
-    PrintQuoted(image.decodedName, true);
-  } else {
-    PrintQuoted(image.name, false);
-  }
+  const TextArg name = DiskNameArg(image);
+  PrintQuoted(name.text, name.kind == TextArg::Kind::kPath);
+}
+
+void PrintWords(TextId id, TextArgs args) {
+  ForEachPart(
+      id, args,
+      [](void*, const char* bytes, size_t length, const TextArg* arg) {
+        if (arg == nullptr || arg->kind == TextArg::Kind::kText) {
+          if (arg != nullptr) bytes = arg->text, length = std::strlen(arg->text);
+          ReportText(bytes, length);
+        } else {
+          PrintQuoted(arg->text, arg->kind == TextArg::Kind::kPath);
+        }
+      },
+      nullptr);
 }
 
 void PrintFileLine(const DiskReport& report) {
-  ReportPrintf("file: ");
-  PrintQuoted(report.path, true);
+  PrintWords(TextId::kReportFile, {AsPath(report.path)});
   ReportPutChar('\n');
 }
 
 void PrintMergeHeading(const DiskReport& report) {
   const MergeReport& merge = *report.merge;
-  ReportPrintf("merge of %d dumps, image %d of each:\ndump  file\n",
-               static_cast<int>(merge.dumpCount), static_cast<int>(report.image));
+  PrintWords(TextId::kReportMergeOf, {merge.dumpCount, report.image});
+  ReportPutChar('\n');
+  PrintWords(TextId::kReportMergeHeading);
+  ReportPutChar('\n');
   for (int32_t k = 0; k < merge.dumpCount; ++k) {
     ReportPrintf("%4d  ", static_cast<int>(k));
     PrintQuoted(merge.paths[k], true);
     if (merge.sameAs[k] >= 0) {
-      ReportPrintf("  (the same sectors as dump %d)", static_cast<int>(merge.sameAs[k]));
+      PrintWords(TextId::kReportSameAsDump, {merge.sameAs[k]});
     }
     ReportPutChar('\n');
   }
@@ -281,10 +322,11 @@ namespace {
 // the line that says they are left out.
 void PrintDumpPart(const MergeReport& merge, int32_t k, bool leftOut) {
   const DiskReport& dump = *merge.dumps[k];
-  ReportPrintf("\ndump %d: ", static_cast<int>(k));
-  PrintQuoted(merge.paths[k], true);
+  ReportPutChar('\n');
+  PrintWords(TextId::kReportDump, {k, AsPath(merge.paths[k])});
   if (leftOut) {
-    ReportPrintf(" (its images and tracks are left out: the report's size limit)\n");
+    PrintWords(TextId::kReportDumpLeftOut);
+    ReportPutChar('\n');
     return;
   }
   ReportPutChar('\n');
@@ -350,7 +392,9 @@ void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs) {
   if (verdict.nothing == NothingWritten::kNo) return;
   char why[kVerdictTextSize];
   WhyNothingText(verdict, why, sizeof why);
-  ReportPrintf("%squorlin would write nothing: %s\n", afterOutputs ? "" : "\n", why);
+  if (!afterOutputs) ReportPutChar('\n');
+  PrintWords(TextId::kWouldWriteNothing, {why});
+  ReportPutChar('\n');
 }
 
 }  // namespace quorlin
