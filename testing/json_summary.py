@@ -5,7 +5,8 @@ test compares with the plain report and with quorlin, one fact per line:
     format N
     exit N                      quorlin's exit status
     nothing WHY|-               why quorlin would write nothing
-    image INDEX protected|open  each image's write protection
+    image INDEX protected|open MEDIA  each image's write protection, media
+    filler N                    quorlin's count of outputs only filler
     output NAME LENGTH FOUND complete|incomplete data|filler|none
     note TEXT                   every note, in the plain report's order
 
@@ -26,9 +27,11 @@ def main():
     quorlin = document["quorlin"]
     print("exit", quorlin["exitStatus"])
     print("nothing", quorlin["why"] if quorlin["writesNothing"] else "-")
+    print("filler", quorlin["fillerOnly"])
     for image in document["images"]:
         bytes.fromhex(image["name"]["hex"])
-        print("image", image["index"], "protected" if image["writeProtect"]["protected"] else "open")
+        print("image", image["index"], "protected" if image["writeProtect"]["protected"] else "open",
+              image["media"]["name"] or "-")
         for note in image["notes"]:
             print("note", note["text"])
     for output in document["outputs"]:

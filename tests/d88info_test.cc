@@ -350,6 +350,16 @@ std::vector<ReportCase> ReportCases() {
                                "unformatted area")}});
   }
   {
+    // The first track already runs past the size field.
+    const Bytes image =
+        ImageBuilder().Track(0, d88test::StandardTrack(0)).ImageSize(0x2B0 + 16).Build();
+    cases.push_back({"size field ending inside track 0",
+                     image,
+                     2,
+                     {"! track 0 runs on to offset " + std::to_string(image.size()) +
+                      ", past the image's size field (704)"}});
+  }
+  {
     const Bytes image = PlanImage().ImageSize(0x100000).TrackEntry(60, 0x80000).Build();
     cases.push_back(
         {"track entry past the end of the file",
@@ -1036,7 +1046,9 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
         Case{"two images, write-protected and not",
              d88test::Concat(PlanImage().WriteProtect(0x10).Build(),
                              PlanImage().WriteProtect(0x01).Build())},
-        Case{"a file that is no D88 file", notD88}}) {
+        Case{"a file that is no D88 file", notD88},
+        Case{"filler on track 48",
+             PlanImage().Track(48, d88test::FillerTrack(48, 0xE5)).Build()}}) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), c.image));
     const std::string summary = JsonSummary(input_.path(), "image.d88");
@@ -1047,8 +1059,17 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
       EXPECT_NE(summary.find("\noutput MUS04 768 768 complete data\n"), std::string::npos);
     }
     if (std::string(c.what).rfind("two images", 0) == 0) {
-      EXPECT_NE(summary.find("\nimage 0 protected\nimage 1 open\n"), std::string::npos) << summary;
+      EXPECT_NE(summary.find("\nimage 0 protected 2D\nimage 1 open 2D\n"), std::string::npos)
+          << summary;
     }
+    // quorlin's count of filler outputs is the outputs the JSON lists as filler.
+    int fillerOutputs = 0;
+    for (size_t at = summary.find(" filler\n"); at != std::string::npos;
+         at = summary.find(" filler\n", at + 1)) {
+      ++fillerOutputs;
+    }
+    EXPECT_NE(summary.find("\nfiller " + std::to_string(fillerOutputs) + "\n"), std::string::npos)
+        << summary;
 
     // quorlin on the same file: its exit status, and each output's X.
     d88test::TempDir work;

@@ -302,12 +302,13 @@ TEST_F(HostileTest, WhereATrackMeetsALowerOnesRecordsIsSaidAsAnOrdinal) {
     int at;
     const char* ordinal;
   };
-  for (const Case& c :
-       {Case{0, "1st"}, Case{1, "2nd"}, Case{2, "3rd"}, Case{3, "4th"}, Case{10, "11th"},
-        Case{11, "12th"}, Case{12, "13th"}, Case{20, "21st"}, Case{21, "22nd"}, Case{22, "23rd"}}) {
+  for (const Case& c : {Case{0, "1st"}, Case{1, "2nd"}, Case{2, "3rd"}, Case{3, "4th"},
+                        Case{10, "11th"}, Case{11, "12th"}, Case{12, "13th"}, Case{20, "21st"},
+                        Case{21, "22nd"}, Case{22, "23rd"}, Case{100, "101st"}, Case{110, "111th"},
+                        Case{111, "112th"}, Case{112, "113th"}, Case{121, "122nd"}}) {
     SCOPED_TRACE(c.ordinal);
     ImageBuilder image;
-    image.Track(0, Chain(30, 0, 0xFFFF))
+    image.Track(0, Chain(130, 0, 0xFFFF))
         .TrackEntry(1, kHeaderSize + static_cast<uint32_t>(c.at * 16));
     const std::string path = input_.File("ordinal.d88");
     ASSERT_TRUE(WriteFile(path, image.Build()));
