@@ -38,6 +38,34 @@ bool CodesetShowsBeyondAscii(const char* codeset) {
   return false;
 }
 
+namespace {
+
+// Whether the locale or LANGUAGE entry `name` (`length` bytes) names the
+// language `code` ("ja"): the code alone or followed by '_', '.' or '@'.
+bool NamesLanguage(const char* name, size_t length, const char* code) {
+  const size_t codeLength = std::strlen(code);
+  if (length < codeLength || std::strncmp(name, code, codeLength) != 0) return false;
+  return length == codeLength || name[codeLength] == '_' || name[codeLength] == '.' ||
+         name[codeLength] == '@';
+}
+
+}  // namespace
+
+bool JapaneseByGettextRules(const char* language, const char* messagesLocale) {
+  if (messagesLocale == nullptr || *messagesLocale == '\0') messagesLocale = "C";
+  if (std::strcmp(messagesLocale, "C") == 0 || std::strcmp(messagesLocale, "POSIX") == 0) {
+    return false;
+  }
+  for (const char* entry = language; entry != nullptr && *entry != '\0';) {
+    const char* end = std::strchr(entry, ':');
+    const size_t length = end != nullptr ? static_cast<size_t>(end - entry) : std::strlen(entry);
+    if (NamesLanguage(entry, length, "ja")) return true;
+    if (NamesLanguage(entry, length, "en")) return false;
+    entry = end != nullptr ? end + 1 : nullptr;
+  }
+  return NamesLanguage(messagesLocale, std::strlen(messagesLocale), "ja");
+}
+
 bool TextGoesAsUtf16(bool console, const char* bytes, size_t length) {
   if (!console) return false;
   for (size_t i = 0; i < length; ++i) {

@@ -26,6 +26,12 @@ inline constexpr Error kNotRegularOther = -6;      ///< "not a regular file"
 /// those codes); for 0, that of a read that failed without saying why.
 const char* ErrorText(Error error);
 
+/// ErrorText in the language of the environment's locale of messages (as
+/// UserAsksForJapanese finds it), as UTF-8: from the C library's own
+/// translations where installed, the process's locale untouched; the words
+/// of ErrorText where there are none.
+const char* LocalErrorText(Error error);
+
 /// An open file, or kNoFile.
 using File = intptr_t;
 inline constexpr File kNoFile = -1;
@@ -186,6 +192,22 @@ int64_t MonotonicMilliseconds();
 /// standard error is a console, which WriteText gives UTF-16 (a file or pipe
 /// takes the bytes as they are); in a browser always.
 bool EnvironmentTakesUtf8();
+
+/// Whether the user asks for messages in Japanese, as GNU gettext on glibc
+/// decides the language: on POSIX by JapaneseByGettextRules, from LANGUAGE
+/// and the locale of messages the environment names (LC_ALL, else
+/// LC_MESSAGES, else LANG; one that cannot be made counts as C), the
+/// process's own locale left as it is; on Windows when the user's interface
+/// language is Japanese; in a browser never (the page asks for itself).
+bool UserAsksForJapanese();
+
+/// The rule: English under a locale of messages `messagesLocale` of C or
+/// POSIX (LANGUAGE is then ignored); else the first entry of the colon list
+/// `language` (null or empty: none) that has texts, Japanese for "ja" or
+/// "ja_..." and English for "en" or "en_...", others skipped; else the
+/// locale's own language: Japanese where it is "ja" or starts "ja_" or
+/// "ja.".
+bool JapaneseByGettextRules(const char* language, const char* messagesLocale);
 
 /// Whether `codeset`, a character set's name as a system gives it ("UTF-8",
 /// "utf8"), is UTF-8; false for nullptr.

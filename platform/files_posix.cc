@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace quorlin::platform {
 
@@ -136,6 +137,36 @@ int64_t SystemRead(File file, int64_t offset, uint8_t* dest, int64_t size, Error
 const char* ErrorText(Error error) {
   if (const char* refusal = NotRegularText(error)) return refusal;
   return std::strerror(error != 0 ? error : EIO);
+}
+
+namespace {
+
+// The environment's locale of messages, "C" when it names none.
+const char* MessagesLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return "C";
+}
+
+// A locale of the environment's messages whose texts come as UTF-8, made
+// once; none where it cannot be made.
+locale_t MessagesInUtf8() {
+  const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (utf8 == static_cast<locale_t>(0)) return utf8;
+  const locale_t messages = newlocale(LC_MESSAGES_MASK, MessagesLocaleName(), utf8);
+  if (messages == static_cast<locale_t>(0)) freelocale(utf8);
+  return messages;
+}
+
+}  // namespace
+
+const char* LocalErrorText(Error error) {
+  if (const char* refusal = NotRegularText(error)) return refusal;
+  static const locale_t messages = MessagesInUtf8();
+  if (messages == static_cast<locale_t>(0)) return ErrorText(error);
+  return strerror_l(error != 0 ? error : EIO, messages);
 }
 
 File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error) {
@@ -422,6 +453,15 @@ bool EnvironmentTakesUtf8() {
   const bool utf8 = CodesetIsUtf8(nl_langinfo_l(CODESET, environment));
   freelocale(environment);
   return utf8;
+}
+
+bool UserAsksForJapanese() {
+  const char* name = MessagesLocaleName();
+  // A locale that cannot be made counts as C, as the C library takes it.
+  const locale_t messages = newlocale(LC_MESSAGES_MASK, name, static_cast<locale_t>(0));
+  if (messages == static_cast<locale_t>(0)) return false;
+  freelocale(messages);
+  return JapaneseByGettextRules(std::getenv("LANGUAGE"), name);
 }
 
 bool TerminalTakesOnlyAscii(std::FILE* stream) {

@@ -178,6 +178,10 @@ bool EnvironmentTakesUtf8() { return true; }
 
 bool TerminalTakesOnlyAscii(std::FILE*) { return false; }
 
+bool UserAsksForJapanese() { return false; }
+
+const char* LocalErrorText(Error error) { return ErrorText(error); }
+
 // The browser's own decoder, the one the page would use.
 EM_JS(int, DecodeShiftJisInBrowser, (const char* bytes, int length, char* utf8, int capacity), {
   try {

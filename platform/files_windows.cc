@@ -131,6 +131,9 @@ const char* ErrorText(Error error) {
   return text;
 }
 
+// The system's texts already come in the user's language.
+const char* LocalErrorText(Error error) { return ErrorText(error); }
+
 File OpenForReading(const char* path, FileIdentity* identity, int64_t* size, Error* error) {
   const WideName name(path);
   if (!name.valid()) {
@@ -446,6 +449,8 @@ bool IsConsole(std::FILE* stream) {
 bool EnvironmentTakesUtf8() { return IsConsole(stderr); }
 
 bool TerminalTakesOnlyAscii(std::FILE*) { return false; }
+
+bool UserAsksForJapanese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE; }
 
 bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity) {
   if (capacity == 0) return false;

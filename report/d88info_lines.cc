@@ -20,11 +20,11 @@ void SayD88InfoUsage() {
 void SayD88InfoMergeCount() { SayLine(TextId::kD88InfoMergeCount); }
 
 void SayD88InfoCannotOpen(const char* path, quorlin::platform::Error error) {
-  SayLine(TextId::kD88InfoCannotOpen, {AsPath(path), quorlin::platform::ErrorText(error)});
+  SayLine(TextId::kD88InfoCannotOpen, {AsPath(path), ReasonText(error)});
 }
 
 void SayNoRoomFor(const char* path) {
-  SayLine(TextId::kD88InfoPathSays, {AsPath(path), std::strerror(ENOMEM)});
+  SayLine(TextId::kD88InfoPathSays, {AsPath(path), ErrnoText(ENOMEM)});
 }
 
 void SayD88InfoNothingWritten(const char* path, const RunVerdict& verdict) {

@@ -64,6 +64,28 @@ ErrorLine& ErrorLine::Say(TextId id, TextArgs args) {
   return *this;
 }
 
+const char* ReasonText(int32_t error) {
+  switch (error) {
+    case quorlin::platform::kNotRegularFifo: return Words(TextId::kNotRegularFifo);
+    case quorlin::platform::kNotRegularSocket: return Words(TextId::kNotRegularSocket);
+    case quorlin::platform::kNotRegularCharacter: return Words(TextId::kNotRegularCharacter);
+    case quorlin::platform::kNotRegularPipe: return Words(TextId::kNotRegularPipe);
+    case quorlin::platform::kNotRegularOther: return Words(TextId::kNotRegularOther);
+    default: break;
+  }
+  return LanguageInUse() == Language::kJapanese ? quorlin::platform::LocalErrorText(error)
+                                                : quorlin::platform::ErrorText(error);
+}
+
+const char* ErrnoText(int errnum) {
+#ifdef _WIN32
+  // The system's error numbers are not the C library's here.
+  return std::strerror(errnum);
+#else
+  return ReasonText(errnum);
+#endif
+}
+
 void SayLine(TextId id, TextArgs args) { ErrorLine().Say(id, args).Write(); }
 
 ErrorLine& ErrorLine::Number(int32_t number) {

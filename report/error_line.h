@@ -45,6 +45,14 @@ class ErrorLine {
   bool spilled_ = false;  // part of the line has gone out already
 };
 
+/// The system's reason for `error` in the language in use: the C
+/// library's translation for Japanese where installed, else its English.
+const char* ReasonText(int32_t error);
+
+/// The C library's reason for the error number `errnum` (errno's kind), in
+/// the language in use as ReasonText gives it.
+const char* ErrnoText(int errnum);
+
 /// Writes the one line of the text of `id` with `args` put in.
 void SayLine(TextId id, TextArgs args = {});
 

@@ -10,7 +10,7 @@ namespace quorlin {
 
 void SayFailedRead(const char* program, const char* path, const char* what,
                    quorlin::platform::Error error) {
-  SayLine(TextId::kFailedRead, {program, AsPath(path), what, quorlin::platform::ErrorText(error)});
+  SayLine(TextId::kFailedRead, {program, AsPath(path), what, ReasonText(error)});
 }
 
 void SayUnreadHeader(const char* program, const char* path, int32_t image,
@@ -32,7 +32,7 @@ void SayImageUnread(const char* program, const char* path, quorlin::platform::Er
 }
 
 void SayCannotWriteStandardOutput(const char* program, int error) {
-  SayLine(TextId::kCannotWriteStandardOutput, {program, std::strerror(error)});
+  SayLine(TextId::kCannotWriteStandardOutput, {program, ErrnoText(error)});
 }
 
 void SayOptionError(const char* program, OptionError error, const char* argument) {

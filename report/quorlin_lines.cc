@@ -35,12 +35,11 @@ void SayQuorlinCannotOpen(const char* path, quorlin::platform::Error error) {
   ErrorLine()
       .Text(quorlin::platform::EnvironmentTakesUtf8() ? kOpenFailureUtf8 : kOpenFailureText)
       .Write();
-  SayLine(TextId::kQuorlinCannotOpen, {AsPath(path), quorlin::platform::ErrorText(error)});
+  SayLine(TextId::kQuorlinCannotOpen, {AsPath(path), ReasonText(error)});
 }
 
 void SayCannotWriteInto(const char* directory, quorlin::platform::Error error) {
-  SayLine(TextId::kQuorlinCannotWriteInto,
-          {AsPath(directory), quorlin::platform::ErrorText(error)});
+  SayLine(TextId::kQuorlinCannotWriteInto, {AsPath(directory), ReasonText(error)});
 }
 
 void SayNothingWritten(const char* path, const RunVerdict& verdict) {
@@ -76,7 +75,7 @@ void SayTakenFrom(const char* name, const char* sectors, const char* path) {
 }
 
 void SayOutputUnread(const char* name, quorlin::platform::Error error) {
-  SayLine(TextId::kQuorlinOutputUnread, {name, quorlin::platform::ErrorText(error)});
+  SayLine(TextId::kQuorlinOutputUnread, {name, ReasonText(error)});
 }
 
 void SayKeptNothingFound(const char* name) { SayLine(TextId::kQuorlinKeptNothingFound, {name}); }
@@ -84,7 +83,7 @@ void SayKeptNothingFound(const char* name) { SayLine(TextId::kQuorlinKeptNothing
 void SayKeptHoldsData(const char* name) { SayLine(TextId::kQuorlinKeptHoldsData, {name}); }
 
 void SayExistingUnread(const char* name, quorlin::platform::Error error) {
-  SayLine(TextId::kQuorlinExistingUnread, {name, quorlin::platform::ErrorText(error)});
+  SayLine(TextId::kQuorlinExistingUnread, {name, ReasonText(error)});
 }
 
 void SayShortfall(const char* name, int32_t found, int32_t length) {
@@ -109,8 +108,7 @@ void SayNotTried(const char* name) { SayCannotWrite(name, Words(TextId::kQuorlin
 
 void SayCopyLeft(const char* name, quorlin::platform::Error error, const char* copy,
                  quorlin::platform::Error cleanupError) {
-  SayLine(TextId::kQuorlinCopyLeft, {name, quorlin::platform::ErrorText(error), copy,
-                                     quorlin::platform::ErrorText(cleanupError)});
+  SayLine(TextId::kQuorlinCopyLeft, {name, ReasonText(error), copy, ReasonText(cleanupError)});
 }
 
 }  // namespace quorlin

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "report/catalogue.h"
+#include "report/error_line.h"
 #include "report/outside_bytes.h"
 #include "report/report_out.h"
 #include "report/verdict_words.h"
@@ -51,7 +52,7 @@ void AppendImageLine(const ScannedFile& file, int32_t index, bool asciiOnly, std
     char what[kVerdictTextSize];
     HeaderFailureText(image.failed == ScannedImage::Failed::kHeader ? index : 0, what, sizeof what);
     AppendWords(text, asciiOnly, TextId::kScanFailedRead,
-                {AsPath(file.path), what, quorlin::platform::ErrorText(image.error)});
+                {AsPath(file.path), what, ReasonText(image.error)});
     text->push_back('\n');
     return;
   }
@@ -80,7 +81,7 @@ void AppendImageLine(const ScannedFile& file, int32_t index, bool asciiOnly, std
 void ScanLinesText(const ScannedFile& file, bool asciiOnly, std::string* text) {
   if (!file.opened) {
     AppendWords(text, asciiOnly, TextId::kScanCannotOpen,
-                {AsPath(file.path), quorlin::platform::ErrorText(file.openError)});
+                {AsPath(file.path), ReasonText(file.openError)});
     text->push_back('\n');
     return;
   }
@@ -96,8 +97,7 @@ void ScanLinesText(const ScannedFile& file, bool asciiOnly, std::string* text) {
 
 void UnlistedFolderText(const char* path, quorlin::SystemError error, bool asciiOnly,
                         std::string* text) {
-  AppendWords(text, asciiOnly, TextId::kScanUnlistedFolder,
-              {AsPath(path), quorlin::platform::ErrorText(error)});
+  AppendWords(text, asciiOnly, TextId::kScanUnlistedFolder, {AsPath(path), ReasonText(error)});
   text->push_back('\n');
 }
 

@@ -4,6 +4,7 @@
 
 #include "extract/plan.h"
 #include "platform/files.h"
+#include "report/error_line.h"
 #include "report/quorlin_lines.h"
 
 namespace quorlin {
@@ -67,7 +68,7 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
   quorlin::platform::Error error =
       quorlin::platform::Inspect(name, &kind, &identity, &ownership, &existingSize);
   if (error != 0) {
-    SayCannotWrite(name, quorlin::platform::ErrorText(error));
+    SayCannotWrite(name, ReasonText(error));
     return Written::kFailed;
   }
   if (const char* refusal = WhyNotReplaced(kind, identity, read)) {
@@ -109,7 +110,7 @@ Written WriteOutput(const char* name, const uint8_t* data, int32_t size, bool no
     SayCopyLeft(name, error, pending.temporaryName, pending.cleanupError);
     return Written::kFailed;
   }
-  SayCannotWrite(name, quorlin::platform::ErrorText(error));
+  SayCannotWrite(name, ReasonText(error));
   return Written::kFailed;
 }
 
