@@ -19,23 +19,37 @@ bool CodesetIsUtf8(const char* codeset) {
   }
 }
 
-bool CodesetShowsBeyondAscii(const char* codeset) {
+namespace {
+
+// `codeset` without case, hyphens and underscores ("EUC-JP", "eucJP",
+// "SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J" alike), in `name`; false
+// where it does not fit.
+bool PlainName(const char* codeset, char* name, size_t size) {
   if (codeset == nullptr) return false;
-  // Compared without case, hyphens and underscores: "EUC-JP", "eucJP",
-  // "SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J".
-  char name[32];
   size_t length = 0;
   for (const char* c = codeset; *c != '\0'; ++c) {
     if (*c == '-' || *c == '_') continue;
-    if (length + 1 >= sizeof name) return false;
+    if (length + 1 >= size) return false;
     name[length++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   }
   name[length] = '\0';
-  for (const char* shown :
-       {"utf8", "eucjp", "eucjpms", "shiftjis", "sjis", "cp932", "windows31j", "mskanji"}) {
-    if (std::strcmp(name, shown) == 0) return true;
+  return true;
+}
+
+}  // namespace
+
+bool CodesetIsJapaneseMultibyte(const char* codeset) {
+  char name[32];
+  if (!PlainName(codeset, name, sizeof name)) return false;
+  for (const char* japanese :
+       {"eucjp", "eucjpms", "shiftjis", "sjis", "cp932", "windows31j", "mskanji"}) {
+    if (std::strcmp(name, japanese) == 0) return true;
   }
   return false;
+}
+
+bool CodesetShowsBeyondAscii(const char* codeset) {
+  return CodesetIsUtf8(codeset) || CodesetIsJapaneseMultibyte(codeset);
 }
 
 namespace {

@@ -12,6 +12,8 @@ namespace {
 
 using quorlin::platform::DecodeCp932;
 using quorlin::platform::kDecodedNameSize;
+using quorlin::platform::CodesetIsJapaneseMultibyte;
+using quorlin::platform::JapaneseByGettextRules;
 using quorlin::platform::TextGoesAsUtf16;
 
 TEST(PlatformCodesetTest, DiskNamesDecodeAsCodePage932) {
@@ -63,6 +65,46 @@ TEST(PlatformCodesetTest, OnlyTextBeyondAsciiGoesToAConsoleAsUtf16) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(TextGoesAsUtf16(c.console, c.text, std::strlen(c.text)), c.utf16);
   }
+}
+
+TEST(PlatformCodesetTest, JapaneseIsChosenAsGettextChoosesTheLanguage) {
+  struct Case {
+    const char* language;  // LANGUAGE, or null when unset
+    const char* locale;    // the locale of messages
+    bool japanese;
+  };
+  for (const Case& c : std::vector<Case>{
+           {nullptr, "ja_JP.UTF-8", true},
+           {nullptr, "ja_JP.eucJP", true},
+           {nullptr, "ja", true},
+           {nullptr, "jam_XX.UTF-8", false},
+           {nullptr, "en_US.UTF-8", false},
+           {nullptr, "C.UTF-8", false},
+           {"ja", "C", false},  // C and POSIX ignore LANGUAGE
+           {"ja", "POSIX", false},
+           {"ja", "", false},
+           {"ja", "C.UTF-8", true},
+           {"fr:ja", "C.UTF-8", true},      // the first with texts wins
+           {"fr:de", "ja_JP.UTF-8", true},  // none has texts: the locale's
+           {"en:ja", "ja_JP.UTF-8", false},
+           {"en_GB:ja", "ja_JP.UTF-8", false},
+           {"", "ja_JP.UTF-8", true},
+           {"ja_JP.UTF-8:en", "de_DE.UTF-8", true},
+           {"::ja", "de_DE.UTF-8", true},
+       }) {
+    SCOPED_TRACE(std::string(c.language ? c.language : "(unset)") + " / " + c.locale);
+    EXPECT_EQ(JapaneseByGettextRules(c.language, c.locale), c.japanese);
+  }
+}
+
+TEST(PlatformCodesetTest, JapaneseMultibyteSetsAreKnownByEveryName) {
+  for (const char* name : {"EUC-JP", "eucJP", "SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J"}) {
+    EXPECT_TRUE(CodesetIsJapaneseMultibyte(name)) << name;
+  }
+  for (const char* name : {"UTF-8", "ISO-8859-1", "ANSI_X3.4-1968", "EUC-KR", ""}) {
+    EXPECT_FALSE(CodesetIsJapaneseMultibyte(name)) << name;
+  }
+  EXPECT_FALSE(CodesetIsJapaneseMultibyte(nullptr));
 }
 
 #ifdef _WIN32

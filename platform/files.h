@@ -219,6 +219,15 @@ bool CodesetIsUtf8(const char* codeset);
 /// locale, ISO-8859-x) and for nullptr.
 bool CodesetShowsBeyondAscii(const char* codeset);
 
+/// Whether `codeset` is a Japanese multibyte set: EUC-JP, Shift_JIS or code
+/// page 932 by any of their names; false for nullptr.
+bool CodesetIsJapaneseMultibyte(const char* codeset);
+
+/// Whether WriteText converts the text it is given from UTF-8: on POSIX
+/// under a locale (the environment's, LC_ALL, LC_CTYPE, LANG) whose
+/// character set is a Japanese multibyte one; never elsewhere.
+bool TextIsConverted();
+
 /// Whether `stream` (standard output or standard error) is a terminal that
 /// must be given printable ASCII alone: on POSIX a terminal whose locale
 /// (the environment's, LC_ALL, LC_CTYPE, LANG; one that cannot be made
@@ -241,7 +250,10 @@ bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity);
 /// Writes `length` bytes of UTF-8 text to `stream` (standard output or
 /// standard error). To a Windows console, text beyond ASCII goes out as
 /// UTF-16, the stream's buffer flushed first so that lines keep their
-/// order; anywhere else, a file or pipe included, the bytes go as they are.
+/// order; where TextIsConverted, each character in the locale's set, one
+/// it lacks as \xHH for each of its bytes, bytes that are no UTF-8 (a name
+/// already in the locale's set) as they are; anywhere else, a file or pipe
+/// included, the bytes go as they are.
 void WriteText(std::FILE* stream, const char* bytes, size_t length);
 
 /// The decision WriteText makes: whether text goes to the console as UTF-16.

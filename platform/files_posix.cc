@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 namespace quorlin::platform {
 
@@ -495,8 +496,74 @@ bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity) 
   return true;
 }
 
+namespace {
+
+// The converter from UTF-8 to the environment's Japanese multibyte set,
+// made once; none under any other set.
+iconv_t OutputConverter() {
+  static const iconv_t converter = [] {
+    iconv_t made = reinterpret_cast<iconv_t>(-1);
+    const locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (environment == static_cast<locale_t>(0)) return made;
+    const char* codeset = nl_langinfo_l(CODESET, environment);
+    if (CodesetIsJapaneseMultibyte(codeset)) made = iconv_open(codeset, "UTF-8");
+    freelocale(environment);
+    return made;
+  }();
+  return converter;
+}
+
+// The length of the UTF-8 sequence at `bytes` (of `left`), 0 where none
+// starts there.
+size_t SequenceLength(const unsigned char* bytes, size_t left) {
+  const unsigned char lead = bytes[0];
+  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (lead >= 0xF5 || length > left) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((bytes[i] & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+std::mutex converting;
+
+}  // namespace
+
+bool TextIsConverted() { return OutputConverter() != reinterpret_cast<iconv_t>(-1); }
+
 void WriteText(std::FILE* stream, const char* bytes, size_t length) {
-  std::fwrite(bytes, 1, length, stream);
+  const iconv_t converter = OutputConverter();
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    std::fwrite(bytes, 1, length, stream);
+    return;
+  }
+  const std::lock_guard<std::mutex> held(converting);
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(bytes);
+  const unsigned char* end = at + length;
+  while (at < end) {
+    const unsigned char* run = at;
+    while (at < end && *at < 0x80) ++at;
+    if (at > run) std::fwrite(run, 1, static_cast<size_t>(at - run), stream);
+    if (at == end) break;
+    const size_t sequence = SequenceLength(at, static_cast<size_t>(end - at));
+    if (sequence == 0) {
+      std::fputc(*at++, stream);
+      continue;
+    }
+    char converted[16];
+    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(at));
+    size_t inLeft = sequence;
+    char* out = converted;
+    size_t outLeft = sizeof converted;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) &&
+        iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<size_t>(-1)) {
+      std::fwrite(converted, 1, sizeof converted - outLeft, stream);
+    } else {
+      for (size_t i = 0; i < sequence; ++i) std::fprintf(stream, "\\x%02X", at[i]);
+    }
+    at += sequence;
+  }
 }
 
 bool StandardOutputTakesColour() {

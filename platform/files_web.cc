@@ -178,6 +178,8 @@ bool EnvironmentTakesUtf8() { return true; }
 
 bool TerminalTakesOnlyAscii(std::FILE*) { return false; }
 
+bool TextIsConverted() { return false; }
+
 bool UserAsksForJapanese() { return false; }
 
 const char* LocalErrorText(Error error) { return ErrorText(error); }

@@ -450,6 +450,8 @@ bool EnvironmentTakesUtf8() { return IsConsole(stderr); }
 
 bool TerminalTakesOnlyAscii(std::FILE*) { return false; }
 
+bool TextIsConverted() { return false; }
+
 bool UserAsksForJapanese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE; }
 
 bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity) {

@@ -1,6 +1,7 @@
 #include "report/quorlin_lines.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "report/error_line.h"
 #include "report/merge_words.h"
@@ -33,7 +34,9 @@ void SayQuorlinMergeCount() { SayLine(TextId::kQuorlinMergeCount); }
 
 void SayQuorlinCannotOpen(const char* path, quorlin::platform::Error error) {
   ErrorLine()
-      .Text(quorlin::platform::EnvironmentTakesUtf8() ? kOpenFailureUtf8 : kOpenFailureText)
+      .Text(quorlin::platform::EnvironmentTakesUtf8() || quorlin::platform::TextIsConverted()
+                ? kOpenFailureUtf8
+                : kOpenFailureText)
       .Write();
   SayLine(TextId::kQuorlinCannotOpen, {AsPath(path), ReasonText(error)});
 }
@@ -58,8 +61,10 @@ void SayQuorlinSameSectors(const char* path, const char* earlier) {
 
 void SayCutting(const char* name) {
   char line[128];
-  WordsInto(line, sizeof line, TextId::kCutting, {name});
-  std::printf("%s\n", line);
+  size_t length = WordsInto(line, sizeof line, TextId::kCutting, {name});
+  if (length > sizeof line - 2) length = sizeof line - 2;
+  line[length] = '\n';
+  quorlin::platform::WriteText(stdout, line, length + 1);
 }
 
 void SayOutputNote(const char* name, const char* text) {

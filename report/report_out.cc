@@ -17,8 +17,20 @@ int64_t bytesOut = 0;
 void ReportPrintf(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
-  const int written =
-      measuring ? std::vsnprintf(nullptr, 0, format, arguments) : std::vprintf(format, arguments);
+  int written = 0;
+  if (measuring) {
+    written = std::vsnprintf(nullptr, 0, format, arguments);
+  } else if (quorlin::platform::TextIsConverted()) {
+    // Words put in go through the conversion as the rest of the text does.
+    char text[2048];
+    written = std::vsnprintf(text, sizeof text, format, arguments);
+    if (written > 0) {
+      const size_t length = static_cast<size_t>(written);
+      quorlin::platform::WriteText(stdout, text, length < sizeof text ? length : sizeof text - 1);
+    }
+  } else {
+    written = std::vprintf(format, arguments);
+  }
   va_end(arguments);
   if (written > 0) bytesOut += written;
 }

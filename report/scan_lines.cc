@@ -105,7 +105,13 @@ void AppendScanProgress(int32_t done, int32_t total, int32_t cut, std::string* t
   AppendWords(text, false, TextId::kScanProgress, {done, total, cut});
 }
 
-void PrintScanText(const std::string& text) { ReportText(text.data(), text.size()); }
+void PrintScanText(const std::string& text, bool json) {
+  if (json) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else {
+    ReportText(text.data(), text.size());
+  }
+}
 
 void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
                      int32_t unread, bool asciiOnly) {

@@ -43,8 +43,9 @@ void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_
 /// that quorlin would cut".
 void AppendScanProgress(int32_t done, int32_t total, int32_t cut, std::string* text);
 
-/// The text written for a scan on standard output, whole.
-void PrintScanText(const std::string& text);
+/// The text written for a scan on standard output, whole: lines in the
+/// locale's character set, JSON (`json`) as its UTF-8.
+void PrintScanText(const std::string& text, bool json);
 
 /// `file` as one line of JSON, appended to `text`: format, file, images
 /// (each with image, the members of d88info's quorlin object and cut), or

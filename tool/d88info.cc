@@ -42,7 +42,7 @@ void ReportStandardOutputFailure() {
 
 // Writes `text` to standard output; returns the exit status.
 int PrintAndExit(const char* text) {
-  std::fputs(text, stdout);
+  quorlin::platform::WriteText(stdout, text, std::strlen(text));
   if (ReportWritten()) return kInfoComplete;
   ReportStandardOutputFailure();
   return kInfoFailure;
@@ -313,7 +313,7 @@ int Scan(const std::vector<const char*>& paths, const CommandLine& line) {
   std::vector<CutImage> cuts;
   bool complete = false;
   for (size_t i = 0; i < entries.size(); ++i) {
-    PrintScanText(results[i].text);
+    PrintScanText(results[i].text, job.json);
     images += results[i].images;
     unread += results[i].unread ? 1 : 0;
     for (CutImage cut : results[i].cuts) {

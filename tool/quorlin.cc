@@ -240,7 +240,8 @@ int RunQuorlin(int argc, char** argv) {
   rules.force = true;
   const CommandLine line = ParseCommandLine(argc, argv, rules);
   if (line.info != nullptr) {
-    std::fputs(line.help ? QuorlinHelpText() : "quorlin " QUORLIN_VERSION "\n", stdout);
+    const char* text = line.help ? QuorlinHelpText() : "quorlin " QUORLIN_VERSION "\n";
+    quorlin::platform::WriteText(stdout, text, std::strlen(text));
     return FinishStandardOutput(outputOpen) ? kStatusComplete : kStatusIncomplete;
   }
   if (line.error == OptionError::kNone && line.merge &&

@@ -1,0 +1,203 @@
+// The language the programs speak: Japanese where the user asks for it as
+// gettext decides, in the locale's character set, the JSON in English.
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testing/d88_builder.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+using d88test::Bytes;
+using d88test::ImageBuilder;
+
+namespace {
+
+[[maybe_unused]] const bool kTargetSet =
+    d88test::SetTarget({QUORLIN_LAUNCHER, QUORLIN_TARGET_WINDOWS != 0});
+
+// Where the Japanese locales are made once for every test, or "" with why
+// they cannot be.
+struct Locales {
+  std::string path;
+  std::string why;
+};
+
+const Locales& JapaneseLocales() {
+  static const Locales made = [] {
+    Locales locales;
+    const std::string dir = std::string(QUORLIN_BUILD_DIR) + "/test-locales";
+    mkdir(dir.c_str(), 0755);
+    for (const char* charset : {"UTF-8", "EUC-JP"}) {
+      const std::string name = dir + "/ja_JP." + charset;
+      struct stat status;
+      if (stat(name.c_str(), &status) == 0) continue;
+      const std::string command =
+          std::string("localedef -i ja_JP -f ") + charset + " '" + name + "' >/dev/null 2>&1";
+      // localedef may warn and still make the locale.
+      if (std::system(command.c_str()) == -1 || stat(name.c_str(), &status) != 0) {
+        locales.why = std::string("localedef cannot make ja_JP.") + charset;
+        return locales;
+      }
+    }
+    locales.path = dir;
+    return locales;
+  }();
+  return made;
+}
+
+#define NEEDS_JAPANESE_LOCALES()                                  \
+  QUORLIN_SKIP_ON_WINDOWS("the locales are the build machine's"); \
+  if (JapaneseLocales().path.empty()) GTEST_SKIP() << JapaneseLocales().why;
+
+// `utf8` as EUC-JP bytes.
+std::string ToEucJp(const std::string& utf8) {
+  const iconv_t converter = iconv_open("EUC-JP", "UTF-8");
+  std::string out(utf8.size() * 2 + 8, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* to = &out[0];
+  size_t outLeft = out.size();
+  iconv(converter, &in, &inLeft, &to, &outLeft);
+  iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+class LanguageTest : public ::testing::Test {
+ protected:
+  // quorlin or d88info run in a folder of its own under the environment
+  // `variables` (LOCPATH pointing at the locales made here).
+  d88test::ProgramResult Run(const char* program, const std::vector<std::string>& args,
+                             std::vector<std::string> variables) {
+    variables.push_back("LOCPATH=" + JapaneseLocales().path);
+    d88test::RunOptions options;
+    options.environment = variables;
+    const d88test::TempDir work;
+    return d88test::RunProgram(program, args, work.path(), options);
+  }
+
+  std::string Image(const std::string& name, const Bytes& bytes) {
+    const std::string path = input_.File(name);
+    EXPECT_TRUE(d88test::WriteFile(path, bytes));
+    return path;
+  }
+
+  d88test::TempDir input_;
+};
+
+Bytes FillerDisk() {
+  ImageBuilder image = d88test::SampleImage();
+  for (int track = 0; track < 80; ++track) image.Track(track, d88test::FillerTrack(track, 0xE5));
+  return image.Build();
+}
+
+TEST_F(LanguageTest, JapaneseUnderAJapaneseLocale) {
+  NEEDS_JAPANESE_LOCALES();
+  const std::string filler = Image("filler.d88", FillerDisk());
+  const std::string damaged = Image("damaged.d88", d88test::SampleImage().RemoveTrack(49).Build());
+  struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> args;
+    int status;
+    std::string expected;  // in standard error, or standard output for --help
+  };
+  const std::vector<Case> cases = {
+      {"a missing file",
+       QUORLIN_BINARY,
+       {"/nonexistent.d88"},
+       1,
+       "ファイルをオープンできません.\nquorlin: /nonexistent.d88 を開けません: "},
+      {"a disk of filler",
+       QUORLIN_BINARY,
+       {filler},
+       1,
+       "quorlin: " + filler +
+           ": イメージのどの出力もデータを持たず、フィラーのバイトだけです。何も書いていません "
+           "(--force で書き出せます)\n"},
+      {"a damaged image",
+       QUORLIN_BINARY,
+       {damaged},
+       2,
+       "quorlin: MUS05: イメージにあったのは 768 バイト中 0 バイトだけです。残りは 0 "
+       "で埋めました\n"},
+      {"--help", QUORLIN_BINARY, {"--help"}, 0, "使い方: quorlin [オプション] IMAGE.d88\n"},
+      {"an option error",
+       QUORLIN_BINARY,
+       {"--bogus"},
+       1,
+       "quorlin: 不明なオプションです: --bogus\n使い方: quorlin [d88ファイル]\n"
+       "詳しくは 'quorlin --help' を実行してください。\n"},
+      {"d88info on a missing file",
+       D88INFO_BINARY,
+       {"/nonexistent.d88"},
+       1,
+       "d88info: /nonexistent.d88 を D88 ファイルとして開けません: "},
+      {"d88info on a disk of filler",
+       D88INFO_BINARY,
+       {filler},
+       1,
+       "quorlin は何も書きません: イメージのどの出力もデータを持たず、フィラーのバイトだけです\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* locale : {"ja_JP.UTF-8", "ja_JP.EUC-JP"}) {
+      SCOPED_TRACE(locale);
+      const auto result = Run(c.program, c.args, {std::string("LC_ALL=") + locale, "LANGUAGE="});
+      EXPECT_EQ(result.status, c.status);
+      const std::string expected =
+          std::string(locale) == "ja_JP.UTF-8" ? c.expected : ToEucJp(c.expected);
+      const std::string& said = result.err + result.out;
+      EXPECT_NE(said.find(expected), std::string::npos) << said;
+    }
+  }
+}
+
+TEST_F(LanguageTest, TheLanguageIsChosenAsGettextChoosesIt) {
+  NEEDS_JAPANESE_LOCALES();
+  const std::string english = "quorlin: cannot open /nonexistent.d88: ";
+  const std::string japanese = "quorlin: /nonexistent.d88 を開けません: ";
+  struct Case {
+    std::vector<std::string> environment;
+    bool inJapanese;
+  };
+  for (const Case& c : {
+           Case{{"LC_ALL=C", "LANGUAGE="}, false},
+           Case{{"LC_ALL=", "LANG=C", "LANGUAGE=ja"}, false},
+           Case{{"LC_ALL=C.UTF-8", "LANGUAGE=ja"}, true},
+           Case{{"LC_ALL=C.UTF-8", "LANGUAGE=fr:ja"}, true},
+           Case{{"LC_ALL=ja_JP.UTF-8", "LANGUAGE=en:ja"}, false},
+           Case{{"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C", "LANGUAGE="}, true},
+           Case{{"LC_ALL=ja_JP.NOT-INSTALLED", "LANGUAGE=ja"}, false},
+       }) {
+    std::string shown;
+    for (const std::string& variable : c.environment) shown += variable + " ";
+    SCOPED_TRACE(shown);
+    const auto result = Run(QUORLIN_BINARY, {"/nonexistent.d88"}, c.environment);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.inJapanese ? japanese : english), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(LanguageTest, TheJsonStaysEnglish) {
+  NEEDS_JAPANESE_LOCALES();
+  const std::string filler = Image("filler.d88", FillerDisk());
+  for (const char* locale : {"ja_JP.UTF-8", "ja_JP.EUC-JP"}) {
+    SCOPED_TRACE(locale);
+    const auto json = Run(D88INFO_BINARY, {"--json", filler}, {std::string("LC_ALL=") + locale});
+    EXPECT_NE(json.out.find("\"no output holds data in the image, only filler bytes\""),
+              std::string::npos)
+        << json.out;
+    const auto scan =
+        Run(D88INFO_BINARY, {"--scan", "--json", filler}, {std::string("LC_ALL=") + locale});
+    EXPECT_NE(scan.out.find("only filler bytes"), std::string::npos) << scan.out;
+  }
+}
+
+}  // namespace
