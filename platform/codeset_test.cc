@@ -10,10 +10,10 @@
 
 namespace {
 
-using quorlin::platform::DecodeCp932;
-using quorlin::platform::kDecodedNameSize;
 using quorlin::platform::CodesetIsJapaneseMultibyte;
+using quorlin::platform::DecodeCp932;
 using quorlin::platform::JapaneseByGettextRules;
+using quorlin::platform::kDecodedNameSize;
 using quorlin::platform::TextGoesAsUtf16;
 
 TEST(PlatformCodesetTest, DiskNamesDecodeAsCodePage932) {
