@@ -80,8 +80,12 @@ Language LanguageInUse() {
   return englishOnly > 0 ? Language::kEnglish : chosen.load(std::memory_order_relaxed);
 }
 
-EnglishOnly::EnglishOnly() { ++englishOnly; }
-EnglishOnly::~EnglishOnly() { --englishOnly; }
+EnglishOnly::EnglishOnly(bool active) : active_(active) {
+  if (active_) ++englishOnly;
+}
+EnglishOnly::~EnglishOnly() {
+  if (active_) --englishOnly;
+}
 
 const char* WordsIn(Language language, TextId id) {
   const size_t at = static_cast<size_t>(id);

@@ -23,14 +23,17 @@ enum class Language : uint8_t { kEnglish, kJapanese };
 void UseLanguage(Language language);
 Language LanguageInUse();
 
-/// While one lives, texts asked for on this thread are English whatever
-/// the language: for what scripts read (JSON).
+/// While one made `active` lives, texts asked for on this thread are
+/// English whatever the language: for what scripts read (JSON).
 class EnglishOnly {
  public:
-  EnglishOnly();
+  explicit EnglishOnly(bool active = true);
   ~EnglishOnly();
   EnglishOnly(const EnglishOnly&) = delete;
   EnglishOnly& operator=(const EnglishOnly&) = delete;
+
+ private:
+  bool active_;
 };
 
 /// The text of `id` in the language in use, with its argument marks

@@ -13,6 +13,7 @@
 #include "report/printers.h"
 #include "report/report_out.h"
 #include "report/scan_lines.h"
+#include "report/sector_words.h"
 #include "report/verdict_words.h"
 
 namespace quorlin {
@@ -172,13 +173,30 @@ class JsonWriter {
       if (*p == '"' || *p == '\\') {
         Put('\\');
         Put(static_cast<char>(*p));
+      } else if (*p >= 0x80 && Utf8Length(p) > 0) {
+        // A text in the language in use (the page's): as \uXXXX, so that
+        // the document stays ASCII.
+        const size_t length = Utf8Length(p);
+        WriteCodePoint(reinterpret_cast<const char*>(p), length);
+        p += length - 1;
       } else if (*p < 0x20 || *p >= 0x7F) {
-        Format("\\u%04x", *p);  // never met: the model's text is printable ASCII
+        Format("\\u%04x", *p);  // never met: the words are printable or UTF-8
       } else {
         Put(static_cast<char>(*p));
       }
     }
     Put('"');
+  }
+
+  // The length of the valid UTF-8 sequence of 2 to 4 bytes at `p`, 0
+  // where none starts there.
+  static size_t Utf8Length(const unsigned char* p) {
+    const size_t length = *p >= 0xF0 && *p <= 0xF4 ? 4 : *p >= 0xE0 ? 3 : *p >= 0xC2 ? 2 : 0;
+    if (*p > 0xF4) return 0;
+    for (size_t i = 1; i < length; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return 0;
+    }
+    return length;
   }
 
   void Put(char c) {
@@ -227,7 +245,7 @@ void WriteRecord(JsonWriter& json, const quorlin::SectorRecordHeader& record,
   json.Key("deletedMark").Number(record.DeletedMark());
   json.Key("deleted").Bool(facts.deleted);
   json.Key("status").Number(record.Status());
-  json.Key("statusMeaning").Text(quorlin::d88::StatusMeaning(record.Status()));
+  json.Key("statusMeaning").Text(StatusWords(record.Status()));
   json.Key("flagged").Bool(facts.flags != 0);
   json.EndObject();
 }
@@ -631,9 +649,9 @@ void WriteDocument(JsonWriter& json, const DiskReport& report, const bool* leftO
 
 }  // namespace
 
-void PrintJsonReport(const DiskReport& report, std::FILE* out) {
+void PrintJsonReport(const DiskReport& report, std::FILE* out, bool inLanguageInUse) {
   // Scripts read the JSON: its texts stay English whatever the language.
-  const EnglishOnly english;
+  const EnglishOnly english(!inLanguageInUse);
   bool leftOut[kMaxDumps] = {};
   if (report.merge != nullptr) {
     // Each dump's part, as long as the whole stays within the limit its
@@ -657,8 +675,8 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out) {
   WriteDocument(json, report, leftOut);
 }
 
-void ScanJsonText(const ScannedFile& file, std::string* text) {
-  const EnglishOnly english;
+void ScanJsonText(const ScannedFile& file, std::string* text, bool inLanguageInUse) {
+  const EnglishOnly english(!inLanguageInUse);
   JsonWriter json(text);
   json.BeginObject();
   json.Key("format").Number(2);

@@ -52,10 +52,13 @@ void PrintMergeSummary(const DiskReport& report);
 /// The opening line of the plain report and the map: `file: "PATH"`.
 void PrintFileLine(const DiskReport& report);
 
-/// The whole model as one JSON document (UTF-8) on standard output.
+/// The whole model as one JSON document (UTF-8) on standard output, its
+/// texts English (what scripts read) unless `inLanguageInUse`.
 /// `out` is standard output for d88info; the page hands it a stream in
-/// memory and takes the document from there.
-void PrintJsonReport(const DiskReport& report, std::FILE* out = stdout);
+/// memory and takes the document from there, with its texts in the page's
+/// language.
+void PrintJsonReport(const DiskReport& report, std::FILE* out = stdout,
+                     bool inLanguageInUse = false);
 
 /// Writes `text` between quotes with the quote and backslash escaped, as
 /// Shown::kTerminal says with `keepHigh` (a path), else Shown::kAscii (a

@@ -50,7 +50,7 @@ void PrintScanText(const std::string& text, bool json);
 /// `file` as one line of JSON, appended to `text`: format, file, images
 /// (each with image, the members of d88info's quorlin object and cut), or
 /// openFailure, and readFailure.
-void ScanJsonText(const ScannedFile& file, std::string* text);
+void ScanJsonText(const ScannedFile& file, std::string* text, bool inLanguageInUse = false);
 
 }  // namespace quorlin
 

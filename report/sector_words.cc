@@ -25,7 +25,7 @@ void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size) {
   }
 }
 
-static const char* StatusWords(uint8_t status) {
+const char* StatusWords(uint8_t status) {
   switch (status) {
     case quorlin::d88::kStatusOk: return Words(TextId::kStatusNoError);
     case quorlin::d88::kStatusIdCrcError: return Words(TextId::kStatusIdCrc);

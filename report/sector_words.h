@@ -15,6 +15,11 @@ namespace quorlin {
 void DescribeProblem(const SalvagedSlot& slot, char* text, int32_t size);
 
 /// Text for a record's flags, such as "data CRC error (status 0xB0)".
+/// What a record's status byte means, in the language in use: "no error",
+/// "ID CRC error", "data CRC error", "no address mark", "no data mark", or
+/// "read error" for any other.
+const char* StatusWords(uint8_t status);
+
 void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, char* text,
                    int32_t size);
 

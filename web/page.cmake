@@ -18,12 +18,13 @@ target_link_options(quorlin_engine PRIVATE
   -sINITIAL_MEMORY=16mb
   -sMAXIMUM_MEMORY=1gb
   -sMEMORY_GROWTH_GEOMETRIC_CAP=16mb
-  -sEXPORTED_FUNCTIONS=_quorlin_examine,_quorlin_scan,_quorlin_dump_buffer,_quorlin_document,_quorlin_document_length,_quorlin_output,_quorlin_output_length,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_quorlin_use_language,_quorlin_examine,_quorlin_scan,_quorlin_dump_buffer,_quorlin_document,_quorlin_document_length,_quorlin_output,_quorlin_output_length,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=HEAPU8)
 
 set(QUORLIN_PAGE ${PROJECT_BINARY_DIR}/quorlin.html)
 # The page's scripts, by job, in the order they are put into the page.
 set(QUORLIN_PAGE_SCRIPTS
+    ${PROJECT_SOURCE_DIR}/web/js/words.js
     ${PROJECT_SOURCE_DIR}/web/js/zip.js
     ${PROJECT_SOURCE_DIR}/web/js/worker.js
     ${PROJECT_SOURCE_DIR}/web/js/messages.js
@@ -42,6 +43,8 @@ add_custom_command(
           --version ${PROJECT_VERSION}
           --out ${QUORLIN_PAGE}
   DEPENDS quorlin_engine ${PROJECT_SOURCE_DIR}/web/page.html ${PROJECT_SOURCE_DIR}/web/build_page.py
+          ${PROJECT_SOURCE_DIR}/report/texts.def ${PROJECT_SOURCE_DIR}/po/ja.po
+          ${PROJECT_SOURCE_DIR}/po/catalogue.py
           ${QUORLIN_PAGE_SCRIPTS}
   COMMENT "Putting the page together: quorlin.html")
 add_custom_target(quorlin_page ALL DEPENDS ${QUORLIN_PAGE})

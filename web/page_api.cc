@@ -17,6 +17,7 @@
 #include "extract/scan.h"
 #include "platform/files.h"
 #include "platform/files_web.h"
+#include "report/catalogue.h"
 #include "report/printers.h"
 #include "report/scan_lines.h"
 
@@ -105,7 +106,7 @@ bool KeepDocument(const DiskReport& report) {
   documentLength = 0;
   std::FILE* memory = open_memstream(&document, &documentLength);
   if (memory == nullptr) return false;
-  PrintJsonReport(report, memory);
+  PrintJsonReport(report, memory, true);
   const bool written = std::ferror(memory) == 0;
   std::fclose(memory);
   if (!written) {
@@ -124,6 +125,12 @@ extern "C" {
 /// `name`, for the page to fill, or null when there is not enough memory;
 /// dump 0 begins a pick, and what the pick before allocated is given back
 /// first.
+/// The language of the texts of every later document: 1 Japanese, else
+/// English.
+EMSCRIPTEN_KEEPALIVE void quorlin_use_language(int32_t japanese) {
+  UseLanguage(japanese == 1 ? Language::kJapanese : Language::kEnglish);
+}
+
 EMSCRIPTEN_KEEPALIVE uint8_t* quorlin_dump_buffer(int32_t index, int32_t size, const char* name) {
   if (index < 0 || index >= kMaxDumps) return nullptr;
   if (index == 0) ReleasePick();
@@ -204,7 +211,7 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_scan() {
   ScanOneFile(Run.reader, kPickedName, &ScanStorage, &ScannedStorage);
   ScannedStorage.path = dumpNames[0];
   std::string text;
-  ScanJsonText(ScannedStorage, &text);
+  ScanJsonText(ScannedStorage, &text, true);
   std::free(document);
   document = static_cast<char*>(std::malloc(text.size() + 1));
   documentLength = document != nullptr ? text.size() : 0;

@@ -8,15 +8,27 @@ function marksOf(report) {
 
 function hex2(value) { return "0x" + value.toString(16).toUpperCase().padStart(2, "0"); }
 
+// A slot's problem in words, from its name in the JSON.
+const kProblemWords = {
+  "track-absent": "kPageProblemTrackAbsent", "track-past-end": "kPageProblemTrackPastEnd",
+  "id-not-on-track": "kPageProblemIdNotOnTrack", "short-data": "kPageProblemShortData",
+  "cut-off": "kPageProblemCutOff", "unreadable": "kPageProblemUnreadable",
+};
+
+function recordFlags(record) {
+  return (record.deleted ? words("kPageDeleted") : "") + (record.singleDensity ? words("kPageSingleDensity") : "");
+}
+
 function slotDetails(output, slot) {
-  let text = `C ${slot.c} H ${slot.h} R ${slot.r} N ${slot.n}, track ${slot.track}: ` +
-      `bytes ${slot.from}\u2013${slot.to - 1} of ${output.name}, ${slot.found} of ${slot.size} found`;
+  let text = words("kPageSlot", slot.c, slot.h, slot.r, slot.n, slot.track, slot.from, slot.to - 1,
+                   output.name, slot.found, slot.size);
   if (slot.record) {
-    text += `; status ${hex2(slot.record.status)} (${slot.record.statusMeaning})`;
-    if (slot.record.deleted) text += ", deleted data";
-    if (slot.record.singleDensity) text += ", single density";
+    text += words("kPageStatus", hex2(slot.record.status), slot.record.statusMeaning) + recordFlags(slot.record);
   }
-  if (slot.problem !== "none") text += `; ${slot.problem.replace(/-/g, " ")}`;
+  if (slot.problem !== "none") {
+    text += words("kPageProblem", kProblemWords[slot.problem] ? words(kProblemWords[slot.problem])
+                                                             : slot.problem.replace(/-/g, " "));
+  }
   return text;
 }
 
@@ -26,18 +38,13 @@ function unusedDetails(track, trackIndex, c, h, r, look) {
   const records = track?.records ?? [];
   const record = records.find((candidate) => candidate.r === r);
   if (record === undefined && look.mark === "unused") {
-    return `C ${c} H ${h} R ${r}, track ${trackIndex}: no output uses it; its record is listed ` +
-        "under an earlier track";
+    return words("kPageUnusedShared", c, h, r, trackIndex);
   }
   if (record === undefined) {
-    return `C ${c} H ${h} R ${r}, track ${trackIndex}: no record of the track carries ` +
-        `this R; ${look.text}`;
+    return words("kPageNoRecord", c, h, r, trackIndex, look.text);
   }
-  let text = `C ${record.c} H ${record.h} R ${record.r} N ${record.n}, track ${trackIndex}: ` +
-      `no output uses it; status ${hex2(record.status)} (${record.statusMeaning})`;
-  if (record.deleted) text += ", deleted data";
-  if (record.singleDensity) text += ", single density";
-  return text;
+  return words("kPageUnusedRecord", record.c, record.h, record.r, record.n, trackIndex,
+               hex2(record.status), record.statusMeaning) + recordFlags(record);
 }
 
 function drawMap(report) {
@@ -48,7 +55,7 @@ function drawMap(report) {
   const marks = marksOf(report);
   const { firstR, lastR } = report.plan;
   const top = element("tr");
-  for (const title of ["track", "C", "H"]) top.appendChild(element("th", title));
+  for (const title of [words("kPageColumnTrack"), "C", "H"]) top.appendChild(element("th", title));
   for (let r = firstR; r <= lastR; ++r) top.appendChild(element("th", String(r)));
   head.appendChild(top);
 

@@ -37,8 +37,8 @@ function download(blob, name) {
 // The outputs as a list: each one's name, size and state on a line that
 // wraps when narrow, its download, and d88info's notes below.
 function drawOutputs(zipBase, report, outputs) {
-  document.getElementById("outputs-heading").textContent = `The ${report.plan.outputs} outputs`;
-  document.getElementById("zip").textContent = `Download all ${report.plan.outputs} as one ZIP`;
+  document.getElementById("outputs-heading").textContent = words("kPageOutputsHeading", report.plan.outputs);
+  document.getElementById("zip").textContent = words("kPageZipAll", report.plan.outputs);
   const list = document.getElementById("outputs");
   list.replaceChildren();
   const downloads = !report.quorlin.writesNothing;
@@ -49,17 +49,17 @@ function drawOutputs(zipBase, report, outputs) {
     const item = element("li", undefined, output.filler !== null ? "filler-only" : "");
     const line = element("div", undefined, "line");
     line.appendChild(element("span", output.name, "name mono"));
-    line.appendChild(element("span", `${output.found} of ${output.length} bytes`));
+    line.appendChild(element("span", words("kPageFoundOf", output.found, output.length)));
     const lacking = output.length - output.found;
-    line.appendChild(element("span", (output.complete ? "complete"
-        : `lacks ${lacking} ${lacking === 1 ? "byte" : "bytes"}`) +
-        (output.filler !== null ? `, only filler (${hex2(output.filler)})` : ""), "state"));
+    line.appendChild(element("span", (output.complete ? words("kOutputComplete")
+        : words(lacking === 1 ? "kLacksByte" : "kLacksBytes", lacking)) +
+        (output.filler !== null ? words("kPageOnlyFiller", hex2(output.filler)) : ""), "state"));
     item.appendChild(line);
     if (downloads) {
-      const button = element("button", "Download", "plain");
+      const button = element("button", words("kPageDownload"), "plain");
       button.type = "button";
       button.dataset.output = output.name;
-      button.setAttribute("aria-label", `Download ${output.name}`);
+      button.setAttribute("aria-label", words("kPageDownloadNamed", output.name));
       button.addEventListener("click", () => download(
           new Blob([outputs[index]], { type: "application/octet-stream" }), output.name));
       line.appendChild(button);
@@ -89,9 +89,9 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
   if (report.merge) {
     document.getElementById("merge-dumps").textContent =
         report.dumps.map((dump) => `${dump.index}: ${dump.file.path.text}` +
-            (dump.sameAs !== null ? ` (the same sectors as dump ${dump.sameAs})` : "")).join(", ");
+            (dump.sameAs !== null ? words("kPageSameSectorsAs", dump.sameAs) : "")).join(", ");
     document.getElementById("merge-summary").textContent = report.merge.summary +
-        (report.merge.readAgain.length > 0 ? `; read again: tracks ${trackRanges(report.merge.readAgain)}` : "");
+        (report.merge.readAgain.length > 0 ? words("kPageReadAgain", trackRanges(report.merge.readAgain)) : "");
   }
   const own = report.merge ? report.dumps[0] : report;
   // A dump's images and tracks may be left out of a merge's report.
@@ -103,7 +103,7 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
     row.appendChild(element("td", String(image.index)));
     row.appendChild(element("td", String(image.offset)));
     if (!image.headerRead) {
-      const cell = element("td", "its header cannot be read", "note");
+      const cell = element("td", words("kHeaderCannotBeRead"), "note");
       cell.colSpan = 4;
       row.appendChild(cell);
       images.appendChild(row);
@@ -111,7 +111,7 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
     }
     row.appendChild(element("td", String(image.size)));
     row.appendChild(element("td", `${hex2(image.media.code)} ${image.media.name}`));
-    row.appendChild(element("td", image.writeProtect.protected ? "protected" : "no"));
+    row.appendChild(element("td", words(image.writeProtect.protected ? "kPageProtected" : "kPageNotProtected")));
     row.appendChild(element("td", diskName(image.name)));
     images.appendChild(row);
     for (const note of image.notes) {
@@ -127,8 +127,8 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
   choice.replaceChildren();
   for (const image of ownImages) {
     const option = element("option", image.headerRead
-        ? `${image.index}: ${diskName(image.name)} (${image.outputsWithData} of ${report.plan.outputs})`
-        : `${image.index}: its header cannot be read`);
+        ? words("kPageImageOption", image.index, diskName(image.name), image.outputsWithData, report.plan.outputs)
+        : words("kPageImageOptionUnread", image.index));
     option.value = String(image.index);
     option.selected = image.index === report.image;
     choice.appendChild(option);
@@ -140,7 +140,7 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
   const verdict = report.quorlin;
   const shown = report.outputs.length > 0;
   document.getElementById("verdict").textContent = [
-      verdict.summary, verdict.writesNothing ? `quorlin would write nothing: ${verdict.why}` : null]
+      verdict.summary, verdict.writesNothing ? words("kWouldWriteNothing", verdict.why) : null]
       .filter((text) => text !== null).join("; ");
   document.getElementById("map-part").hidden = !shown;
   document.getElementById("outputs-part").hidden = !shown;
@@ -151,14 +151,14 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
   document.getElementById("result").hidden = false;
   const better = verdict.tryImage !== null ? ownImages[verdict.tryImage] : null;
   const hint = better !== null
-      ? ` Image ${better.index} holds data for ${better.outputsWithData} of the ${report.plan.outputs} outputs: choose it above.`
+      ? words("kPageTryImage", better.index, better.outputsWithData, report.plan.outputs)
       : "";
   if (verdict.writesNothing) {
     // The file it is about: of a merge, the dump that has nothing to give.
     const named = report.file ? report.file.path.text : fileName;
-    setMessage(`quorlin: ${named}: ${verdict.says}${hint}`, true);
+    setMessage(words("kPageNothingSays", named, verdict.says, hint), true);
   } else {
-    setMessage(`${verdict.summary[0].toUpperCase()}${verdict.summary.slice(1)}.${hint}`,
+    setMessage(words("kPageSummarySentence", verdict.summary[0].toUpperCase() + verdict.summary.slice(1), hint),
                verdict.incomplete > 0 || verdict.fillerOnly > 0);
   }
 }
@@ -178,6 +178,8 @@ function trackRanges(tracks) {
 // --- Picking a file -------------------------------------------------------------
 
 let picked = null;  // the files shown, to cut again from another image
+let pickedImage = 0;
+let scanned = null;  // the folder's files of the scan shown
 let pickNumber = 0;  // each pick's; what comes back for an older one is dropped
 let draws = 0;
 
@@ -190,6 +192,8 @@ function ready(state) {
 async function examine(files, image = 0, note = "") {
   const pick = ++pickNumber;
   picked = files;
+  pickedImage = image;
+  scanned = null;
   performance.clearMarks();
   performance.mark("file-chosen");
   document.body.dataset.state = "working";
@@ -198,21 +202,21 @@ async function examine(files, image = 0, note = "") {
   const file = files[0];
   const total = files.reduce((sum, each) => sum + each.size, 0);
   if (files.length > kMostDumps) {
-    setMessage(`${files.length} files: a merge takes at most ${kMostDumps} dumps of one disk; nothing read.`, true);
+    setMessage(words("kPageTooManyDumps", files.length, kMostDumps), true);
     ready("failed");
     return;
   }
   if (files.length > 1 && total > kLargestMerge) {
-    setMessage(`${note}${files.length} files of ${total} bytes in all: more than the 512 MiB a merge takes; not read.`, true);
+    setMessage(words("kPageMergeTooLarge", note, files.length, total), true);
     ready("failed");
     return;
   }
   if (files.length === 1 && file.size > kLargest) {
-    setMessage(`${note}${file.name} is ${file.size} bytes: larger than the 256 MiB a D88 file can usefully be; not read.`, true);
+    setMessage(words("kPageFileTooLarge", note, file.name, file.size), true);
     ready("failed");
     return;
   }
-  setMessage(`${note}Reading ${files.map((each) => each.name).join(", ")}\u2026`, false);
+  setMessage(words("kPageReading", note, files.map((each) => each.name).join(", ")), false);
   const buffers = [];
   for (const each of files) {
     try {
@@ -220,7 +224,7 @@ async function examine(files, image = 0, note = "") {
     } catch (error) {
       if (pick !== pickNumber) return;
       // It changed or vanished on disk since it was picked.
-      setMessage(`${note}${each.name} could not be read by the browser (${error.name}): pick it again.`, true);
+      setMessage(words("kPageBrowserCannotRead", note, each.name, error.name), true);
       ready("failed");
       return;
     }
@@ -232,11 +236,11 @@ async function examine(files, image = 0, note = "") {
   const failed = (text) => {
     if (pick !== pickNumber) return;
     freshWorker();
-    setMessage(`${note}${file.name} could not be read: ${text}`, true);
+    setMessage(words("kPageCannotRead", note, file.name, text), true);
     ready("failed");
   };
-  worker.onerror = (event) => { event.preventDefault(); failed(event.message || "the reader failed"); };
-  worker.onmessageerror = () => failed("the reader's answer could not be taken");
+  worker.onerror = (event) => { event.preventDefault(); failed(event.message || words("kPageReaderFailed")); };
+  worker.onmessageerror = () => failed(words("kPageAnswerLost"));
   worker.onmessage = (event) => {
     if (pick !== pickNumber) return;
     workerBusy = false;
@@ -245,8 +249,8 @@ async function examine(files, image = 0, note = "") {
       // pick gets a fresh one.
       freshWorker();
       setMessage(event.data.tooLarge
-          ? `${note}${files.map((each) => each.name).join(", ")}: too large to read together here (${total} bytes in all); nothing was read.`
-          : `${note}${file.name} could not be read: ${event.data.failure}`, true);
+          ? words("kPageTooLargeTogether", note, files.map((each) => each.name).join(", "), total)
+          : words("kPageCannotRead", note, file.name, event.data.failure), true);
       ready("failed");
       return;
     }
@@ -261,7 +265,7 @@ async function examine(files, image = 0, note = "") {
     performance.measure("file-to-map", "file-chosen", "map-drawn");
     ready("drawn");
   };
-  worker.postMessage({ names: files.map((each) => each.name), buffers, image }, buffers);
+  worker.postMessage({ names: files.map((each) => each.name), buffers, image, language }, buffers);
 }
 
 // Several files picked or dropped at once are dumps of one disk, merged in
@@ -269,7 +273,7 @@ async function examine(files, image = 0, note = "") {
 function examineAll(files) {
   const sorted = [...files].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   const note = sorted.length > 1
-      ? `${sorted.length} files: merging ${sorted.map((each) => each.name).join(", ")}, in name order. ` : "";
+      ? words("kPageMerging", sorted.length, sorted.map((each) => each.name).join(", ")) : "";
   examine(sorted, 0, note);
 }
 
@@ -286,8 +290,8 @@ const pathOf = (file) => file.scanPath || file.webkitRelativePath || file.name;
 // One answer of the Worker, or its failure.
 function ask(message, transfer) {
   return new Promise((resolve) => {
-    worker.onerror = (event) => { event.preventDefault(); resolve({ failure: event.message || "the reader failed" }); };
-    worker.onmessageerror = () => resolve({ failure: "the reader's answer could not be taken" });
+    worker.onerror = (event) => { event.preventDefault(); resolve({ failure: event.message || words("kPageReaderFailed") }); };
+    worker.onmessageerror = () => resolve({ failure: words("kPageAnswerLost") });
     worker.onmessage = (event) => resolve(event.data);
     worker.postMessage(message, transfer);
   });
@@ -296,10 +300,10 @@ function ask(message, transfer) {
 // The words of one image of a scan, as d88info --scan gives them.
 function scanWords(image) {
   const verdict = image.quorlin;
-  const words = verdict.summary !== null
-      ? verdict.summary + (verdict.writesNothing ? `; quorlin would write nothing: ${verdict.why}` : "")
-      : `quorlin would write nothing: ${verdict.why}`;
-  return words + (image.cut ? " (quorlin would cut it)" : "");
+  const said = verdict.summary !== null
+      ? (verdict.writesNothing ? words("kScanSummaryNothing", verdict.summary, verdict.why) : verdict.summary)
+      : words("kWouldWriteNothing", verdict.why);
+  return said + (image.cut ? words("kScanWouldCut") : "");
 }
 
 // Reads every dump of `files` (a folder's), one at a time, and lists their
@@ -307,6 +311,7 @@ function scanWords(image) {
 async function scanFolder(files) {
   const pick = ++pickNumber;
   picked = null;
+  scanned = files;
   document.getElementById("result").hidden = true;
   const dumps = [...files].filter((file) => scansName(file.name))
       .sort((a, b) => (pathOf(a) < pathOf(b) ? -1 : pathOf(a) > pathOf(b) ? 1 : 0));
@@ -315,9 +320,9 @@ async function scanFolder(files) {
   const rows = [];
   let unread = 0;
   for (const [index, file] of dumps.entries()) {
-    setMessage(`Scanning ${index + 1} of ${dumps.length} files\u2026`, false);
+    setMessage(words("kPageScanning", index + 1, dumps.length), false);
     if (file.size > kLargest) {
-      rows.push({ file, order: 3, text: `${file.size} bytes: larger than the 256 MiB a D88 file can usefully be; not read` });
+      rows.push({ file, order: 3, text: words("kPageScanTooLarge", file.size) });
       ++unread;
       continue;
     }
@@ -325,22 +330,22 @@ async function scanFolder(files) {
     try {
       buffer = await file.arrayBuffer();
     } catch (error) {
-      rows.push({ file, order: 3, text: `could not be read by the browser (${error.name})` });
+      rows.push({ file, order: 3, text: words("kPageScanBrowserCannotRead", error.name) });
       ++unread;
       continue;
     }
     if (pick !== pickNumber) return;
-    const answer = await ask({ names: [pathOf(file)], buffers: [buffer], image: 0, scan: true }, [buffer]);
+    const answer = await ask({ names: [pathOf(file)], buffers: [buffer], image: 0, scan: true, language }, [buffer]);
     if (pick !== pickNumber) return;
     if (!answer.scanned) {
       freshWorker();
-      rows.push({ file, order: 3, text: answer.failure || "too large to read here" });
+      rows.push({ file, order: 3, text: answer.failure || words("kPageTooLargeHere") });
       ++unread;
       continue;
     }
     const line = answer.scanned;
     if (line.readFailure !== null) ++unread;
-    if (line.images.length === 0) rows.push({ file, order: 2, text: "no disk image in the file" });
+    if (line.images.length === 0) rows.push({ file, order: 2, text: words("kNoDiskImage") });
     for (const image of line.images) {
       rows.push({ file, image: image.image, order: image.cut ? (image.quorlin.incomplete === 0 ? 0 : 1) : 2,
                   text: scanWords(image) });
@@ -363,8 +368,8 @@ async function scanFolder(files) {
   }
   document.getElementById("scan").hidden = false;
   const cut = rows.filter((row) => row.order < 2).length;
-  setMessage(`Scanned ${dumps.length} files: quorlin would cut ${cut === 0 ? "none of them" : `${cut} of their images`}` +
-             (unread > 0 ? `; ${unread} could not be read.` : "."), cut === 0);
+  setMessage(words("kPageScanned", dumps.length, cut === 0 ? words("kPageCutNone") : words("kPageCutSome", cut),
+                   unread > 0 ? words("kPageUnread", unread) : words("kPageEnd")), cut === 0);
   ready("scanned");
 }
 
@@ -407,8 +412,21 @@ drop.addEventListener("drop", (event) => {
   const entries = [...event.dataTransfer.items].map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry());
   const folder = entries.find((entry) => entry && entry.isDirectory);
   if (folder) {
-    filesOfEntry(folder, folder.name).then(scanFolder, () => setMessage("The folder could not be read.", true));
+    filesOfEntry(folder, folder.name).then(scanFolder, () => setMessage(words("kPageFolderUnread"), true));
     return;
   }
   if (event.dataTransfer.files.length > 0) examineAll(event.dataTransfer.files);
+});
+
+// The language switch: the page's texts at once, and what is shown read
+// again in the new language.
+applyPageTexts();
+document.getElementById("language").addEventListener("change", (event) => {
+  rememberLanguage(event.target.value);
+  applyPageTexts();
+  if (picked !== null && document.body.dataset.state === "drawn") {
+    examine(picked, pickedImage);
+  } else if (scanned !== null && document.body.dataset.state === "scanned") {
+    scanFolder(scanned);
+  }
 });

@@ -23,6 +23,7 @@ function workerMain() {
         engine = createQuorlin({ print: () => {}, printErr: () => {} });
       }
       const module = await engine;
+      module._quorlin_use_language(event.data.language === "ja" ? 1 : 0);
       // One file, or several dumps of one disk to merge: the same call.
       const buffers = event.data.buffers;
       buffers.forEach((buffer, index) => {

@@ -83,15 +83,20 @@ function quorlinOutputs(image, options = []) {
   return Object.fromEntries(fs.readdirSync(dir).map((name) => [name, fs.readFileSync(path.join(dir, name))]));
 }
 
-// The notes d88info prints under the outputs, in order.
-function d88infoOutputNotes(image) {
+// The notes d88info prints under the outputs, in order; in Japanese with
+// `japanese` (LANGUAGE=ja under C.UTF-8, gettext's way).
+function d88infoOutputNotes(image, japanese = false) {
+  const env = japanese ? { ...process.env, LC_ALL: "C.UTF-8", LANGUAGE: "ja" }
+                       : { ...process.env, LC_ALL: "C", LANGUAGE: "" };
   let text;
   try {
-    text = execFileSync(native("d88info"), [image]).toString();
+    text = execFileSync(native("d88info"), [image], { env }).toString();
   } catch (error) {
     text = error.stdout.toString();
   }
-  const outputs = text.slice(text.indexOf("\nquorlin outputs from image 0:"), text.indexOf("\ntracks of image"));
+  const heading = japanese ? "\nイメージ 0 からの quorlin の出力:" : "\nquorlin outputs from image 0:";
+  const end = japanese ? "\nイメージ 0 のトラック:" : "\ntracks of image";
+  const outputs = text.slice(text.indexOf(heading), text.indexOf(end));
   return outputs.split("\n").filter((line) => /^ {24}! /.test(line)).map((line) => line.slice(26));
 }
 
@@ -492,6 +497,46 @@ try {
     }
   }
   await page.setViewport({ width: 800, height: 600 });
+
+  // --- In Japanese: the browser's language chooses it, the switch changes
+  // it at once and the page remembers it.
+  const japanese = await browser.newPage();
+  japanese.on("pageerror", (error) => errors.push(String(error)));
+  await japanese.evaluateOnNewDocument(() => {
+    Object.defineProperty(navigator, "languages", { get: () => ["ja-JP", "ja", "en"] });
+  });
+  await japanese.goto("file://" + path.resolve(pagePath), { waitUntil: "load" });
+  const shownOn = (where, selector) => where.$eval(selector, (node) => node.textContent);
+  check(await shownOn(japanese, "h1") === "ブラウザで quorlin" &&
+        await japanese.evaluate(() => document.documentElement.lang) === "ja",
+        "a browser asking for Japanese gets the page in Japanese");
+  await pickOn(japanese, [damaged]);
+  const japaneseNotes = await japanese.$$eval("#outputs .note div", (all) => all.map((note) => note.textContent));
+  const cliJapaneseNotes = d88infoOutputNotes(damaged, true);
+  check(japaneseNotes.length > 0 && japaneseNotes.join("\n") === cliJapaneseNotes.join("\n"),
+        `the notes are d88info's in Japanese (${japaneseNotes[0]})`);
+  await pickOn(japanese, [sample]);
+  check(await shownOn(japanese, "#verdict") === "24 個の出力すべてが完全です",
+        `the verdict is in Japanese (${await shownOn(japanese, "#verdict")})`);
+  check(await shownOn(japanese, "#zip") === "24 個すべてを 1 つの ZIP でダウンロード",
+        "so is the download of all 24");
+  const drawsBeforeSwitch = Number(await japanese.evaluate(() => document.body.dataset.draws));
+  await japanese.select("#language", "en");
+  await japanese.waitForFunction((before) => Number(document.body.dataset.draws) > before &&
+                                             document.body.dataset.state === "drawn",
+                                 { timeout: 30000 }, drawsBeforeSwitch);
+  check(await shownOn(japanese, "h1") === "quorlin in your browser" &&
+        await shownOn(japanese, "#verdict") === "all 24 outputs complete" &&
+        Number(await japanese.evaluate(() => document.body.dataset.draws)) === drawsBeforeSwitch + 1,
+        "the switch turns the page and the report shown to English");
+  await japanese.reload({ waitUntil: "load" });
+  check(await shownOn(japanese, "h1") === "quorlin in your browser" &&
+        await japanese.$eval("#language", (select) => select.value) === "en",
+        "the page remembers the language chosen");
+  await japanese.select("#language", "ja");
+  await japanese.reload({ waitUntil: "load" });
+  check(await shownOn(japanese, "h1") === "ブラウザで quorlin", "and the choice of Japanese again");
+  await japanese.close();
 
   check(requests.length === 0, `no request to any other origin (${requests.join(" ")})`);
   check(errors.length === 0, `no error on the page (${errors.join(" | ")})`);
