@@ -33,12 +33,25 @@ foreach(source ${QUORLIN_MAN_PAGES})
                      COMMENT "Compressing ${name}")
   list(APPEND quorlin_gzipped ${gzipped})
 endforeach()
+foreach(source ${QUORLIN_JAPANESE_MAN_PAGES})
+  get_filename_component(name ${source} NAME)
+  set(gzipped ${QUORLIN_PACKAGING_DIR}/ja/${name}.gz)
+  add_custom_command(OUTPUT ${gzipped}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORLIN_PACKAGING_DIR}/ja
+                     COMMAND gzip -9 -n -c ${source} > ${gzipped}
+                     DEPENDS ${source}
+                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                     COMMENT "Compressing the Japanese ${name}")
+  list(APPEND quorlin_gzipped ${gzipped})
+endforeach()
 add_custom_target(quorlin_compressed_docs ALL DEPENDS ${quorlin_gzipped})
 
 # --- programs ---
 install(TARGETS quorlin d88info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(FILES ${QUORLIN_PACKAGING_DIR}/quorlin.1.gz ${QUORLIN_PACKAGING_DIR}/d88info.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+install(FILES ${QUORLIN_PACKAGING_DIR}/ja/quorlin.1.gz ${QUORLIN_PACKAGING_DIR}/ja/d88info.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 COMPONENT programs)
 
 # --- development ---
 # One archive, libquorlin-d88.a (the reader and the platform code beneath

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -21,12 +22,13 @@ std::string ReadSource(const std::string& path) {
 }
 
 // A manual page as a reader sees it: no font changes, "\-" as "-", "\e"
-// as a backslash.
+// as a backslash, no break points ("\:") or zero-width marks ("\&").
 std::string ReadManualPage(const std::string& path) {
   std::string page = ReadSource(path);
   page = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
   page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
   page = std::regex_replace(page, std::regex(R"(\\e)"), "\\");
+  page = std::regex_replace(page, std::regex(R"(\\[:&])"), "");
   return page;
 }
 
@@ -59,22 +61,21 @@ std::vector<std::string> MessagePieces(const std::string& source) {
   return pieces;
 }
 
-// The pieces of the catalogue's texts in the sections named, but the help
-// texts (the manual pages say the same in their own words).
-std::vector<std::string> CataloguePieces(const std::vector<std::string>& sections) {
+// The catalogue's entries in the sections named, as (identifier, English
+// text in C escapes), but the help texts (the manual pages say the same in
+// their own words).
+std::vector<std::pair<std::string, std::string>> CatalogueEntries(
+    const std::vector<std::string>& sections) {
   const std::string catalogue = ReadSource("report/texts.def");
   const std::regex heading(R"(// section: (\w+))");
   const std::regex entry(R"re(TEXT\((k\w+),\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re");
   const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
-  std::vector<std::string> pieces;
-  std::string section;
-  std::istringstream lines(catalogue);
-  std::string all;
+  std::vector<std::pair<std::string, std::string>> entries;
   // One section at a time: the headings split the file.
-  auto start = std::sregex_iterator(catalogue.begin(), catalogue.end(), heading);
+  const auto start = std::sregex_iterator(catalogue.begin(), catalogue.end(), heading);
   for (auto it = start; it != std::sregex_iterator(); ++it) {
     const std::string name = (*it)[1];
-    auto next = std::next(it);
+    const auto next = std::next(it);
     const size_t from = static_cast<size_t>(it->position() + it->length());
     const size_t to =
         next == std::sregex_iterator() ? catalogue.size() : static_cast<size_t>(next->position());
@@ -90,8 +91,49 @@ std::vector<std::string> CataloguePieces(const std::vector<std::string>& section
            l != std::sregex_iterator(); ++l) {
         text += (*l)[1];
       }
-      AddPieces(text, &pieces);
+      entries.emplace_back(id, text);
     }
+  }
+  return entries;
+}
+
+// The pieces of the English texts of the catalogue's sections named.
+std::vector<std::string> CataloguePieces(const std::vector<std::string>& sections) {
+  std::vector<std::string> pieces;
+  for (const auto& [id, text] : CatalogueEntries(sections)) AddPieces(text, &pieces);
+  return pieces;
+}
+
+// The Japanese text of each entry of po/ja.po, by identifier.
+std::map<std::string, std::string> JapaneseTexts() {
+  const std::string po = ReadSource("po/ja.po");
+  const std::regex entry(
+      R"re(msgctxt "(k\w+)"\nmsgid (?:"(?:[^"\\]|\\.)*"\n)+msgstr ((?:"(?:[^"\\]|\\.)*"\n)+))re");
+  const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+  std::map<std::string, std::string> texts;
+  for (auto e = std::sregex_iterator(po.begin(), po.end(), entry); e != std::sregex_iterator();
+       ++e) {
+    const std::string literals = (*e)[2];
+    std::string text;
+    for (auto l = std::sregex_iterator(literals.begin(), literals.end(), literal);
+         l != std::sregex_iterator(); ++l) {
+      text += (*l)[1];
+    }
+    texts[(*e)[1]] = text;
+  }
+  return texts;
+}
+
+// A Japanese text split where an argument is put in, its pieces that hold
+// two Japanese characters or more, the punctuation around them trimmed.
+std::vector<std::string> JapanesePieces(const std::string& text) {
+  std::vector<std::string> pieces;
+  const std::regex conversion("%[-0-9.$]*(?:lld|d|s|X|u)");
+  for (auto part = std::sregex_token_iterator(text.begin(), text.end(), conversion, -1);
+       part != std::sregex_token_iterator(); ++part) {
+    std::string piece = *part;
+    while (!piece.empty() && (piece[0] == ' ' || piece[0] == ':')) piece.erase(0, 1);
+    if (std::regex_search(piece, std::regex("[\\x80-\\xff]{6}"))) pieces.push_back(piece);
   }
   return pieces;
 }
@@ -102,6 +144,8 @@ struct Program {
   std::vector<const char*> sources;
   const char* manualPage;
   std::vector<std::string> notItsOwn;  // pieces of shared sources the program never prints
+  const char* japaneseManualPage;
+  std::vector<std::string> notItsOwnIds;  // the entries those pieces come from
 };
 
 // The programs and the sources of their messages.
@@ -110,12 +154,16 @@ std::vector<Program> Programs() {
                   {"quorlin", "shared"},
                   {"report/merge_words.cc"},
                   "man/quorlin.1.in",
-                  {"-j needs a number from 1 to 256", "-j needs a number from 1 to 256: "}},
+                  {"-j needs a number from 1 to 256", "-j needs a number from 1 to 256: "},
+                  "man/ja/quorlin.1.in",
+                  {"kJobsWithout", "kJobsBad"}},
           Program{"d88info",
                   {"d88info", "shared"},
                   {"extract/disk_report.cc", "report/merge_words.cc"},
                   "man/d88info.1.in",
-                  {"-C needs a directory", "cannot read image "}}};
+                  {"-C needs a directory", "cannot read image "},
+                  "man/ja/d88info.1.in",
+                  {"kDirectoryWithout", "kCannotReadImageN"}}};
 }
 
 TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
@@ -147,6 +195,32 @@ TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
       }
     }
     EXPECT_GT(pieces, 5) << program.name << ": no message found in its sources";
+  }
+}
+
+// Every Japanese text of a program's messages is in its Japanese manual
+// page, as every English one is in the English page.
+TEST(MessagesTest, EveryJapaneseMessageIsInTheJapaneseManualPage) {
+  const std::map<std::string, std::string> japanese = JapaneseTexts();
+  ASSERT_FALSE(japanese.empty()) << "po/ja.po holds no entry";
+  for (const Program& program : Programs()) {
+    const std::string page = ReadManualPage(program.japaneseManualPage);
+    int pieces = 0;
+    for (const auto& [id, english] : CatalogueEntries(program.sections)) {
+      if (std::find(program.notItsOwnIds.begin(), program.notItsOwnIds.end(), id) !=
+          program.notItsOwnIds.end()) {
+        continue;
+      }
+      const auto translation = japanese.find(id);
+      ASSERT_NE(translation, japanese.end()) << id << " has no Japanese text in po/ja.po";
+      for (const std::string& piece : JapanesePieces(translation->second)) {
+        ++pieces;
+        EXPECT_NE(page.find(piece), std::string::npos)
+            << program.name << ": \"" << piece << "\" (" << id << ") is not in "
+            << program.japaneseManualPage;
+      }
+    }
+    EXPECT_GT(pieces, 5) << program.name << ": no Japanese message found";
   }
 }
 
