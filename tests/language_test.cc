@@ -2,9 +2,11 @@
 // gettext decides, in the locale's character set, the JSON in English.
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,19 +30,35 @@ struct Locales {
   std::string why;
 };
 
+// How a locale's name spells the character set localedef calls `charset`.
+std::string LocaleCharset(const std::string& charset) {
+  return charset == "SHIFT_JIS" ? "SJIS" : charset;
+}
+
 const Locales& JapaneseLocales() {
   static const Locales made = [] {
     Locales locales;
     const std::string dir = std::string(QUORLIN_BUILD_DIR) + "/test-locales";
     mkdir(dir.c_str(), 0755);
-    for (const char* charset : {"UTF-8", "EUC-JP"}) {
-      const std::string name = dir + "/ja_JP." + charset;
+    // Shift_JIS is no ASCII superset to localedef, which says so and makes
+    // the locale all the same.
+    for (const char* charset : {"UTF-8", "EUC-JP", "SHIFT_JIS"}) {
+      const std::string name = dir + "/ja_JP." + LocaleCharset(charset);
       struct stat status;
       if (stat(name.c_str(), &status) == 0) continue;
+      // Made aside and moved into place whole: the tests run in parallel,
+      // and one that comes second finds it made or loses the rename.
+      const std::string aside = name + ".making-" + std::to_string(getpid());
       const std::string command =
-          std::string("localedef -i ja_JP -f ") + charset + " '" + name + "' >/dev/null 2>&1";
+          std::string("localedef -i ja_JP -f ") + charset + " '" + aside + "' >/dev/null 2>&1";
       // localedef may warn and still make the locale.
-      if (std::system(command.c_str()) == -1 || stat(name.c_str(), &status) != 0) {
+      const int made = std::system(command.c_str());
+      if (made != -1 && stat(aside.c_str(), &status) == 0) {
+        if (rename(aside.c_str(), name.c_str()) != 0) {
+          std::system(("rm -rf '" + aside + "'").c_str());
+        }
+      }
+      if (stat(name.c_str(), &status) != 0) {
         locales.why = std::string("localedef cannot make ja_JP.") + charset;
         return locales;
       }
@@ -55,9 +73,9 @@ const Locales& JapaneseLocales() {
   QUORLIN_SKIP_ON_WINDOWS("the locales are the build machine's"); \
   if (JapaneseLocales().path.empty()) GTEST_SKIP() << JapaneseLocales().why;
 
-// `utf8` as EUC-JP bytes.
-std::string ToEucJp(const std::string& utf8) {
-  const iconv_t converter = iconv_open("EUC-JP", "UTF-8");
+// `utf8` as bytes of `charset`.
+std::string Converted(const std::string& utf8, const char* charset) {
+  const iconv_t converter = iconv_open(charset, "UTF-8");
   std::string out(utf8.size() * 2 + 8, '\0');
   char* in = const_cast<char*>(utf8.data());
   size_t inLeft = utf8.size();
@@ -147,15 +165,38 @@ TEST_F(LanguageTest, JapaneseUnderAJapaneseLocale) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* locale : {"ja_JP.UTF-8", "ja_JP.EUC-JP"}) {
-      SCOPED_TRACE(locale);
-      const auto result = Run(c.program, c.args, {std::string("LC_ALL=") + locale, "LANGUAGE="});
+    struct Locale {
+      const char* name;
+      const char* charset;
+    };
+    for (const Locale& locale : {Locale{"ja_JP.UTF-8", "UTF-8"}, Locale{"ja_JP.EUC-JP", "EUC-JP"},
+                                 Locale{"ja_JP.SJIS", "CP932"}}) {
+      SCOPED_TRACE(locale.name);
+      const auto result =
+          Run(c.program, c.args, {std::string("LC_ALL=") + locale.name, "LANGUAGE="});
       EXPECT_EQ(result.status, c.status);
-      const std::string expected =
-          std::string(locale) == "ja_JP.UTF-8" ? c.expected : ToEucJp(c.expected);
+      const std::string expected = Converted(c.expected, locale.charset);
       const std::string& said = result.err + result.out;
       EXPECT_NE(said.find(expected), std::string::npos) << said;
     }
+  }
+}
+
+TEST_F(LanguageTest, TheFixedJapaneseLineIsInTheLocalesCharacterSet) {
+  NEEDS_JAPANESE_LOCALES();
+  const std::string utf8 = "ファイルをオープンできません.\n";
+  const std::string shiftJis = Converted(utf8, "CP932");
+  struct Case {
+    const char* locale;
+    std::string line;
+  };
+  for (const Case& c : {Case{"C", shiftJis}, Case{"POSIX", shiftJis}, Case{"ja_JP.SJIS", shiftJis},
+                        Case{"ja_JP.EUC-JP", Converted(utf8, "EUC-JP")}, Case{"ja_JP.UTF-8", utf8},
+                        Case{"C.UTF-8", utf8}}) {
+    SCOPED_TRACE(c.locale);
+    const auto result =
+        Run(QUORLIN_BINARY, {"/nonexistent.d88"}, {std::string("LC_ALL=") + c.locale});
+    EXPECT_EQ(result.err.substr(0, c.line.size()), c.line);
   }
 }
 
@@ -188,7 +229,7 @@ TEST_F(LanguageTest, TheLanguageIsChosenAsGettextChoosesIt) {
 TEST_F(LanguageTest, TheJsonStaysEnglish) {
   NEEDS_JAPANESE_LOCALES();
   const std::string filler = Image("filler.d88", FillerDisk());
-  for (const char* locale : {"ja_JP.UTF-8", "ja_JP.EUC-JP"}) {
+  for (const char* locale : {"ja_JP.UTF-8", "ja_JP.EUC-JP", "ja_JP.SJIS"}) {
     SCOPED_TRACE(locale);
     const auto json = Run(D88INFO_BINARY, {"--json", filler}, {std::string("LC_ALL=") + locale});
     EXPECT_NE(json.out.find("\"no output holds data in the image, only filler bytes\""),
