@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -968,8 +969,9 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
 
 TEST_F(D88InfoTest, ALongScanSaysHowFarItHasGotOnATerminal) {
   QUORLIN_SKIP_ON_WINDOWS("the terminal is util-linux's script, run on the build machine");
-  // 600 names of one file whose walks run through 15,000 records: a scan of
-  // them one at a time takes well over half a second.
+  // Names of one file whose walks run through 15,000 records, as many as
+  // make a scan of them one at a time take well over half a second on this
+  // machine, however fast it is.
   std::vector<SectorRecord> records;
   for (int i = 0; i < 15000; ++i) records.push_back({99, 0, 1, 1, 0xFFFF, Bytes(256, 0x11)});
   ImageBuilder image;
@@ -978,21 +980,30 @@ TEST_F(D88InfoTest, ALongScanSaysHowFarItHasGotOnATerminal) {
   const std::string dir = input_.File("slow");
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
   ASSERT_TRUE(d88test::WriteFile(dir + "/slow.d88", image.Build()));
-  for (int k = 0; k < 600; ++k) {
-    const std::string name = dir + "/" + std::to_string(k) + ".d88";
-    ASSERT_EQ(link((dir + "/slow.d88").c_str(), name.c_str()), 0);
+  int names = 0;
+  for (int wanted = 600; wanted <= 40000; wanted *= 2) {
+    for (; names < wanted; ++names) {
+      const std::string name = dir + "/" + std::to_string(names) + ".d88";
+      ASSERT_EQ(link((dir + "/slow.d88").c_str(), name.c_str()), 0);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    d88test::RunProgram(D88INFO_BINARY, {"--scan", "-j1", dir}, input_.path());
+    if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(1000)) break;
   }
+  const std::string files = std::to_string(names + 1);
   bool available = true;
   const std::string terminal = d88test::RunOnTerminal(D88INFO_BINARY, {"--scan", "-j1", dir},
                                                       input_.path(), {"TERM=xterm"}, &available);
   if (!available) GTEST_SKIP() << "no script(1) to give d88info a terminal";
-  EXPECT_NE(terminal.find(" of 601 files, 0 that quorlin would cut\x1b[K"), std::string::npos)
+  EXPECT_NE(terminal.find(" of " + files + " files, 0 that quorlin would cut\x1b[K"),
+            std::string::npos)
       << terminal.substr(0, 300);
   // Erased before the lines and the answer.
   const size_t erased = terminal.find("\r\x1b[K" + dir);
   EXPECT_NE(erased, std::string::npos);
   EXPECT_EQ(terminal.find("that quorlin would cut\x1b[K", erased), std::string::npos);
-  EXPECT_NE(terminal.find("scanned 601 files, 601 images; quorlin would cut none of them\n"),
+  EXPECT_NE(terminal.find("scanned " + files + " files, " + files +
+                          " images; quorlin would cut none of them\n"),
             std::string::npos);
   // To a pipe, no such line.
   const auto piped = d88test::RunProgram(D88INFO_BINARY, {"--scan", "-j1", dir}, input_.path());
