@@ -33,7 +33,13 @@ def mutants(list_path):
             why = ""
             if " # " in line:
                 line, why = line.split(" # ", 1)
-            path, old, new = (part.strip() for part in line.split(" | ", 2))
+            path, rest = line.split(" | ", 1)
+            # The code itself may hold " | ": a change keeps as many of them
+            # as its line has, and a deletion keeps none.
+            parts = rest.split(" | ")
+            half = len(parts) - 1 if parts[-1].startswith(";  // deleted") else len(parts) // 2
+            old, new = " | ".join(parts[:half]), " | ".join(parts[half:])
+            path, old, new = path.strip(), old.strip(), new.strip()
             yield number, path, old, new, why.strip()
 
 
