@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -39,6 +41,45 @@ void BM_WalkToEndOfFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fileSize));
 }
 BENCHMARK(BM_WalkToEndOfFile)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+
+// Walks standing on the same records cost one walk: 1 or 164 walks, each
+// looking for the 16 sectors of its own track, along one endless chain
+// that every track starts at (compare the two times: within 2x).
+void BM_SweepOfWalksOnOneChain(benchmark::State& state) {
+  const int32_t walkCount = static_cast<int32_t>(state.range(0));
+  constexpr size_t kFileSize = 4 << 20;
+  d88test::TempDir dir;
+  const std::string path = dir.File("endless.d88");
+  d88test::ImageBuilder builder;
+  std::vector<SectorRecord> records((kFileSize - 0x2B0) / 16, SectorRecord{0, 0, 0, 0, 1, {}});
+  records[0].sectorCount = 2;  // and 1 after it: no count ever ends a walk
+  builder.Track(0, std::move(records));
+  for (int32_t track = 1; track < quorlin::D88Image::kTrackCount; ++track) {
+    builder.TrackEntry(track, 0x2B0);
+  }
+  d88test::WriteFile(path, builder.Build());
+  quorlin::D88Image image;
+  image.Open(path.c_str());
+  image.Select(0);
+  std::vector<quorlin::SectorLookup> lookups(static_cast<size_t>(walkCount) * 16);
+  std::vector<quorlin::ChainWalk> walks(static_cast<size_t>(walkCount));
+  for (int32_t w = 0; w < walkCount; ++w) {
+    for (int32_t r = 0; r < 16; ++r)
+      lookups[static_cast<size_t>(w * 16 + r)].id = {w / 2, w % 2, r + 1, 1};
+  }
+  for (auto _ : state) {
+    for (int32_t w = 0; w < walkCount; ++w) {
+      walks[static_cast<size_t>(w)] = quorlin::ChainWalk();
+      walks[static_cast<size_t>(w)].start = image.TrackOffset(w);
+      walks[static_cast<size_t>(w)].lookups = &lookups[static_cast<size_t>(w * 16)];
+      walks[static_cast<size_t>(w)].lookupCount = 16;
+    }
+    image.Sweep(walks.data(), walkCount);
+    benchmark::DoNotOptimize(lookups.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>((kFileSize - 0x2B0) / 16));
+}
+BENCHMARK(BM_SweepOfWalksOnOneChain)->Arg(1)->Arg(164)->Unit(benchmark::kMillisecond);
 
 // The worst file for quorlin as a whole: all 117 sectors it reads lie at the
 // end of one endless chain that every track it reads starts at; quorlin

@@ -1,6 +1,8 @@
 #include "d88/d88_image.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "d88/little_endian.h"
 #include "platform/files.h"
@@ -227,14 +229,19 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
 }
 
 int32_t D88Image::ReadRecordHeader(int64_t offset, SectorRecordHeader* record) {
-  const int32_t got = ReadAt(offset, record->bytes, kSectorHeaderSize);
-  if (got != kSectorHeaderSize) return got;
+  // A walk reads header after header from the window: the common case first.
+  if (offset >= windowStart && offset + kSectorHeaderSize <= windowStart + windowLength) {
+    std::memcpy(record->bytes, window + (offset - windowStart), kSectorHeaderSize);
+  } else {
+    const int32_t got = ReadAt(offset, record->bytes, kSectorHeaderSize);
+    if (got != kSectorHeaderSize) return got;
+  }
   record->offset = offset;
   const int64_t dataStart = offset + kSectorHeaderSize;
   const int64_t inFile = fileSize > dataStart ? fileSize - dataStart : 0;
   record->dataInFile =
       static_cast<int32_t>(inFile < record->DataSize() ? inFile : record->DataSize());
-  return got;
+  return kSectorHeaderSize;
 }
 
 void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) {
@@ -293,35 +300,138 @@ void D88Image::NextSector(int32_t* track, SectorId* id) const {
   id->r = firstSector;
 }
 
-namespace {
+// The lookups of a sweep's walks by the ID they look for, so that a record
+// costs one probe whatever the number of walks and lookups. Candidates of
+// one ID come in walk order, and in lookup order within a walk.
+class D88Image::LookupIndex {
+ public:
+  LookupIndex(const ChainWalk* walks, int32_t count) {
+    int64_t total = 0;
+    for (int32_t w = 0; w < count; ++w) {
+      if (Indexed(walks[w])) total += walks[w].lookupCount;
+    }
+    while (slotCount_ < 4 * total) slotCount_ *= 2;
+    for (int32_t size = slotCount_; size > 1; size /= 2) --shift_;
+    if (total > kInline || slotCount_ > 4 * kInline) {
+      entryStore_.reset(new Entry[static_cast<size_t>(total)]);
+      slotStore_.reset(new Slot[static_cast<size_t>(slotCount_)]);
+      entries_ = entryStore_.get();
+      slots_ = slotStore_.get();
+    }
+    for (int32_t i = 0; i < slotCount_; ++i) slots_[i] = Slot();
+    // Filled from the last lookup back, each put first in its list.
+    int32_t used = 0;
+    for (int32_t w = count; w-- > 0;) {
+      if (!Indexed(walks[w])) continue;
+      for (int32_t k = walks[w].lookupCount; k-- > 0;) {
+        uint32_t key = 0;
+        if (!Key(walks[w].lookups[k].id, &key)) continue;  // matches no record
+        Slot& slot = slots_[Find(key)];
+        slot.key = key;
+        entries_[used] = Entry{w, k, slot.head};
+        slot.head = used++;
+      }
+    }
+  }
+  LookupIndex(const LookupIndex&) = delete;
+  LookupIndex& operator=(const LookupIndex&) = delete;
 
-// A bit for `id`, the same for equal IDs; values outside 0..255 never match
-// a record, whatever bit they get.
-uint64_t IdBit(const SectorId& id) {
-  const uint32_t mixed =
-      static_cast<uint32_t>(id.c) * 0x9E3779B1u ^ static_cast<uint32_t>(id.h) * 0x85EBCA77u ^
-      static_cast<uint32_t>(id.r) * 0xC2B2AE3Du ^ static_cast<uint32_t>(id.n) * 0x27D4EB2Fu;
-  return uint64_t{1} << (mixed >> 26);
-}
+  /// The first candidate looking for `id`, or -1.
+  int32_t First(const SectorId& id) const {
+    uint32_t key = 0;
+    return Key(id, &key) ? slots_[Find(key)].head : -1;
+  }
+  /// The same for the ID of `record`, whose bytes are always in range.
+  int32_t First(const SectorRecordHeader& record) const {
+    return slots_[Find(d88::ReadLE32(record.bytes))].head;
+  }
+  int32_t Next(int32_t candidate) const { return entries_[candidate].next; }
+  int32_t Walk(int32_t candidate) const { return entries_[candidate].walk; }
+  int32_t Lookup(int32_t candidate) const { return entries_[candidate].lookup; }
 
-}  // namespace
+ private:
+  struct Entry {
+    int32_t walk, lookup, next;
+  };
+  struct Slot {
+    uint32_t key = 0;
+    int32_t head = -1;
+  };
+  // Enough for the walks of the per-call reads without an allocation.
+  static constexpr int32_t kInline = 32;
+
+  static bool Indexed(const ChainWalk& walk) {
+    return !walk.listing && walk.lookups != nullptr && walk.sweep_.group >= 0;
+  }
+  // The four ID bytes as one number; an ID with a value outside 0..255
+  // matches no record and has none.
+  static bool Key(const SectorId& id, uint32_t* key) {
+    const int32_t parts[4] = {id.c, id.h, id.r, id.n};
+    *key = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+      if (parts[i] < 0 || parts[i] > 255) return false;
+      *key |= static_cast<uint32_t>(parts[i]) << (8 * i);
+    }
+    return true;
+  }
+  // The slot of `key`, or the empty one where it would go.
+  int32_t Find(uint32_t key) const { return FindIn(slots_, slotCount_ - 1, shift_, key); }
+  static int32_t FindIn(const Slot* slots, int32_t mask, int32_t shift, uint32_t key) {
+    // The product's top bits, as many as a slot's number has: its low ones
+    // depend on the key's low bits alone.
+    uint32_t at = static_cast<uint32_t>((uint64_t{key} * 0x9E3779B97F4A7C15u) >> shift);
+    for (;; ++at) {
+      const Slot& slot = slots[at & static_cast<uint32_t>(mask)];
+      if (slot.head < 0 || slot.key == key) {
+        return static_cast<int32_t>(at & static_cast<uint32_t>(mask));
+      }
+    }
+  }
+
+  int32_t slotCount_ = 8;
+  int32_t shift_ = 64;
+  Entry inlineEntries_[kInline];
+  Slot inlineSlots_[4 * kInline];
+  Entry* entries_ = inlineEntries_;
+  Slot* slots_ = inlineSlots_;
+  std::unique_ptr<Entry[]> entryStore_;
+  std::unique_ptr<Slot[]> slotStore_;
+
+ public:
+  /// Tells whether some lookup has the ID whose four bytes, as one
+  /// little-endian number, are a key: the index's table, held apart so that
+  /// a tight loop keeps it in registers.
+  class Membership {
+   public:
+    explicit Membership(const LookupIndex& index)
+        : slots_(index.slots_), mask_(index.slotCount_ - 1), shift_(index.shift_) {}
+    bool Has(uint32_t key) const { return slots_[FindIn(slots_, mask_, shift_, key)].head >= 0; }
+
+   private:
+    const Slot* slots_;
+    int32_t mask_;
+    int32_t shift_;
+  };
+};
 
 // The sweep's heap of walk groups, each named by its first walk, ordered by
-// the offset they wait at; element k is kept in walks[k].sweep_.heap.
+// the offset they wait at, then listings first, then by position, so that
+// the groups that can become one come out one after the other; element k
+// is kept in walks[k].sweep_.heap.
 class D88Image::WalkHeap {
  public:
   explicit WalkHeap(ChainWalk* walks) : walks_(walks) {}
   bool Empty() const { return size_ == 0; }
   int32_t Top() const { return walks_[0].sweep_.heap; }
-  void Push(int32_t walk) {
+  void Push(int32_t group) {
     int32_t at = size_++;
     while (at > 0) {
       const int32_t parent = (at - 1) / 2;
-      if (!Less(walk, walks_[parent].sweep_.heap)) break;
+      if (!Less(group, walks_[parent].sweep_.heap)) break;
       walks_[at].sweep_.heap = walks_[parent].sweep_.heap;
       at = parent;
     }
-    walks_[at].sweep_.heap = walk;
+    walks_[at].sweep_.heap = group;
   }
   int32_t Pop() {
     const int32_t top = walks_[0].sweep_.heap;
@@ -341,86 +451,136 @@ class D88Image::WalkHeap {
   }
 
  private:
-  bool Less(int32_t a, int32_t b) const { return walks_[a].sweep_.next < walks_[b].sweep_.next; }
+  bool Less(int32_t a, int32_t b) const {
+    const ChainWalk& x = walks_[a];
+    const ChainWalk& y = walks_[b];
+    if (x.sweep_.next != y.sweep_.next) return x.sweep_.next < y.sweep_.next;
+    if (x.listing != y.listing) return x.listing;
+    return x.sweep_.position < y.sweep_.position;
+  }
   ChainWalk* walks_;
   int32_t size_ = 0;
 };
 
-bool D88Image::StepLookups(ChainWalk* walk, int64_t offset, bool pastRange, int32_t got,
-                           const SectorRecordHeader& record) {
-  if (pastRange) {
-    if (offset + kSectorHeaderSize > fileSize)
-      walk->sweep_.ending = SectorLookupResult::kEndedByTheFile;
-    return false;
-  }
-  if (got != kSectorHeaderSize) {
-    if (got < 0) {
-      walk->sweep_.ending = SectorLookupResult::kReadFailed;
-      for (int32_t i = 0; i < walk->lookupCount; ++i) {
-        if (walk->lookups[i].result == SectorLookupResult::kNotOnTrack) {
-          walk->lookups[i].error = lastReadError;
-        }
-      }
-    } else {
-      walk->sweep_.ending = walk->sweep_.position == 0 ? SectorLookupResult::kTrackPastEnd
-                                                       : SectorLookupResult::kEndedByTheFile;
-    }
-    return false;
-  }
-  const int32_t sectorCount = record.SectorCount();
-  if (sectorCount == 0) return false;
-  const SectorId id = record.Id();
-  const bool mayMatch = (walk->sweep_.idBits & IdBit(id)) != 0;
-  for (int32_t i = 0; mayMatch && i < walk->lookupCount; ++i) {
-    SectorLookup& lookup = walk->lookups[i];
-    if (lookup.result != SectorLookupResult::kNotOnTrack || !(lookup.id == id)) continue;
-    lookup.result = SectorLookupResult::kFound;
-    lookup.record = record;
-    --walk->sweep_.unresolved;
-    if (lookup.data != nullptr) {
-      lookup.dataGot = ReadRecordData(record, lookup.data, lookup.dataWanted, &lookup.error);
-    }
-  }
-  if (walk->sweep_.unresolved == 0 || walk->sweep_.position == sectorCount - 1) return false;
-  ++walk->sweep_.position;
-  return true;
+// Walks of one kind at the same record and position step alike from then
+// on: their group is one. The larger keeps its name.
+int32_t D88Image::JoinGroups(ChainWalk* walks, int32_t a, int32_t b) {
+  if (walks[a].sweep_.members < walks[b].sweep_.members) std::swap(a, b);
+  ChainWalk::SweepState& kept = walks[a].sweep_;
+  for (int32_t w = b; w >= 0; w = walks[w].sweep_.member) walks[w].sweep_.group = a;
+  walks[kept.lastMember].sweep_.member = b;
+  kept.lastMember = walks[b].sweep_.lastMember;
+  kept.members += walks[b].sweep_.members;
+  kept.live += walks[b].sweep_.live;
+  return a;
 }
 
-bool D88Image::StepListing(ChainWalk* walks, int32_t index, bool pastRange, int32_t got,
+int64_t D88Image::PassRecords(ChainWalk::SweepState* group, const LookupIndex& index, int64_t at,
+                              int64_t meeting) const {
+  // What StepLookups does with a record whose count neither is 0 nor ends
+  // the walk here and whose ID no lookup has: nothing but step on. Such
+  // records are passed straight from the window.
+  if (at < windowStart) return at;
+  int64_t end = windowLength - kSectorHeaderSize + 1;  // where the last whole header starts, + 1
+  if (meeting - windowStart < end) end = meeting - windowStart;
+  if (kLastOffset + 1 - windowStart < end) end = kLastOffset + 1 - windowStart;
+  int64_t inWindow = at - windowStart;
+  uint32_t position = static_cast<uint32_t>(group->position);
+  const LookupIndex::Membership looked(index);
+  while (inWindow < end) {
+    const uint8_t* header = window + inWindow;
+    const uint32_t sectorCount = d88::ReadLE16(header + 4);
+    if (sectorCount == 0 || position == sectorCount - 1 || looked.Has(d88::ReadLE32(header))) break;
+    inWindow += kSectorHeaderSize + d88::ReadLE16(header + 14);
+    ++position;
+  }
+  group->position = static_cast<int32_t>(position);
+  return windowStart + inWindow;
+}
+
+bool D88Image::StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& index,
+                           int64_t offset, bool pastRange, int32_t got,
+                           const SectorRecordHeader& record) {
+  ChainWalk::SweepState& state = walks[group].sweep_;
+  SectorLookupResult ending = SectorLookupResult::kNotOnTrack;
+  bool goesOn = false;
+  if (pastRange) {
+    if (offset + kSectorHeaderSize > fileSize) ending = SectorLookupResult::kEndedByTheFile;
+  } else if (got != kSectorHeaderSize) {
+    if (got < 0) {
+      ending = SectorLookupResult::kReadFailed;
+    } else {
+      ending = state.position == 0 ? SectorLookupResult::kTrackPastEnd
+                                   : SectorLookupResult::kEndedByTheFile;
+    }
+  } else if (record.SectorCount() != 0) {
+    for (int32_t c = index.First(record); c >= 0; c = index.Next(c)) {
+      ChainWalk& walk = walks[index.Walk(c)];
+      SectorLookup& lookup = walk.lookups[index.Lookup(c)];
+      if (walk.sweep_.group != group || walk.sweep_.done ||
+          lookup.result != SectorLookupResult::kNotOnTrack)
+        continue;
+      lookup.result = SectorLookupResult::kFound;
+      lookup.record = record;
+      if (lookup.data != nullptr) {
+        lookup.dataGot = ReadRecordData(record, lookup.data, lookup.dataWanted, &lookup.error);
+      }
+      if (--walk.sweep_.unresolved == 0) {
+        walk.sweep_.done = true;
+        --state.live;
+      }
+    }
+    goesOn = state.live > 0 && state.position != record.SectorCount() - 1;
+  }
+  if (goesOn) return true;
+  for (int32_t w = group; w >= 0; w = walks[w].sweep_.member) {
+    ChainWalk& walk = walks[w];
+    if (walk.sweep_.done) continue;
+    walk.sweep_.done = true;
+    for (int32_t k = 0; k < walk.lookupCount; ++k) {
+      SectorLookup& lookup = walk.lookups[k];
+      if (lookup.result != SectorLookupResult::kNotOnTrack) continue;
+      if (ending == SectorLookupResult::kReadFailed) lookup.error = lastReadError;
+      lookup.result = ending;
+    }
+  }
+  return false;
+}
+
+bool D88Image::StepListing(ChainWalk* walks, int32_t group, bool pastRange, int32_t got,
                            const SectorRecordHeader& record, int32_t firstWalk,
                            int32_t firstIndex) {
-  ChainWalk* walk = &walks[index];
+  ChainWalk::SweepState& state = walks[group].sweep_;
   if (pastRange) return false;
-  if (got != kSectorHeaderSize) {
-    walk->readFailed = got < 0;
-    walk->error = got < 0 ? lastReadError : 0;
-    return false;
+  for (int32_t w = group; w >= 0; w = walks[w].sweep_.member) {
+    ChainWalk& walk = walks[w];
+    if (walk.sweep_.done) continue;
+    if (got != kSectorHeaderSize) {
+      walk.readFailed = got < 0;
+      walk.error = got < 0 ? lastReadError : 0;
+      continue;
+    }
+    if (walk.visit != nullptr) {
+      walk.visit(walk.context, w, walk.listed, record, firstWalk, firstIndex);
+    }
+    if (++walk.listed >= walk.maxRecords) {
+      walk.sweep_.done = true;
+      --state.live;
+    }
   }
-  if (walk->visit != nullptr) {
-    walk->visit(walk->context, index, walk->listed, record, firstWalk, firstIndex);
-  }
-  ++walk->listed;
-  if (walk->sweep_.position == record.SectorCount() - 1) return false;
-  ++walk->sweep_.position;
-  return walk->listed < walk->maxRecords;
+  return got == kSectorHeaderSize && state.live > 0 && state.position != record.SectorCount() - 1;
 }
 
 void D88Image::Sweep(ChainWalk* walks, int32_t count) {
-  WalkHeap heap(walks);
-  bool anyListing = false;
   for (int32_t i = 0; i < count; ++i) {
     ChainWalk& walk = walks[i];
     walk.listed = 0;
     walk.readFailed = false;
     walk.error = 0;
-    walk.sweep_.position = 0;
-    walk.sweep_.groupNext = -1;
+    walk.sweep_ = ChainWalk::SweepState();
     walk.sweep_.unresolved = walk.lookupCount;
-    walk.sweep_.ending = SectorLookupResult::kNotOnTrack;
-    walk.sweep_.idBits = 0;
     for (int32_t k = 0; walk.lookups != nullptr && k < walk.lookupCount; ++k) {
       SectorLookup& lookup = walk.lookups[k];
-      walk.sweep_.idBits |= IdBit(lookup.id);
       lookup.result =
           walk.start < 0 ? SectorLookupResult::kTrackAbsent : SectorLookupResult::kNotOnTrack;
       lookup.dataGot = 0;
@@ -428,61 +588,84 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     }
     const bool walks = walk.listing ? walk.maxRecords > 0 : walk.lookupCount > 0;
     if (file == platform::kNoFile || walk.start < 0 || !walks) continue;
-    anyListing |= walk.listing;
+    // A group of its own, until it meets others.
+    walk.sweep_.group = i;
+    walk.sweep_.lastMember = i;
+    walk.sweep_.members = 1;
+    walk.sweep_.live = 1;
+    walk.sweep_.done = false;
     walk.sweep_.next = walk.start;
-    heap.Push(i);
+  }
+  const LookupIndex index(walks, count);
+  WalkHeap heap(walks);
+  for (int32_t i = 0; i < count; ++i) {
+    if (walks[i].sweep_.group == i) heap.Push(i);
   }
   while (!heap.Empty()) {
-    // Every group waiting at the lowest offset becomes one.
-    const int32_t leader = heap.Pop();
-    const int64_t offset = walks[leader].sweep_.next;
-    if (!heap.Empty() && walks[heap.Top()].sweep_.next == offset) {
-      int32_t tail = leader;
-      while (walks[tail].sweep_.groupNext >= 0) tail = walks[tail].sweep_.groupNext;
-      while (!heap.Empty() && walks[heap.Top()].sweep_.next == offset) {
-        walks[tail].sweep_.groupNext = heap.Pop();
-        while (walks[tail].sweep_.groupNext >= 0) tail = walks[tail].sweep_.groupNext;
+    // Every group waiting at the lowest offset, those that step alike
+    // joined into one.
+    const int64_t offset = walks[heap.Top()].sweep_.next;
+    int32_t batch = -1;
+    int32_t tail = -1;
+    int32_t beforeTail = -1;
+    while (!heap.Empty() && walks[heap.Top()].sweep_.next == offset) {
+      const int32_t group = heap.Pop();
+      walks[group].sweep_.batch = -1;
+      if (tail >= 0 && walks[tail].listing == walks[group].listing &&
+          walks[tail].sweep_.position == walks[group].sweep_.position) {
+        const int32_t kept = JoinGroups(walks, tail, group);
+        if (kept != tail) {
+          (beforeTail >= 0 ? walks[beforeTail].sweep_.batch : batch) = kept;
+          tail = kept;
+        }
+        continue;
       }
+      (tail >= 0 ? walks[tail].sweep_.batch : batch) = group;
+      beforeTail = tail;
+      tail = group;
     }
 
-    // The record they all wait at, read once.
-    const bool pastRange = offset > kLastOffset;
-    SectorRecordHeader record;
-    const int32_t got = pastRange ? 0 : ReadRecordHeader(offset, &record);
-    int32_t firstWalk = -1;
-    for (int32_t w = anyListing ? leader : -1; w >= 0; w = walks[w].sweep_.groupNext) {
-      if (walks[w].listing && (firstWalk < 0 || w < firstWalk)) firstWalk = w;
-    }
-    const int32_t firstIndex = firstWalk >= 0 ? walks[firstWalk].listed : 0;
-    const int64_t nextRecord = got == kSectorHeaderSize ? RecordEnd(record) : -1;
-
-    int32_t survivors = -1;
-    int32_t last = -1;
-    for (int32_t w = leader; w >= 0;) {
-      const int32_t following = walks[w].sweep_.groupNext;
-      ChainWalk& walk = walks[w];
-      const bool goesOn = walk.listing
-                              ? StepListing(walks, w, pastRange, got, record, firstWalk, firstIndex)
-                              : StepLookups(&walk, offset, pastRange, got, record);
-      walk.sweep_.groupNext = -1;
-      if (goesOn) {
-        walk.sweep_.next = nextRecord;
-        if (last < 0) {
-          survivors = w;
-        } else {
-          walks[last].sweep_.groupNext = w;
-        }
-        last = w;
-      } else if (!walk.listing) {
-        for (int32_t k = 0; k < walk.lookupCount; ++k) {
-          if (walk.lookups[k].result == SectorLookupResult::kNotOnTrack) {
-            walk.lookups[k].result = walk.sweep_.ending;
-          }
+    // A group alone at its record steps on by itself, off the heap, until
+    // it reaches the record the next group waits at.
+    const int64_t meeting = heap.Empty() ? INT64_MAX : walks[heap.Top()].sweep_.next;
+    for (int64_t at = offset;;) {
+      if (walks[batch].sweep_.batch < 0 && !walks[batch].listing) {
+        at = PassRecords(&walks[batch].sweep_, index, at, meeting);
+        if (at >= meeting) {
+          walks[batch].sweep_.next = at;
+          heap.Push(batch);
+          break;
         }
       }
-      w = following;
+      // The record they all wait at, read once.
+      const bool pastRange = at > kLastOffset;
+      SectorRecordHeader record;
+      const int32_t got = pastRange ? 0 : ReadRecordHeader(at, &record);
+      int32_t firstWalk = -1;
+      for (int32_t g = batch; g >= 0 && walks[g].listing; g = walks[g].sweep_.batch) {
+        for (int32_t w = g; w >= 0; w = walks[w].sweep_.member) {
+          if (!walks[w].sweep_.done && (firstWalk < 0 || w < firstWalk)) firstWalk = w;
+        }
+      }
+      const int32_t firstIndex = firstWalk >= 0 ? walks[firstWalk].listed : 0;
+
+      bool alone = walks[batch].sweep_.batch < 0;
+      for (int32_t g = batch; g >= 0;) {
+        const int32_t following = walks[g].sweep_.batch;
+        const bool goesOn =
+            walks[g].listing ? StepListing(walks, g, pastRange, got, record, firstWalk, firstIndex)
+                             : StepLookups(walks, g, index, at, pastRange, got, record);
+        alone = alone && goesOn;
+        if (goesOn) {
+          ++walks[g].sweep_.position;
+          walks[g].sweep_.next = RecordEnd(record);
+          if (!alone || walks[g].sweep_.next >= meeting) heap.Push(g);
+        }
+        g = following;
+      }
+      if (!alone || walks[batch].sweep_.next >= meeting) break;
+      at = walks[batch].sweep_.next;
     }
-    if (survivors >= 0) heap.Push(survivors);
   }
 }
 

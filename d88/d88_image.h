@@ -116,13 +116,19 @@ struct ChainWalk {
   friend class D88Image;
   // The sweep's own state: no part of the interface.
   struct SweepState {
-    int64_t next = -1;
-    int32_t position = 0;
-    int32_t unresolved = 0;
-    int32_t groupNext = -1;
-    int32_t heap = -1;
-    uint64_t idBits = 0;  // one bit per hash of each lookup's ID: most records match none
-    SectorLookupResult ending = SectorLookupResult::kNotOnTrack;
+    // Of a group, kept by its first walk.
+    int64_t next = -1;     // the offset of the record it waits at
+    int32_t position = 0;  // the records its walks have passed
+    int32_t lastMember = -1;
+    int32_t members = 0;
+    int32_t live = 0;    // its walks that have not ended
+    int32_t heap = -1;   // the heap's element kept here
+    int32_t batch = -1;  // the next group at the same record
+    // Of each walk.
+    int32_t group = -1;      // the group's first walk; -1 for a walk that never steps
+    int32_t member = -1;     // the next walk of its group
+    int32_t unresolved = 0;  // lookups not found yet
+    bool done = true;
   };
   SweepState sweep_;
 };
@@ -137,7 +143,7 @@ struct ChainWalk {
 /// fails is not taken for the end of the file: `ReadError` tells of it.
 ///
 /// The instance owns its open file and closes it when destroyed; it is not
-/// copyable. It keeps the last 16 KiB it read of the file, so a file that
+/// copyable. It keeps the last 64 KiB it read of the file, so a file that
 /// changes while it is open may be seen as it was. One instance is not to be
 /// shared between threads.
 class D88Image {
@@ -393,14 +399,21 @@ class D88Image {
   /// `records`, either left null; returns how many.
   int32_t ListTrack(int32_t track, int32_t maxRecords, uint8_t* ids, SectorRecordHeader* records);
 
-  /// One step of a sweep's walk at the record at `offset` (`got` header
-  /// bytes of it read into `record`, or `pastRange`): true when the walk
-  /// goes on to the next record. The lookup and listing rules of every
-  /// walk, the per-call ones included, are these.
-  bool StepLookups(ChainWalk* walk, int64_t offset, bool pastRange, int32_t got,
-                   const SectorRecordHeader& record);
-  bool StepListing(ChainWalk* walks, int32_t index, bool pastRange, int32_t got,
+  /// One step of a sweep's group of walks at the record at `offset`
+  /// (`got` header bytes of it read into `record`, or `pastRange`): true
+  /// when the group goes on to the next record. The lookup and listing
+  /// rules of every walk, the per-call ones included, are these.
+  class LookupIndex;
+  bool StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& index, int64_t offset,
+                   bool pastRange, int32_t got, const SectorRecordHeader& record);
+  bool StepListing(ChainWalk* walks, int32_t group, bool pastRange, int32_t got,
                    const SectorRecordHeader& record, int32_t firstWalk, int32_t firstIndex);
+  static int32_t JoinGroups(ChainWalk* walks, int32_t a, int32_t b);
+  /// Steps a group of lookup walks alone from the record at `at` over the
+  /// records in the window that can change nothing, up to `meeting` at
+  /// most: the offset of the first record it did not pass.
+  int64_t PassRecords(ChainWalk::SweepState* group, const LookupIndex& index, int64_t at,
+                      int64_t meeting) const;
 
   void CloseFile();
 
@@ -434,7 +447,7 @@ class D88Image {
 
   // Every read walks its track again from the first record; reading the
   // file a window at a time keeps those walks off the system.
-  static constexpr int32_t kWindowSize = 16384;
+  static constexpr int32_t kWindowSize = 65536;
   int64_t windowStart = 0;
   int32_t windowLength = 0;
   bool windowReachesEnd = false;  // the file ended inside the window

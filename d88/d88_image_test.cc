@@ -181,7 +181,7 @@ TEST_F(D88ImageTest, BadSelectLeavesNoImageCurrent) {
 }
 
 TEST_F(D88ImageTest, SelectFailsOnAHeaderTheFileNoLongerHolds) {
-  const Bytes first = ImageBuilder().StandardTracks(0, 79, 1).Build();  // past 16 KiB
+  const Bytes first = ImageBuilder().StandardTracks(0, 79, 1).Build();  // past the window
   const std::string path = dir_.File("shrinking.d88");
   ASSERT_TRUE(
       d88test::WriteFile(path, d88test::Concat(first, ImageBuilder().MediaType(0x10).Build())));
