@@ -283,7 +283,10 @@ class D88Image {
   /// Serves the `count` walks in one forward pass over the file: every walk
   /// gives exactly what `FindSectors` (with each found record's data read
   /// by `ReadRecordData`) or `ReadTrackRecords` gives for its start, but
-  /// walks that meet at a record read it once, and since a chain of records
+  /// walks that meet at a record read it once, walks of one kind that meet
+  /// at the same position step on as one (a record costs the same however
+  /// many stand on it, and a lookup is found through an index of their IDs),
+  /// and since a chain of records
   /// only runs forward, the file is read from its start to its end at most
   /// once, through the window. The walks may start on different images;
   /// each keeps its own position and end. Keeps no record but the ones it
