@@ -16,16 +16,21 @@ namespace {
 // that grows with the walk: an open-addressing table, cleared per track.
 class IdCounter {
  public:
-  void Clear() {
-    for (Slot& slot : slots_) slot.count = 0;
+  // Forgets every count, for a track of `records` records: only the part
+  // of the table they use is cleared.
+  void Clear(int32_t records) {
+    bits_ = 1;
+    while ((1 << bits_) < 2 * records) ++bits_;
+    for (int32_t i = 0; i < 1 << bits_; ++i) slots_[i].count = 0;
   }
   // How many times `id` was counted, this time included.
   int32_t Count(const quorlin::SectorId& id) {
     const uint32_t key =
         static_cast<uint32_t>(id.c & 0xFF) << 24 | static_cast<uint32_t>(id.h & 0xFF) << 16 |
         static_cast<uint32_t>(id.r & 0xFF) << 8 | static_cast<uint32_t>(id.n & 0xFF);
-    uint32_t at = (key * 2654435761u) >> (32 - kBits);
-    while (slots_[at].count != 0 && slots_[at].key != key) at = (at + 1) & (kSlots - 1);
+    const uint32_t mask = (1u << bits_) - 1;
+    uint32_t at = (key * 2654435761u) >> (32 - bits_);
+    while (slots_[at].count != 0 && slots_[at].key != key) at = (at + 1) & mask;
     slots_[at].key = key;
     return ++slots_[at].count;
   }
@@ -41,6 +46,7 @@ class IdCounter {
     int32_t count;
   };
   Slot slots_[kSlots];
+  int32_t bits_ = kBits;
 };
 
 // A disk name is shown decoded only when all of it decodes as code page 932
@@ -104,7 +110,7 @@ struct TrackExtent {
 // decodes into `facts`.
 void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
                    const quorlin::SectorRecordHeader* records, RecordFacts* facts,
-                   TrackExtent* extent) {
+                   TrackExtent* extent, IdCounter* idCounter) {
   const int32_t c = entry->c;
   const int32_t h = entry->h;
   constexpr int32_t kKinds = static_cast<int32_t>(TrackNoteKind::kListingStopped);
@@ -114,14 +120,13 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
     AddToNote(&notes[static_cast<int32_t>(kind)], id);
   };
   const int32_t count = entry->recordCount;
-  IdCounter idCounter;
-  idCounter.Clear();
+  idCounter->Clear(count);
   for (int32_t i = 0; i < count; ++i) {
     const quorlin::SectorRecordHeader& record = records[i];
     const quorlin::SectorId id = record.Id();
     if (id.c != c || id.h != h) add(TrackNoteKind::kWrongPlace, id);
     // Each duplicated ID is noted once, at its second record.
-    if (idCounter.Count(id) == 2) add(TrackNoteKind::kDuplicate, id);
+    if (idCounter->Count(id) == 2) add(TrackNoteKind::kDuplicate, id);
     if (id.r < kPlanFirstSector || id.r > kPlanLastSector) {
       add(TrackNoteKind::kOutsideRange, id);
       ++entry->outsideR;
@@ -159,6 +164,7 @@ struct Listings {
   int32_t firstWalk = 0;                                // of the listing walks
   int32_t trackOfWalk[quorlin::D88Image::kTrackCount];  // by listing walk
   int32_t entryOfWalk[quorlin::D88Image::kTrackCount];  // in report->tracks, or -1
+  int32_t walkOfEntry[quorlin::D88Image::kTrackCount];  // of report->tracks, when listed
 };
 
 void ListRecord(void* context, int32_t walk, int32_t index,
@@ -196,7 +202,7 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, Listings* li
     entry.c = quorlin::D88Image::TrackCylinder(track);
     entry.h = quorlin::D88Image::TrackHead(track);
     entry.start = start;
-    entry.planTrack = PlanReadsTrack(track);
+    entry.planTrack = kPlanReadsTrack.read[track];
     const size_t slice = static_cast<size_t>(track) * kMaxListedRecords;
     entry.records = report->room->recordPool() + slice;
     entry.facts = report->room->recordFacts() + slice;
@@ -213,6 +219,7 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, Listings* li
       walk.context = listings;
       listings->trackOfWalk[count] = track;
       listings->entryOfWalk[count] = report->trackCount;
+      listings->walkOfEntry[report->trackCount] = walkCount + count;
       ++count;
     }
     ++report->trackCount;
@@ -224,23 +231,22 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, Listings* li
 void FinishTracks(quorlin::D88Image& image, DiskReport* report, const Listings& listings) {
   const quorlin::ChainWalk* walks = report->walks;
   TrackExtent extent;
+  IdCounter idCounter;
   int32_t kept = 0;
   for (int32_t i = 0; i < report->trackCount; ++i) {
-    TrackEntry entry = report->tracks[i];
+    // In place: a track whose listing failed leaves a gap the rest close.
+    TrackEntry& entry = report->tracks[i];
     if (!entry.pastEnd) {
-      int32_t walk = -1;
-      for (int32_t k = 0; walk < 0 && k < quorlin::D88Image::kTrackCount; ++k) {
-        if (listings.entryOfWalk[k] == i) walk = listings.firstWalk + k;
-      }
-      entry.recordCount = walks[walk].listed;
+      entry.recordCount = walks[listings.walkOfEntry[i]].listed;
       if (entry.recordCount == 0) continue;  // a listing the system failed
       DescribeTrack(
           image, &entry, entry.records,
           report->room->recordFacts() + static_cast<size_t>(entry.track) * kMaxListedRecords,
-          &extent);
+          &extent, &idCounter);
     }
-    report->tracks[kept] = entry;
-    report->trackEntryOf[entry.track] = kept++;
+    if (kept != i) report->tracks[kept] = entry;
+    report->trackEntryOf[report->tracks[kept].track] = kept;
+    ++kept;
   }
   report->trackCount = kept;
   const int64_t imageEnd = image.ImageOffset(report->image) + image.ImageSize();
@@ -335,7 +341,7 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
   report->verdict = DecideRun(choice, report->imageSelected ? &report->salvage : nullptr);
   report->showsOutputs = ShowsOutputs(report->verdict);
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
-    report->planTrack[track] = PlanReadsTrack(track);
+    report->planTrack[track] = kPlanReadsTrack.read[track];
   }
 
   // A header that cannot be read again is noted on its image.

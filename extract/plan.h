@@ -138,6 +138,19 @@ constexpr bool PlanReadsTrack(int32_t track) {
   return false;
 }
 
+/// PlanReadsTrack for every track index, worked out once when compiled.
+struct PlanTracks {
+  bool read[quorlin::D88Image::kTrackCount] = {};
+};
+constexpr PlanTracks TracksThePlanReads() {
+  PlanTracks tracks;
+  for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
+    tracks.read[track] = PlanReadsTrack(track);
+  }
+  return tracks;
+}
+inline constexpr PlanTracks kPlanReadsTrack = TracksThePlanReads();
+
 /// Whether no two cuts of the plan read one sector (the same track and R;
 /// every cut reads N = 1 from R 1 to 16 of a track), so that a slot stands
 /// for a sector of its own.

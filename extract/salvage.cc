@@ -121,7 +121,7 @@ void SumUpOutputs(PlanSalvage* salvage) {
 }
 
 void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
-  std::memset(area, 0, static_cast<size_t>(kPlanBytes));
+  // The area is not cleared here: FinishSalvage zeroes what no read filled.
   image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
   PlanSlots(image, area, salvage);
   salvage->readError = 0;
@@ -190,6 +190,12 @@ void FinishSalvage(PlanSalvage* salvage) {
       }
     }
     slot.problem = ProblemOf(slot, lookup.result, readFailed);
+    // The bytes of the slot no read gave are zero, whatever the area held.
+    std::memset(lookup.data + slot.delivered, 0, static_cast<size_t>(slot.size - slot.delivered));
+  }
+  for (const SalvagedOutput& output : salvage->outputs) {
+    // Past the slots, up to the end of its run: never read.
+    std::memset(output.run + output.cut->length, 0, static_cast<size_t>(output.cut->skip));
   }
   SumUpOutputs(salvage);
 }

@@ -146,7 +146,8 @@ struct PlanSalvage {
 void LayOutOutputs(uint8_t* area, PlanSalvage* salvage);
 
 /// Lays out every output of the plan on the current image of `image` in
-/// `area` (kPlanBytes bytes; zeroed here) and makes the walks that read them,
+/// `area` (kPlanBytes bytes, whatever they hold: `FinishSalvage` zeroes
+/// every byte no read gave) and makes the walks that read them,
 /// `salvage->walks`, for a sweep of the reader: alone, or with the walks of
 /// other images and other work. Sets the sector range of `image` to the
 /// plan's. Once the sweep is done, `FinishSalvage` says what each slot got.

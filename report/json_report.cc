@@ -20,6 +20,23 @@ namespace quorlin {
 
 namespace {
 
+// The bytes a JSON string holds as they are: printable ASCII but the
+// quote and the backslash.
+struct ByteTable {
+  bool plain[256];
+};
+constexpr ByteTable PlainBytes() {
+  ByteTable table{};
+  for (int c = 0x20; c < 0x7F; ++c) table.plain[c] = c != '"' && c != '\\';
+  return table;
+}
+constexpr ByteTable kStandsForItself = PlainBytes();
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // A JSON document written as it goes: it puts the commas between members
 // and elements, so the printers below say only what goes where.
 class JsonWriter {
@@ -29,8 +46,12 @@ class JsonWriter {
   /// Appends to `text`.
   explicit JsonWriter(std::string* text) : out_(nullptr), text_(text) {}
 
+  ~JsonWriter() { Flush(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+
   /// The bytes written (or counted) so far.
-  int64_t Written() const { return written_; }
+  int64_t Written() const { return written_ + static_cast<int64_t>(used_); }
 
   void BeginObject() { Open('{'); }
   void EndObject() { Close('}'); }
@@ -38,17 +59,50 @@ class JsonWriter {
   void EndArray() { Close(']'); }
 
   /// The name of the next member of the object being written.
-  JsonWriter& Key(const char* name) {
+  JsonWriter& KeyText(const char* name) {
     Separate();
     String(name);
     Put(':');
     afterKey_ = true;
     return *this;
   }
+  /// The same for a name written in the code, which is plain ASCII: copied
+  /// as it is, its length known when compiled.
+  template <size_t N>
+  JsonWriter& Key(const char (&name)[N]) {
+    Separate();
+    char* at = Room(N + 2);
+    at[0] = '"';
+    std::memcpy(at + 1, name, N - 1);
+    at[N] = '"';
+    at[N + 1] = ':';
+    used_ += N + 2;
+    afterKey_ = true;
+    return *this;
+  }
 
   void Number(long long value) {
     Separate();
-    Format("%lld", value);
+    // The magnitude as unsigned, so that the lowest value has one too.
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    char digits[24];
+    char* at = digits + sizeof digits;
+    for (; magnitude >= 100; magnitude /= 100) {
+      const char* pair = kDigitPairs + 2 * (magnitude % 100);
+      *--at = pair[1];
+      *--at = pair[0];
+    }
+    if (magnitude >= 10) {
+      *--at = kDigitPairs[2 * magnitude + 1];
+      *--at = kDigitPairs[2 * magnitude];
+    } else {
+      *--at = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) *--at = '-';
+    const size_t length = static_cast<size_t>(digits + sizeof digits - at);
+    std::memcpy(Room(sizeof digits), at, length);
+    used_ += length;
   }
   void Bool(bool value) {
     Separate();
@@ -75,7 +129,7 @@ class JsonWriter {
     Separate();
     Put('"');
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes); *p; ++p) {
-      Format("%02x", *p);
+      Hex(*p, 2);
     }
     Put('"');
     Key("text");
@@ -103,7 +157,11 @@ class JsonWriter {
     EndObject();
   }
 
-  void End() { Put('\n'); }
+  /// Ends the document and hands everything on.
+  void End() {
+    Put('\n');
+    Flush();
+  }
 
  private:
   // `bytes` as a JSON string of their form by `rules`: with `quoted`, the
@@ -143,9 +201,10 @@ class JsonWriter {
     for (size_t i = 1; i < length; ++i) point = point << 6 | (bytes[i] & 0x3F);
     if (point >= 0x10000) {
       point -= 0x10000;
-      Format("\\u%04x\\u%04x", 0xD800 + (point >> 10), 0xDC00 + (point & 0x3FF));
+      Escape(0xD800 + (point >> 10));
+      Escape(0xDC00 + (point & 0x3FF));
     } else {
-      Format("\\u%04x", point);
+      Escape(point);
     }
   }
 
@@ -170,6 +229,14 @@ class JsonWriter {
   void String(const char* text) {
     Put('"');
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+      // A run of characters that stand for themselves, at once.
+      const unsigned char* run = p;
+      while (StandsForItself(*run)) ++run;
+      if (run != p) {
+        Put(reinterpret_cast<const char*>(p), static_cast<size_t>(run - p));
+        p = run;
+        if (*p == 0) break;
+      }
       if (*p == '"' || *p == '\\') {
         Put('\\');
         Put(static_cast<char>(*p));
@@ -180,13 +247,15 @@ class JsonWriter {
         WriteCodePoint(reinterpret_cast<const char*>(p), length);
         p += length - 1;
       } else if (*p < 0x20 || *p >= 0x7F) {
-        Format("\\u%04x", *p);  // never met: the words are printable or UTF-8
+        Escape(*p);  // never met: the words are printable or UTF-8
       } else {
         Put(static_cast<char>(*p));
       }
     }
     Put('"');
   }
+
+  static bool StandsForItself(unsigned char c) { return kStandsForItself.plain[c]; }
 
   // The length of the valid UTF-8 sequence of 2 to 4 bytes at `p`, 0
   // where none starts there.
@@ -199,27 +268,57 @@ class JsonWriter {
     return length;
   }
 
+  // At least `size` bytes free at the end of the buffer, for the caller to
+  // fill and count in used_.
+  char* Room(size_t size) {
+    if (sizeof buffer_ - used_ < size) Flush();
+    return buffer_ + used_;
+  }
+  // What is written gathers here and goes out in large blocks.
   void Put(char c) {
-    ++written_;
-    if (out_ != nullptr) std::fputc(c, out_);
-    if (text_ != nullptr) text_->push_back(c);
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = c;
   }
-  void Put(const char* text) {
-    written_ += static_cast<int64_t>(std::strlen(text));
-    if (out_ != nullptr) std::fputs(text, out_);
-    if (text_ != nullptr) text_->append(text);
+  void Put(const char* text) { Put(text, std::strlen(text)); }
+  void Put(const char* text, size_t length) {
+    if (length <= sizeof buffer_ - used_) {
+      std::memcpy(buffer_ + used_, text, length);
+      used_ += length;
+      return;
+    }
+    while (length > 0) {
+      if (used_ == sizeof buffer_) Flush();
+      const size_t room = sizeof buffer_ - used_;
+      const size_t now = length < room ? length : room;
+      std::memcpy(buffer_ + used_, text, now);
+      used_ += now;
+      text += now;
+      length -= now;
+    }
   }
-  // Short formatted text: a number, a byte, an escape.
-  template <typename... Args>
-  void Format(const char* format, Args... args) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, args...);
-    Put(text);
+  // `value`'s last `digits` hexadecimal digits, in lower case.
+  void Hex(uint32_t value, int digits) {
+    char text[8];
+    for (int i = digits; i-- > 0; value >>= 4) text[i] = "0123456789abcdef"[value & 0xF];
+    Put(text, static_cast<size_t>(digits));
+  }
+  // \uXXXX for a UTF-16 unit.
+  void Escape(uint32_t unit) {
+    Put("\\u", 2);
+    Hex(unit, 4);
+  }
+  void Flush() {
+    written_ += static_cast<int64_t>(used_);
+    if (out_ != nullptr) std::fwrite(buffer_, 1, used_, out_);
+    if (text_ != nullptr) text_->append(buffer_, used_);
+    used_ = 0;
   }
 
   std::FILE* out_;
   std::string* text_ = nullptr;
-  int64_t written_ = 0;
+  int64_t written_ = 0;  // not counting the buffer's
+  char buffer_[16384];
+  size_t used_ = 0;
   int depth_ = 0;
   bool first_[16] = {};
   bool afterKey_ = false;
@@ -534,7 +633,7 @@ void WriteMerge(JsonWriter& json, const DiskReport& report, const bool* leftOut)
   json.Key("dumps").Number(merge.dumpCount);
   json.Key("labels").BeginObject();
   for (int32_t i = 0; i < kMergeLabelCount; ++i) {
-    json.Key(MergeLabelName(static_cast<MergeLabel>(i))).Number(merge.labelCounts[i]);
+    json.KeyText(MergeLabelName(static_cast<MergeLabel>(i))).Number(merge.labelCounts[i]);
   }
   json.EndObject();
   json.Key("readAgain").BeginArray();
