@@ -1,7 +1,7 @@
 #include "d88/d88_image.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "d88/little_endian.h"
@@ -313,10 +313,12 @@ class D88Image::LookupIndex {
     while (slotCount_ < 4 * total) slotCount_ *= 2;
     for (int32_t size = slotCount_; size > 1; size /= 2) --shift_;
     if (total > kInline || slotCount_ > 4 * kInline) {
-      entryStore_.reset(new Entry[static_cast<size_t>(total)]);
-      slotStore_.reset(new Slot[static_cast<size_t>(slotCount_)]);
-      entries_ = entryStore_.get();
-      slots_ = slotStore_.get();
+      // From the C library: the reader needs nothing of the C++ runtime.
+      entryStore_ = static_cast<Entry*>(std::malloc(sizeof(Entry) * static_cast<size_t>(total)));
+      slotStore_ = static_cast<Slot*>(std::malloc(sizeof(Slot) * static_cast<size_t>(slotCount_)));
+      if (entryStore_ == nullptr || slotStore_ == nullptr) std::abort();
+      entries_ = entryStore_;
+      slots_ = slotStore_;
     }
     for (int32_t i = 0; i < slotCount_; ++i) slots_[i] = Slot();
     // Filled from the last lookup back, each put first in its list.
@@ -332,6 +334,10 @@ class D88Image::LookupIndex {
         slot.head = used++;
       }
     }
+  }
+  ~LookupIndex() {
+    std::free(entryStore_);
+    std::free(slotStore_);
   }
   LookupIndex(const LookupIndex&) = delete;
   LookupIndex& operator=(const LookupIndex&) = delete;
@@ -394,8 +400,8 @@ class D88Image::LookupIndex {
   Slot inlineSlots_[4 * kInline];
   Entry* entries_ = inlineEntries_;
   Slot* slots_ = inlineSlots_;
-  std::unique_ptr<Entry[]> entryStore_;
-  std::unique_ptr<Slot[]> slotStore_;
+  Entry* entryStore_ = nullptr;
+  Slot* slotStore_ = nullptr;
 
  public:
   /// Tells whether some lookup has the ID whose four bytes, as one

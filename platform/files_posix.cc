@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <mutex>
 
 namespace quorlin::platform {
 
@@ -161,11 +160,16 @@ locale_t MessagesInUtf8() {
   return messages;
 }
 
+locale_t messagesLocale = static_cast<locale_t>(0);
+pthread_once_t messagesLocaleMade = PTHREAD_ONCE_INIT;
+void MakeMessagesLocale() { messagesLocale = MessagesInUtf8(); }
+
 }  // namespace
 
 const char* LocalErrorText(Error error) {
   if (const char* refusal = NotRegularText(error)) return refusal;
-  static const locale_t messages = MessagesInUtf8();
+  pthread_once(&messagesLocaleMade, MakeMessagesLocale);
+  const locale_t messages = messagesLocale;
   if (messages == static_cast<locale_t>(0)) return ErrorText(error);
   return strerror_l(error != 0 ? error : EIO, messages);
 }
@@ -500,16 +504,21 @@ namespace {
 
 // The converter from UTF-8 to the environment's Japanese multibyte set,
 // made once; none under any other set.
+// Made once by pthread_once, not by a static local, whose guard would need
+// the C++ runtime.
+iconv_t converter = reinterpret_cast<iconv_t>(-1);
+pthread_once_t converterMade = PTHREAD_ONCE_INIT;
+
+void MakeOutputConverter() {
+  const locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (environment == static_cast<locale_t>(0)) return;
+  const char* codeset = nl_langinfo_l(CODESET, environment);
+  if (CodesetIsJapaneseMultibyte(codeset)) converter = iconv_open(codeset, "UTF-8");
+  freelocale(environment);
+}
+
 iconv_t OutputConverter() {
-  static const iconv_t converter = [] {
-    iconv_t made = reinterpret_cast<iconv_t>(-1);
-    const locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (environment == static_cast<locale_t>(0)) return made;
-    const char* codeset = nl_langinfo_l(CODESET, environment);
-    if (CodesetIsJapaneseMultibyte(codeset)) made = iconv_open(codeset, "UTF-8");
-    freelocale(environment);
-    return made;
-  }();
+  pthread_once(&converterMade, MakeOutputConverter);
   return converter;
 }
 
@@ -525,7 +534,13 @@ size_t SequenceLength(const unsigned char* bytes, size_t left) {
   return length;
 }
 
-std::mutex converting;
+// One converter for every thread, one text at a time (a pthread mutex: the
+// standard one would need the C++ runtime).
+pthread_mutex_t converting = PTHREAD_MUTEX_INITIALIZER;
+
+// Writes `length` bytes of UTF-8 to `stream` converted by `converter`,
+// holding `converting`.
+void ConvertInto(iconv_t converter, const char* bytes, size_t length, std::FILE* stream);
 
 }  // namespace
 
@@ -537,7 +552,14 @@ void WriteText(std::FILE* stream, const char* bytes, size_t length) {
     std::fwrite(bytes, 1, length, stream);
     return;
   }
-  const std::lock_guard<std::mutex> held(converting);
+  pthread_mutex_lock(&converting);
+  ConvertInto(converter, bytes, length, stream);
+  pthread_mutex_unlock(&converting);
+}
+
+namespace {
+
+void ConvertInto(iconv_t converter, const char* bytes, size_t length, std::FILE* stream) {
   const unsigned char* at = reinterpret_cast<const unsigned char*>(bytes);
   const unsigned char* end = at + length;
   while (at < end) {
@@ -565,6 +587,8 @@ void WriteText(std::FILE* stream, const char* bytes, size_t length) {
     at += sequence;
   }
 }
+
+}  // namespace
 
 bool StandardOutputTakesColour() {
   const char* term = std::getenv("TERM");
