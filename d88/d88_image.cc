@@ -56,6 +56,8 @@ void D88Image::TakeFrom(D88Image& other) {
   lastReadError = other.lastReadError;
   identity = other.identity;
   fileSize = other.fileSize;
+  firstHeaderKept = other.firstHeaderKept;
+  std::memcpy(firstHeader, other.firstHeader, sizeof firstHeader);
   windowStart = other.windowStart;
   windowLength = other.windowLength;
   windowReachesEnd = other.windowReachesEnd;
@@ -108,6 +110,7 @@ void D88Image::ScanImages() {
   imageCount = 0;
   unreadHeader = -1;
   headerError = 0;
+  firstHeaderKept = false;
   while (imageCount < kMaxImages) {
     imageOffsets[imageCount] = static_cast<int32_t>(offset);
     // Image headers are read on their own, not through the window: a sweep
@@ -118,6 +121,11 @@ void D88Image::ScanImages() {
       headerError = readError;
     }
     if (got != kHeaderSize) break;
+    // The first image's header is kept: it is the one most often selected.
+    if (imageCount == 0) {
+      std::memcpy(firstHeader, header, kHeaderSize);
+      firstHeaderKept = true;
+    }
     const int32_t size = d88::AsSigned32(d88::ReadLE32(header + kImageSizeOffset));
     offset += size;
     ++imageCount;
@@ -140,10 +148,15 @@ bool D88Image::Select(int32_t index) {
   diskName[0] = '\0';
   if (index < 0 || index >= imageCount) return false;
 
-  // The scan read this header in full; it can only fail if the file has
-  // shrunk since, and then the image is not made current.
+  // The scan read this header in full (and kept the first); reading it
+  // again can only fail if the file has shrunk since, and then the image is
+  // not made current.
   uint8_t header[kHeaderSize];
-  if (ReadAt(imageOffsets[index], header, kHeaderSize, false) != kHeaderSize) return false;
+  if (index == 0 && firstHeaderKept) {
+    std::memcpy(header, firstHeader, kHeaderSize);
+  } else if (ReadAt(imageOffsets[index], header, kHeaderSize, false) != kHeaderSize) {
+    return false;
+  }
   imageStart = imageOffsets[index];
   for (int32_t i = 0; i < kTrackCount; ++i) {
     trackTable[i] = d88::AsSigned32(d88::ReadLE32(header + kTrackTableOffset + 4 * i));
@@ -320,7 +333,7 @@ class D88Image::LookupIndex {
       entries_ = entryStore_;
       slots_ = slotStore_;
     }
-    for (int32_t i = 0; i < slotCount_; ++i) slots_[i] = Slot();
+    for (int32_t i = 0; i < slotCount_; ++i) slots_[i].head = -1;
     // Filled from the last lookup back, each put first in its list.
     int32_t used = 0;
     for (int32_t w = count; w-- > 0;) {
@@ -360,11 +373,12 @@ class D88Image::LookupIndex {
     int32_t walk, lookup, next;
   };
   struct Slot {
-    uint32_t key = 0;
-    int32_t head = -1;
+    uint32_t key;
+    int32_t head;  // -1: empty
   };
-  // Enough for the walks of the per-call reads without an allocation.
-  static constexpr int32_t kInline = 32;
+  // Enough for the plan's walks and the per-call reads without an
+  // allocation; left unset but for the slots in use.
+  static constexpr int32_t kInline = 128;
 
   static bool Indexed(const ChainWalk& walk) {
     return !walk.listing && walk.lookups != nullptr && walk.sweep_.group >= 0;
@@ -508,6 +522,7 @@ bool D88Image::StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& i
                            int64_t offset, bool pastRange, int32_t got,
                            const SectorRecordHeader& record) {
   ChainWalk::SweepState& state = walks[group].sweep_;
+  state.foundHere = false;
   SectorLookupResult ending = SectorLookupResult::kNotOnTrack;
   bool goesOn = false;
   if (pastRange) {
@@ -528,6 +543,7 @@ bool D88Image::StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& i
         continue;
       lookup.result = SectorLookupResult::kFound;
       lookup.record = record;
+      state.foundHere = true;
       if (lookup.data != nullptr) {
         lookup.dataGot = ReadRecordData(record, lookup.data, lookup.dataWanted, &lookup.error);
       }
@@ -635,7 +651,9 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     // it reaches the record the next group waits at.
     const int64_t meeting = heap.Empty() ? INT64_MAX : walks[heap.Top()].sweep_.next;
     for (int64_t at = offset;;) {
-      if (walks[batch].sweep_.batch < 0 && !walks[batch].listing) {
+      // Worth trying where the last record held nothing the group looks for.
+      if (walks[batch].sweep_.batch < 0 && !walks[batch].listing &&
+          !walks[batch].sweep_.foundHere) {
         at = PassRecords(&walks[batch].sweep_, index, at, meeting);
         if (at >= meeting) {
           walks[batch].sweep_.next = at;

@@ -121,9 +121,10 @@ struct ChainWalk {
     int32_t position = 0;  // the records its walks have passed
     int32_t lastMember = -1;
     int32_t members = 0;
-    int32_t live = 0;    // its walks that have not ended
-    int32_t heap = -1;   // the heap's element kept here
-    int32_t batch = -1;  // the next group at the same record
+    int32_t live = 0;        // its walks that have not ended
+    int32_t heap = -1;       // the heap's element kept here
+    int32_t batch = -1;      // the next group at the same record
+    bool foundHere = false;  // its last step found a lookup
     // Of each walk.
     int32_t group = -1;      // the group's first walk; -1 for a walk that never steps
     int32_t member = -1;     // the next walk of its group
@@ -447,6 +448,9 @@ class D88Image {
   SystemError lastReadError = 0;  // of the latest read the system failed
   FileId identity;
   int64_t fileSize = 0;
+  // The first image's header as the scan read it, for Select.
+  bool firstHeaderKept = false;
+  uint8_t firstHeader[kHeaderSize] = {};
 
   // Every read walks its track again from the first record; reading the
   // file a window at a time keeps those walks off the system.

@@ -85,8 +85,10 @@ const sigset_t& EndingSignals() {
   return set;
 }
 
-// Holds the ending signals back while it lives, so that the pending name
-// and the file it names never disagree when one arrives.
+// Holds the ending signals back while it lives: around the creation of a
+// temporary file, so that none ever exists that the pending name does not
+// name when one arrives. Once a temporary is renamed or removed, a stale
+// pending name is harmless: removing it finds nothing.
 class SignalsHeld {
  public:
   SignalsHeld() { sigprocmask(SIG_BLOCK, &EndingSignals(), &previous_); }
@@ -97,6 +99,9 @@ class SignalsHeld {
  private:
   sigset_t previous_;
 };
+
+// Makes the next output ask the facts of the process and its folder again.
+void ForgetOutputFacts();
 
 // Called with the signals held.
 void SetPending(const char* name) {
@@ -312,6 +317,7 @@ Error SetOutputDirectory(const char* path) {
     const SignalsHeld held;
     outputDirectory = directory;
   }
+  ForgetOutputFacts();
   if (previous != AT_FDCWD) close(previous);
   return 0;
 }
@@ -372,14 +378,76 @@ Error ReadExisting(const char* name, uint8_t* dest, int32_t size, int32_t* got) 
   return error;
 }
 
+namespace {
+
+// What the outputs need to know of the process and of the folder they go
+// into, asked once: the system calls are the same for every output.
+struct OutputFacts {
+  long pid = 0;
+  uid_t user = 0;
+  gid_t group = 0;  // a new file's, in the folder
+};
+OutputFacts outputFacts;
+int outputFactsDirectory = -2;  // the folder they were asked for
+
+void ForgetOutputFacts() { outputFactsDirectory = -2; }
+
+// Appends the decimal digits of `value` at `*at`, below `end`.
+bool AppendNumber(unsigned long value, char** at, const char* end) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (end - *at < count) return false;
+  while (count > 0) *(*at)++ = digits[--count];
+  return true;
+}
+
+// ".NAME.quorlin-PID-ATTEMPT", built by hand: it is built for every output.
+bool TemporaryName(const char* name, long pid, unsigned attempt, char* dest, size_t size) {
+  char* at = dest;
+  const char* end = dest + size - 1;  // room for the terminator
+  const size_t nameLength = std::strlen(name);
+  static const char kMiddle[] = ".quorlin-";
+  if (static_cast<size_t>(end - at) < 1 + nameLength + sizeof kMiddle - 1) return false;
+  *at++ = '.';
+  std::memcpy(at, name, nameLength);
+  at += nameLength;
+  std::memcpy(at, kMiddle, sizeof kMiddle - 1);
+  at += sizeof kMiddle - 1;
+  if (!AppendNumber(static_cast<unsigned long>(pid), &at, end) || at == end) return false;
+  *at++ = '-';
+  if (!AppendNumber(attempt, &at, end)) return false;
+  *at = '\0';
+  return true;
+}
+
+const OutputFacts& FactsForOutputs() {
+  if (outputFactsDirectory != outputDirectory) {
+    outputFacts.pid = static_cast<long>(getpid());
+    outputFacts.user = geteuid();
+    outputFacts.group = getegid();
+    // A folder with its set-group-ID bit gives a new file its own group.
+    struct stat folder;
+    if (fstatat(outputDirectory, ".", &folder, 0) == 0 && (folder.st_mode & S_ISGID) != 0) {
+      outputFacts.group = folder.st_gid;
+    }
+    outputFactsDirectory = outputDirectory;
+  }
+  return outputFacts;
+}
+
+}  // namespace
+
 Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* output) {
+  const OutputFacts& facts = FactsForOutputs();
   // A leading dot keeps the name apart from every output and out of plain
   // listings; the process ID keeps two runs in one directory apart.
   for (unsigned attempt = 0;; ++attempt) {
     char temporary[sizeof output->temporaryName];
-    const int length = std::snprintf(temporary, sizeof temporary, ".%s.quorlin-%ld-%u", name,
-                                     static_cast<long>(getpid()), attempt);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof temporary) return ENAMETOOLONG;
+    if (!TemporaryName(name, facts.pid, attempt, temporary, sizeof temporary)) return ENAMETOOLONG;
     int file = -1;
     Error openError = 0;
     {
@@ -400,11 +468,14 @@ Error BeginOutput(const char* name, const FileOwnership* keep, PendingOutput* ou
       // The owner first, since giving a file away may clear mode bits. Only
       // root may give a file to another user, and a user only a group of
       // their own: a refusal leaves the file this user's.
-      const bool root = geteuid() == 0;
-      const int refused =
-          fchown(file, root ? static_cast<uid_t>(keep->owner) : static_cast<uid_t>(-1),
-                 static_cast<gid_t>(keep->group));
-      (void)refused;
+      const bool root = facts.user == 0;
+      const bool ownerChanges = root && static_cast<uid_t>(keep->owner) != facts.user;
+      if (ownerChanges || static_cast<gid_t>(keep->group) != facts.group) {
+        const int refused =
+            fchown(file, ownerChanges ? static_cast<uid_t>(keep->owner) : static_cast<uid_t>(-1),
+                   static_cast<gid_t>(keep->group));
+        (void)refused;
+      }
       if (fchmod(file, static_cast<mode_t>(keep->permissions & 0777)) == 0) return 0;
       const Error error = errno;
       AbandonOutput(output);
@@ -431,7 +502,6 @@ Error CommitOutput(PendingOutput* output, const char* name) {
   const int file = static_cast<int>(output->file);
   output->file = kNoFile;
   Error error = close(file) == 0 ? 0 : errno;
-  const SignalsHeld held;
   if (error == 0 && renameat(outputDirectory, output->temporaryName, outputDirectory, name) != 0) {
     error = errno;
   }
@@ -445,7 +515,6 @@ Error CommitOutput(PendingOutput* output, const char* name) {
 void AbandonOutput(PendingOutput* output) {
   Close(output->file);
   output->file = kNoFile;
-  const SignalsHeld held;
   if (unlinkat(outputDirectory, output->temporaryName, 0) != 0) output->cleanupError = errno;
   ClearPending();
 }
@@ -462,11 +531,13 @@ bool EnvironmentTakesUtf8() {
 
 bool UserAsksForJapanese() {
   const char* name = MessagesLocaleName();
-  // A locale that cannot be made counts as C, as the C library takes it.
+  if (!JapaneseByGettextRules(std::getenv("LANGUAGE"), name)) return false;
+  // A locale that cannot be made counts as C, as the C library takes it
+  // (and C asks for English): made only when it could ask for Japanese.
   const locale_t messages = newlocale(LC_MESSAGES_MASK, name, static_cast<locale_t>(0));
   if (messages == static_cast<locale_t>(0)) return false;
   freelocale(messages);
-  return JapaneseByGettextRules(std::getenv("LANGUAGE"), name);
+  return true;
 }
 
 bool TerminalTakesOnlyAscii(std::FILE* stream) {
@@ -547,6 +618,14 @@ void ConvertInto(iconv_t converter, const char* bytes, size_t length, std::FILE*
 bool TextIsConverted() { return OutputConverter() != reinterpret_cast<iconv_t>(-1); }
 
 void WriteText(std::FILE* stream, const char* bytes, size_t length) {
+  // ASCII is the same in every set there is to convert to: the locale is
+  // looked at only for text beyond it.
+  size_t ascii = 0;
+  while (ascii < length && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (ascii == length) {
+    std::fwrite(bytes, 1, length, stream);
+    return;
+  }
   const iconv_t converter = OutputConverter();
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     std::fwrite(bytes, 1, length, stream);
@@ -611,6 +690,8 @@ int RunWithUtf8Arguments(int (*entry)(int, char**), int argc, char** argv) {
 }
 
 bool PrepareProcess() {
+  // A run asks the process's facts again: it may be another process's.
+  ForgetOutputFacts();
   bool outputOpen = true;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;

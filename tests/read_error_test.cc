@@ -116,7 +116,7 @@ TEST_F(ReadErrorTest, EveryFailedReadOfAMergeIsSaidOnce) {
            Case{"image 0's header, second dump",
                 0,
                 kHeaderSize,
-                2,
+                1,  // the first dump's one read of it
                 {},
                 "quorlin: " + second + ": cannot read the image" + eio,
                 1,
