@@ -14,9 +14,15 @@ as a multiple of the file's size, and the wall time of one run per MiB.
 With OTHER_BUILD_DIR, the same for the programs built there, to compare
 with another version. Needs strace and a build with the benchmarks
 (`cmake --preset bench && cmake --build --preset bench`).
+
+Beside them, the floor (bench/read_floor.c): the file read once from its
+start in 64 KiB reads and as many bytes printed as d88info prints; each
+program's median wall time over alternating rounds and its ratio to the
+floor's (target: 2 at most).
 """
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -57,11 +63,38 @@ def measure(build, image, work):
     return rows
 
 
+ROUNDS = 15
+TARGET = 2.0
+
+
+def median_walls(commands, cwd):
+    """Median wall time in ms of each command, the commands alternating."""
+    times = {name: [] for name in commands}
+    for round_number in range(ROUNDS):
+        order = list(commands.items())
+        if round_number % 2:
+            order.reverse()
+        for name, command in order:
+            times[name].append(wall_seconds(command, cwd) * 1000)
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def against_floor(build, image, work):
+    info = os.path.join(build, "d88info")
+    printed = len(subprocess.run([info, image], cwd=work, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL).stdout)
+    commands = {"floor": [os.path.join(build, "read-floor"), image, str(printed)],
+                "quorlin": [os.path.join(build, "quorlin"), image],
+                "d88info": [info, image]}
+    return median_walls(commands, work)
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
     builds = [build] + sys.argv[2:3]
     print(f"{'shape':<8} {'build':<20} {'program':<14} {'bytes read':>14} {'x file':>7} "
           f"{'ms per MiB':>11} {'output x file':>14}")
+    walls = {}
     for shape in ("endless", "entries", "listing"):
         with tempfile.TemporaryDirectory() as work:
             image = os.path.join(work, "worst.d88")
@@ -72,6 +105,18 @@ def main():
                                                                 work):
                     print(f"{shape:<8} {directory:<20} {name:<14} {read:>14,} {ratio:>7.2f} "
                           f"{per_mib:>11.2f} {out:>14.4f}")
+            walls[shape] = against_floor(os.path.abspath(build), image, work)
+    missed = False
+    print(f"\n{'shape':<8} {'floor ms':>9} {'quorlin ms':>11} {'ratio':>6} {'d88info ms':>11} "
+          f"{'ratio':>6}  target")
+    for shape, wall in walls.items():
+        q = wall["quorlin"] / wall["floor"]
+        d = wall["d88info"] / wall["floor"]
+        met = q <= TARGET and d <= TARGET
+        missed |= not met
+        print(f"{shape:<8} {wall['floor']:>9.2f} {wall['quorlin']:>11.2f} {q:>6.2f} "
+              f"{wall['d88info']:>11.2f} {d:>6.2f}  <= {TARGET:g} " + ("met" if met else "MISSED"))
+    sys.exit(1 if missed else 0)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "d88/little_endian.h"
@@ -24,7 +25,10 @@ constexpr int64_t kLastOffset = INT32_MAX;
 
 }  // namespace
 
-D88Image::~D88Image() { CloseFile(); }
+D88Image::~D88Image() {
+  CloseFile();
+  DropLookupIndex();
+}
 
 D88Image::D88Image(D88Image&& other) noexcept { TakeFrom(other); }
 
@@ -56,6 +60,9 @@ void D88Image::TakeFrom(D88Image& other) {
   lastReadError = other.lastReadError;
   identity = other.identity;
   fileSize = other.fileSize;
+  DropLookupIndex();
+  lookupIndex = other.lookupIndex;
+  other.lookupIndex = nullptr;
   firstHeaderKept = other.firstHeaderKept;
   std::memcpy(firstHeader, other.firstHeader, sizeof firstHeader);
   windowStart = other.windowStart;
@@ -272,7 +279,14 @@ int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest
   // A record from outside the file, or a made-up one, holds nothing.
   if (maxBytes <= 0 || record.offset < 0 || record.offset > fileSize - kSectorHeaderSize) return 0;
   const int32_t dataSize = record.DataSize();
-  return ReadAt(record.offset + kSectorHeaderSize, dest, dataSize < maxBytes ? dataSize : maxBytes);
+  const int32_t wanted = dataSize < maxBytes ? dataSize : maxBytes;
+  // A sweep reads the data right after its header: mostly in the window.
+  const int64_t start = record.offset + kSectorHeaderSize;
+  if (start >= windowStart && start + wanted <= windowStart + windowLength) {
+    std::memcpy(dest, window + (start - windowStart), static_cast<size_t>(wanted));
+    return wanted;
+  }
+  return ReadAt(start, dest, wanted);
 }
 
 int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes,
@@ -318,18 +332,33 @@ void D88Image::NextSector(int32_t* track, SectorId* id) const {
 // one ID come in walk order, and in lookup order within a walk.
 class D88Image::LookupIndex {
  public:
-  LookupIndex(const ChainWalk* walks, int32_t count) {
+  LookupIndex() = default;
+  ~LookupIndex() {
+    std::free(entryStore_);
+    std::free(slotStore_);
+    std::free(shapes_);
+    std::free(ids_);
+  }
+
+  /// Indexes the lookups of `walks`, unless the index already holds exactly
+  /// these: the same walks, lookups and IDs (a merge sweeps one plan per
+  /// dump).
+  void Index(const ChainWalk* walks, int32_t count) {
+    if (Holds(walks, count)) return;
     int64_t total = 0;
     for (int32_t w = 0; w < count; ++w) {
       if (Indexed(walks[w])) total += walks[w].lookupCount;
     }
+    slotCount_ = 8;
+    shift_ = 64;
     while (slotCount_ < 4 * total) slotCount_ *= 2;
     for (int32_t size = slotCount_; size > 1; size /= 2) --shift_;
+    entries_ = inlineEntries_;
+    slots_ = inlineSlots_;
     if (total > kInline || slotCount_ > 4 * kInline) {
       // From the C library: the reader needs nothing of the C++ runtime.
-      entryStore_ = static_cast<Entry*>(std::malloc(sizeof(Entry) * static_cast<size_t>(total)));
-      slotStore_ = static_cast<Slot*>(std::malloc(sizeof(Slot) * static_cast<size_t>(slotCount_)));
-      if (entryStore_ == nullptr || slotStore_ == nullptr) std::abort();
+      entryStore_ = Grown(entryStore_, &entryRoom_, total);
+      slotStore_ = Grown(slotStore_, &slotRoom_, slotCount_);
       entries_ = entryStore_;
       slots_ = slotStore_;
     }
@@ -347,10 +376,7 @@ class D88Image::LookupIndex {
         slot.head = used++;
       }
     }
-  }
-  ~LookupIndex() {
-    std::free(entryStore_);
-    std::free(slotStore_);
+    Remember(walks, count, total);
   }
   LookupIndex(const LookupIndex&) = delete;
   LookupIndex& operator=(const LookupIndex&) = delete;
@@ -380,18 +406,63 @@ class D88Image::LookupIndex {
   // allocation; left unset but for the slots in use.
   static constexpr int32_t kInline = 128;
 
-  static bool Indexed(const ChainWalk& walk) {
-    return !walk.listing && walk.lookups != nullptr && walk.sweep_.group >= 0;
+  // A walk that never steps has its lookups indexed all the same: no group
+  // of its is ever stepped, so none of them is ever a candidate.
+  static bool Indexed(const ChainWalk& walk) { return !walk.listing && walk.lookups != nullptr; }
+
+  // What was indexed: each walk's kind and lookups, and every lookup's ID.
+  struct WalkShape {
+    const SectorLookup* lookups;
+    int32_t lookupCount;
+    bool listing;
+  };
+  bool Holds(const ChainWalk* walks, int32_t count) const {
+    if (count != walkCount_ || count == 0) return false;
+    int64_t at = 0;
+    for (int32_t w = 0; w < count; ++w) {
+      const ChainWalk& walk = walks[w];
+      const WalkShape& shape = shapes_[w];
+      if (walk.lookups != shape.lookups || walk.lookupCount != shape.lookupCount ||
+          walk.listing != shape.listing) {
+        return false;
+      }
+      if (!Indexed(walk)) continue;
+      for (int32_t k = 0; k < walk.lookupCount; ++k) {
+        if (walk.lookups[k].id != ids_[at++]) return false;
+      }
+    }
+    return true;
+  }
+  void Remember(const ChainWalk* walks, int32_t count, int64_t total) {
+    shapes_ = Grown(shapes_, &shapeRoom_, count);
+    ids_ = Grown(ids_, &idRoom_, total);
+    int64_t at = 0;
+    for (int32_t w = 0; w < count; ++w) {
+      shapes_[w] = WalkShape{walks[w].lookups, walks[w].lookupCount, walks[w].listing};
+      if (!Indexed(walks[w])) continue;
+      for (int32_t k = 0; k < walks[w].lookupCount; ++k) ids_[at++] = walks[w].lookups[k].id;
+    }
+    walkCount_ = count;
+  }
+  // `store` with room for `wanted` elements at least.
+  template <typename T>
+  static T* Grown(T* store, int64_t* room, int64_t wanted) {
+    if (wanted <= *room) return store;
+    std::free(store);
+    const int64_t size = wanted > 16 ? wanted : 16;
+    T* grown = static_cast<T*>(std::malloc(sizeof(T) * static_cast<size_t>(size)));
+    if (grown == nullptr) std::abort();
+    *room = size;
+    return grown;
   }
   // The four ID bytes as one number; an ID with a value outside 0..255
   // matches no record and has none.
   static bool Key(const SectorId& id, uint32_t* key) {
-    const int32_t parts[4] = {id.c, id.h, id.r, id.n};
-    *key = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-      if (parts[i] < 0 || parts[i] > 255) return false;
-      *key |= static_cast<uint32_t>(parts[i]) << (8 * i);
-    }
+    const uint32_t c = static_cast<uint32_t>(id.c), h = static_cast<uint32_t>(id.h),
+                   r = static_cast<uint32_t>(id.r), n = static_cast<uint32_t>(id.n);
+    // As unsigned, a negative value is past 255 too.
+    if ((c | h | r | n) > 255) return false;
+    *key = c | h << 8 | r << 16 | n << 24;
     return true;
   }
   // The slot of `key`, or the empty one where it would go.
@@ -416,6 +487,13 @@ class D88Image::LookupIndex {
   Slot* slots_ = inlineSlots_;
   Entry* entryStore_ = nullptr;
   Slot* slotStore_ = nullptr;
+  int64_t entryRoom_ = 0;
+  int64_t slotRoom_ = 0;
+  WalkShape* shapes_ = nullptr;
+  int64_t shapeRoom_ = 0;
+  SectorId* ids_ = nullptr;
+  int64_t idRoom_ = 0;
+  int32_t walkCount_ = 0;
 
  public:
   /// Tells whether some lookup has the ID whose four bytes, as one
@@ -493,6 +571,13 @@ int32_t D88Image::JoinGroups(ChainWalk* walks, int32_t a, int32_t b) {
   kept.members += walks[b].sweep_.members;
   kept.live += walks[b].sweep_.live;
   return a;
+}
+
+void D88Image::DropLookupIndex() {
+  if (lookupIndex == nullptr) return;
+  lookupIndex->~LookupIndex();
+  std::free(lookupIndex);
+  lookupIndex = nullptr;
 }
 
 int64_t D88Image::PassRecords(ChainWalk::SweepState* group, const LookupIndex& index, int64_t at,
@@ -618,7 +703,13 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     walk.sweep_.done = false;
     walk.sweep_.next = walk.start;
   }
-  const LookupIndex index(walks, count);
+  if (lookupIndex == nullptr) {
+    void* room = std::malloc(sizeof(LookupIndex));
+    if (room == nullptr) std::abort();
+    lookupIndex = ::new (room) LookupIndex();
+  }
+  lookupIndex->Index(walks, count);
+  const LookupIndex& index = *lookupIndex;
   WalkHeap heap(walks);
   for (int32_t i = 0; i < count; ++i) {
     if (walks[i].sweep_.group == i) heap.Push(i);

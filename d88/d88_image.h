@@ -448,6 +448,10 @@ class D88Image {
   SystemError lastReadError = 0;  // of the latest read the system failed
   FileId identity;
   int64_t fileSize = 0;
+  // The sweep's index of lookups, kept from one sweep to the next.
+  class LookupIndex* lookupIndex = nullptr;
+  void DropLookupIndex();
+
   // The first image's header as the scan read it, for Select.
   bool firstHeaderKept = false;
   uint8_t firstHeader[kHeaderSize] = {};

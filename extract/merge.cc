@@ -73,25 +73,26 @@ MergeChoice MergeSector(const SectorCopy* copies, int32_t dumpCount, int32_t siz
 
   int32_t firstGood = -1;
   bool goodDiffer = false;
+  for (int32_t d = 0; d < dumpCount; ++d) {
+    if (!Good(copies[d], size)) continue;
+    if (firstGood < 0) {
+      firstGood = d;
+    } else if (!goodDiffer && !Same(copies[d], copies[firstGood], size)) {
+      goodDiffer = true;
+    }
+  }
+  // The full copies matter only where no copy is good.
   int32_t firstFull = -1;
   int32_t fullCount = 0;
   bool fullSame = true;
-  for (int32_t d = 0; d < dumpCount; ++d) {
-    if (Good(copies[d], size)) {
-      if (firstGood < 0) {
-        firstGood = d;
-      } else if (!Same(copies[d], copies[firstGood], size)) {
-        goodDiffer = true;
-      }
+  for (int32_t d = 0; firstGood < 0 && d < dumpCount; ++d) {
+    if (!Full(copies[d], size)) continue;
+    if (firstFull < 0) {
+      firstFull = d;
+    } else if (fullSame && !Same(copies[d], copies[firstFull], size)) {
+      fullSame = false;
     }
-    if (Full(copies[d], size)) {
-      if (firstFull < 0) {
-        firstFull = d;
-      } else if (!Same(copies[d], copies[firstFull], size)) {
-        fullSame = false;
-      }
-      ++fullCount;
-    }
+    ++fullCount;
   }
 
   if (firstGood >= 0 && goodDiffer) {
@@ -131,10 +132,11 @@ MergeChoice MergeSector(const SectorCopy* copies, int32_t dumpCount, int32_t siz
 }
 
 void MergeDumps(const DumpRead* dumps, int32_t dumpCount, uint8_t* area, MergedPlan* merged) {
-  std::memset(area, 0, static_cast<size_t>(kPlanBytes));
   PlanSalvage& salvage = merged->salvage;
   LayOutOutputs(area, &salvage);
   for (SalvagedOutput& output : salvage.outputs) {
+    // Every slot's bytes are written below; past them, the run is zero.
+    std::memset(output.run + output.cut->length, 0, static_cast<size_t>(output.cut->skip));
     const int32_t areaAt = static_cast<int32_t>(output.run - area);
     for (int32_t k = 0, slotIndex = output.firstSlot; k < output.slotCount; ++k, ++slotIndex) {
       SectorCopy copies[kMaxDumps];
@@ -201,18 +203,25 @@ int32_t EarlierDumpNamed(const quorlin::FileId* ids, int32_t count, const char* 
 }
 
 bool SameSectors(const DumpRead& a, const DumpRead& b) {
+  // The records first, then their bytes: two dumps of a failing disk mostly
+  // differ in a record already.
   bool anyFound = false;
+  for (int32_t k = 0; k < kPlanSlotCount; ++k) {
+    const SalvagedSlot& x = a.slots[k];
+    const SalvagedSlot& y = b.slots[k];
+    if (x.readError != 0 || y.readError != 0 || x.found != y.found) return false;
+    if (!x.found) continue;
+    anyFound = true;
+    if (std::memcmp(x.record.bytes, y.record.bytes, sizeof x.record.bytes) != 0 ||
+        x.delivered != y.delivered) {
+      return false;
+    }
+  }
   for (const OutputPlace& place : kOutputPlaces) {
     for (int32_t k = place.firstSlot; k < place.firstSlot + place.slotCount; ++k) {
       const SalvagedSlot& x = a.slots[k];
-      const SalvagedSlot& y = b.slots[k];
-      if (x.readError != 0 || y.readError != 0 || x.found != y.found) return false;
-      if (!x.found) continue;
-      anyFound = true;
-      if (std::memcmp(x.record.bytes, y.record.bytes, sizeof x.record.bytes) != 0 ||
-          x.delivered != y.delivered ||
-          std::memcmp(a.area + place.at + x.at, b.area + place.at + y.at,
-                      static_cast<size_t>(x.delivered)) != 0) {
+      if (x.found && std::memcmp(a.area + place.at + x.at, b.area + place.at + x.at,
+                                 static_cast<size_t>(x.delivered)) != 0) {
         return false;
       }
     }

@@ -120,6 +120,22 @@ void SumUpOutputs(PlanSalvage* salvage) {
   }
 }
 
+namespace {
+
+// Each slot's lookup reads its data into its place in its output's run.
+void PointLookupsAtRuns(PlanSalvage* salvage) {
+  for (const SalvagedOutput& output : salvage->outputs) {
+    for (int32_t i = 0; i < output.slotCount; ++i) {
+      const int32_t slot = output.firstSlot + i;
+      quorlin::SectorLookup& lookup = salvage->lookups[salvage->lookupOfSlot[slot]];
+      lookup.data = output.run + salvage->slots[slot].at;
+      lookup.dataWanted = salvage->slots[slot].size;
+    }
+  }
+}
+
+}  // namespace
+
 void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
   // The area is not cleared here: FinishSalvage zeroes what no read filled.
   image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
@@ -143,6 +159,7 @@ void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvag
       if (known) walkOfTrack[track] = walk;
       salvage->walks[walk] = quorlin::ChainWalk();
       salvage->walks[walk].start = image.TrackOffset(track);
+      salvage->trackOfWalk[walk] = track;
     }
     walkOfSlot[i] = walk;
     ++perWalk[walk];
@@ -159,26 +176,33 @@ void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvag
     salvage->lookups[at].id = salvage->slots[i].id;
     salvage->lookupOfSlot[i] = at;
   }
-  for (const SalvagedOutput& output : salvage->outputs) {
-    for (int32_t i = 0; i < output.slotCount; ++i) {
-      const int32_t slot = output.firstSlot + i;
-      quorlin::SectorLookup& lookup = salvage->lookups[salvage->lookupOfSlot[slot]];
-      lookup.data = output.run + salvage->slots[slot].at;
-      lookup.dataWanted = salvage->slots[slot].size;
-    }
-  }
+  PointLookupsAtRuns(salvage);
 }
 
-void FinishSalvage(PlanSalvage* salvage) {
+namespace {
+
+// Writes each slot, its layout from `salvage` and what the sweep found of
+// it, to `into` (which may be salvage->slots), zeroes the bytes no read
+// gave, and sets the salvage's first failed read, in plan order.
+void FinishSlotsInto(PlanSalvage* salvage, SalvagedSlot* into) {
+  salvage->readError = 0;
   for (int32_t i = 0; i < kPlanSlotCount; ++i) {
-    SalvagedSlot& slot = salvage->slots[i];
+    // `into` may be salvage->slots: the layout stays, the rest is written.
+    SalvagedSlot& slot = into[i];
+    if (&slot != &salvage->slots[i]) {
+      const SalvagedSlot& layout = salvage->slots[i];
+      slot.track = layout.track;
+      slot.id = layout.id;
+      slot.at = layout.at;
+      slot.size = layout.size;
+    }
     const quorlin::SectorLookup& lookup = salvage->lookups[salvage->lookupOfSlot[i]];
-    bool readFailed = false;
-    if (lookup.result == quorlin::SectorLookupResult::kReadFailed) {
-      readFailed = true;
-      slot.readError = lookup.error;
-    } else if (lookup.result == quorlin::SectorLookupResult::kFound) {
-      slot.found = true;
+    const bool found = lookup.result == quorlin::SectorLookupResult::kFound;
+    bool readFailed = lookup.result == quorlin::SectorLookupResult::kReadFailed;
+    slot.found = found;
+    slot.readError = readFailed ? lookup.error : 0;
+    slot.delivered = 0;
+    if (found) {
       slot.record = lookup.record;
       slot.facts = FactsOf(slot.record, salvage->mediaType);
       slot.flags = slot.facts.flags;
@@ -188,15 +212,28 @@ void FinishSalvage(PlanSalvage* salvage) {
       } else {
         slot.delivered = lookup.dataGot;
       }
+    } else {
+      slot.record = quorlin::SectorRecordHeader();
+      slot.facts = RecordFacts();
+      slot.flags = 0;
     }
     slot.problem = ProblemOf(slot, lookup.result, readFailed);
+    if (salvage->readError == 0) salvage->readError = slot.readError;
     // The bytes of the slot no read gave are zero, whatever the area held.
-    std::memset(lookup.data + slot.delivered, 0, static_cast<size_t>(slot.size - slot.delivered));
+    if (slot.delivered < slot.size) {
+      std::memset(lookup.data + slot.delivered, 0, static_cast<size_t>(slot.size - slot.delivered));
+    }
   }
   for (const SalvagedOutput& output : salvage->outputs) {
     // Past the slots, up to the end of its run: never read.
     std::memset(output.run + output.cut->length, 0, static_cast<size_t>(output.cut->skip));
   }
+}
+
+}  // namespace
+
+void FinishSalvage(PlanSalvage* salvage) {
+  FinishSlotsInto(salvage, salvage->slots);
   SumUpOutputs(salvage);
 }
 
@@ -205,6 +242,25 @@ void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) 
   image.Sweep(salvage->walks, salvage->walkCount);
   image.ClearReadError();
   FinishSalvage(salvage);
+}
+
+void SalvagePlanAgain(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage,
+                      SalvagedSlot* slots) {
+  image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
+  salvage->mediaType = image.MediaType();
+  // Each lookup's data moves with its run, to the same place in `area`.
+  const uint8_t* before = salvage->outputs[0].run - kOutputPlaces[0].at;
+  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    quorlin::SectorLookup& lookup = salvage->lookups[i];
+    lookup.data = area + (lookup.data - before);
+  }
+  LayOutOutputs(area, salvage);
+  for (int32_t w = 0; w < salvage->walkCount; ++w) {
+    salvage->walks[w].start = image.TrackOffset(salvage->trackOfWalk[w]);
+  }
+  image.Sweep(salvage->walks, salvage->walkCount);
+  image.ClearReadError();
+  FinishSlotsInto(salvage, slots);
 }
 
 }  // namespace quorlin

@@ -131,6 +131,7 @@ struct PlanSalvage {
   quorlin::SectorLookup lookups[kPlanSlotCount];
   int32_t lookupOfSlot[kPlanSlotCount] = {};
   quorlin::ChainWalk walks[kPlanSlotCount];
+  int32_t trackOfWalk[kPlanSlotCount] = {};  ///< the track index each walk walks
   int32_t walkCount = 0;
 
   const SalvagedSlot* SlotsOf(const SalvagedOutput& output) const {
@@ -162,7 +163,8 @@ void FinishSalvage(PlanSalvage* salvage);
 void SumUpOutputs(PlanSalvage* salvage);
 
 /// Reads every output of the plan from the current image of `image` into
-/// `area` (kPlanBytes bytes; zeroed here first) and describes every slot.
+/// `area` (kPlanBytes bytes; every byte no read gave is zero) and describes
+/// every slot.
 /// Each output occupies its cut's `skip + length` bytes there, in plan
 /// order; its run is read from the start of its part, and its bytes begin
 /// `skip` bytes in. Every 256-byte slot holds exactly what ReadSector gives
@@ -172,6 +174,15 @@ void SumUpOutputs(PlanSalvage* salvage);
 /// `image` to the plan's, and clears its read error: failures are in the
 /// result.
 void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage);
+
+/// The same for another dump, into `area`, with `salvage` laid out by an
+/// earlier SalvagePlan (or PrepareSalvage): the plan is not laid out again,
+/// only the walks' starts taken from this image and the runs moved to
+/// `area`. The slots (kPlanSlotCount) go to `slots`, as SalvagePlan would
+/// give them, and `salvage->readError` is the first failed read among them;
+/// the salvage's own slots keep the layout, its outputs are not summed up.
+void SalvagePlanAgain(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage,
+                      SalvagedSlot* slots);
 
 }  // namespace quorlin
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "testing/d88_builder.h"
@@ -48,6 +49,62 @@ TEST(SalvageTest, BytesNoReadGaveAreZeroWhateverTheAreaHeld) {
       areas.push_back(area);
     }
     EXPECT_EQ(areas[0], areas[1]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SalvageTest, AnotherDumpReadOnTheSameLayoutGivesWhatItGivesAlone) {
+  auto flagged = d88test::StandardTrack(14);
+  flagged[3].status = 0xB0;
+  auto shortened = d88test::StandardTrack(48);
+  shortened[0].data.resize(100);
+  const d88test::Bytes whole = d88test::SampleImage().Build();
+  const std::vector<d88test::Bytes> images = {
+      d88test::SampleImage().Track(14, flagged).Track(48, shortened).RemoveTrack(49).Build(),
+      whole,
+      d88test::Bytes(whole.begin(), whole.begin() + 340000),
+      d88test::SampleImage().RemoveTrack(14).RemoveTrack(0).Build(),
+  };
+  d88test::TempDir dir;
+  quorlin::D88Image reader;
+  auto again = std::make_unique<quorlin::PlanSalvage>();
+  std::vector<quorlin::SalvagedSlot> slots(quorlin::kPlanSlotCount);
+  for (size_t k = 0; k < images.size(); ++k) {
+    SCOPED_TRACE(k);
+    const std::string path = dir.File(std::to_string(k) + ".d88");
+    ASSERT_TRUE(d88test::WriteFile(path, images[k]));
+    ASSERT_TRUE(reader.Open(path.c_str()));
+    ASSERT_TRUE(reader.Select(0));
+    auto alone = std::make_unique<quorlin::PlanSalvage>();
+    std::vector<uint8_t> aloneArea(quorlin::kPlanBytes, 0x11);
+    quorlin::SalvagePlan(reader, aloneArea.data(), alone.get());
+    // The same dump after the one before it, on that one's layout, into
+    // slots whose last contents were another dump's.
+    std::vector<uint8_t> area(quorlin::kPlanBytes, 0x22);
+    if (k == 0) {
+      quorlin::SalvagePlan(reader, area.data(), again.get());
+      for (int32_t i = 0; i < quorlin::kPlanSlotCount; ++i) slots[i] = again->slots[i];
+    } else {
+      quorlin::SalvagePlanAgain(reader, area.data(), again.get(), slots.data());
+    }
+    EXPECT_EQ(area, aloneArea);
+    EXPECT_EQ(again->readError, alone->readError);
+    for (int32_t i = 0; i < quorlin::kPlanSlotCount; ++i) {
+      const quorlin::SalvagedSlot& a = alone->slots[i];
+      const quorlin::SalvagedSlot& b = slots[i];
+      EXPECT_EQ(b.track, a.track) << i;
+      EXPECT_EQ(b.at, a.at) << i;
+      EXPECT_EQ(b.size, a.size) << i;
+      EXPECT_EQ(b.readError, a.readError) << i;
+      EXPECT_EQ(b.delivered, a.delivered) << i;
+      EXPECT_EQ(b.found, a.found) << i;
+      EXPECT_EQ(b.problem, a.problem) << i;
+      EXPECT_EQ(b.flags, a.flags) << i;
+      EXPECT_EQ(b.record.offset, a.record.offset) << i;
+    }
   }
 }
 

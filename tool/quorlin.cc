@@ -34,6 +34,8 @@ ImageCountStorage CountingStorage;
 // its slots; plain bytes, so that the storage costs nothing until used.
 struct DumpStorage {
   uint8_t area[kPlanBytes];
+  // Raw storage, so that nothing is cleared at start-up: a dump's salvage
+  // writes every member of its slots.
   alignas(SalvagedSlot) unsigned char slots[sizeof(SalvagedSlot) * kPlanSlotCount];
 };
 DumpStorage DumpsStorage[kMaxDumps];
@@ -171,12 +173,19 @@ int RunDumps(const char* const* givenPaths, int32_t given, int32_t image, bool f
     if (!choice.selected) return FinishOne(path, choice, outputOpen);
     everyHeaderRead &= choice.unreadHeader < 0;
     DumpStorage& storage = DumpsStorage[count];
-    SalvagePlan(Run.reader, storage.area, &Run.salvage);
+    // The plan is laid out once; each later dump is read straight into
+    // its own area and slots.
+    SalvagedSlot* slots = reinterpret_cast<SalvagedSlot*>(storage.slots);
+    if (count == 0) {
+      SalvagePlan(Run.reader, storage.area, &Run.salvage);
+      if (given > 1) std::memcpy(storage.slots, Run.salvage.slots, sizeof storage.slots);
+    } else {
+      SalvagePlanAgain(Run.reader, storage.area, &Run.salvage, slots);
+    }
     readErrors[count] = Run.salvage.readError;
-    dumps[count].slots = reinterpret_cast<const SalvagedSlot*>(storage.slots);
+    dumps[count].slots = slots;
     dumps[count].area = storage.area;
     if (given > 1) {
-      std::memcpy(storage.slots, Run.salvage.slots, sizeof storage.slots);
       // It still counts: two good reads of a healthy disk agree too.
       const int32_t alike = EarlierWithSameSectors(dumps, count);
       if (alike >= 0) SayQuorlinSameSectors(path, paths[alike]);
