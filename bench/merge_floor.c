@@ -58,11 +58,15 @@ static void MergeSector(int dumps, int used, int t, int r, unsigned char* out) {
     /* A later unflagged copy is compared with the first; these dumps hold
      * no conflict, so the first is taken all the same. */
     if (record[8] == 0 && record[7] == 0) {
-      if (good < 0) good = d;
-      else if (memcmp(copies[d], copies[good], kSector) != 0) fullSame = 0;
+      if (good < 0)
+        good = d;
+      else if (memcmp(copies[d], copies[good], kSector) != 0)
+        fullSame = 0;
     }
-    if (full < 0) full = d;
-    else if (memcmp(copies[d], copies[full], kSector) != 0) fullSame = 0;
+    if (full < 0)
+      full = d;
+    else if (memcmp(copies[d], copies[full], kSector) != 0)
+      fullSame = 0;
     ++fullCount;
   }
   if (good >= 0) {

@@ -1,6 +1,7 @@
 // Every message the programs print is documented: each piece of text that
 // goes into a line on standard error, or a fixed line on standard output,
-// appears in the README's tables and in the program's manual page.
+// appears in the documentation (the README and docs/, where the messages
+// table is) and in the program's manual page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,19 @@ std::string ReadSource(const std::string& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// The README and every file of docs/, one after the other.
+std::string ReadDocumentation() {
+  std::string text = ReadSource("README.md");
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(QUORLIN_SOURCE_DIR) + "/docs")) {
+    if (entry.path().extension() == ".md") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) text += ReadSource("docs/" + name);
+  return text;
 }
 
 // A manual page as a reader sees it: no font changes, "\-" as "-", "\e"
@@ -166,8 +180,8 @@ std::vector<Program> Programs() {
                   {"kDirectoryWithout", "kCannotReadImageN"}}};
 }
 
-TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
-  const std::string readme = ReadSource("README.md");
+TEST(MessagesTest, EveryMessageIsInTheDocumentationAndTheManualPage) {
+  const std::string readme = ReadDocumentation();
   for (const Program& program : Programs()) {
     const std::string page = ReadManualPage(program.manualPage);
     int pieces = 0;
@@ -188,7 +202,8 @@ TEST(MessagesTest, EveryMessageIsInTheReadmeAndTheManualPage) {
         }
         ++pieces;
         EXPECT_NE(readme.find(piece), std::string::npos)
-            << program.name << ": \"" << piece << "\" (" << source << ") is not in README.md";
+            << program.name << ": \"" << piece << "\" (" << source
+            << ") is not in README.md or docs/";
         EXPECT_NE(page.find(piece), std::string::npos)
             << program.name << ": \"" << piece << "\" (" << source << ") is not in "
             << program.manualPage;
