@@ -78,8 +78,8 @@ def main():
                 return match.group(0)
             print(f"measuring {key} ...", file=sys.stderr)
             body = blocks[key]()
-            return (f"<!-- figures: {key} -->\n```\n{body}\n(measured on {machine})\n```\n"
-                    "<!-- /figures -->")
+            return (f"<!-- figures: {key} -->\n<!-- doc-exempt: figures bench/figures.py writes -->"
+                    f"\n```\n{body}\n(measured on {machine})\n```\n<!-- /figures -->")
 
         text = re.sub(r"<!-- figures: ([a-z-]+) -->\n.*?<!-- /figures -->", fill, text,
                       flags=re.DOTALL)

@@ -6,7 +6,10 @@
 // one track quorlin reads missing and one sector of DEMO flagged with a
 // byte wrong, each copy its own. With --another-disk, a disk of some other
 // program: its boot sectors (track 0) hold data, the rest is formatted
-// (0xE5).
+// (0xE5). With --blank, a disk formatted and never written: every track
+// 0xE5. With --read K (1 to 3), read K of a failing disk as the docs show
+// it: sector 4 of DEMO flagged in every read, with a byte wrong in each,
+// and track 49 missing in the first.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +21,13 @@ int main(int argc, char** argv) {
   const bool damaged = argc == 3 && std::strcmp(argv[1], "--damaged") == 0;
   const bool copy = argc == 4 && std::strcmp(argv[1], "--copy") == 0;
   const bool another = argc == 3 && std::strcmp(argv[1], "--another-disk") == 0;
-  if (argc != 2 && !damaged && !copy && !another) {
-    std::fputs("usage: make-sample-d88 [--damaged | --copy K | --another-disk] OUTPUT.d88\n",
-               stderr);
+  const bool blank = argc == 3 && std::strcmp(argv[1], "--blank") == 0;
+  const bool read = argc == 4 && std::strcmp(argv[1], "--read") == 0;
+  if (argc != 2 && !damaged && !copy && !another && !blank && !read) {
+    std::fputs(
+        "usage: make-sample-d88 [--damaged | --copy K | --another-disk | --blank | --read K] "
+        "OUTPUT.d88\n",
+        stderr);
     return 1;
   }
   d88test::ImageBuilder image = d88test::SampleImage();
@@ -34,6 +41,14 @@ int main(int argc, char** argv) {
     image.Track(14, track14);
     if (missing != 14) image.RemoveTrack(missing);
   }
+  if (read) {
+    const int k = std::atoi(argv[2]);
+    auto track14 = d88test::StandardTrack(14);
+    track14[3].status = 0xB0;  // R 4
+    track14[3].data[static_cast<size_t>(k * 7) % track14[3].data.size()] ^= 0xFF;
+    image.Track(14, track14);
+    if (k == 1) image.RemoveTrack(49);
+  }
   if (damaged) {
     auto track14 = d88test::StandardTrack(14);
     track14[9].status = 0xB0;  // R 10
@@ -41,9 +56,11 @@ int main(int argc, char** argv) {
     track48[0].data.resize(255);  // R 1
     image.Name("DAMAGED SAMPLE").Track(14, track14).Track(48, track48).RemoveTrack(49);
   }
-  if (another) {
-    image.Name("OTHER DISK");
-    for (int track = 1; track < 80; ++track) image.Track(track, d88test::FillerTrack(track, 0xE5));
+  if (another || blank) {
+    image.Name(another ? "OTHER DISK" : "BLANK DISK");
+    for (int track = another ? 1 : 0; track < 80; ++track) {
+      image.Track(track, d88test::FillerTrack(track, 0xE5));
+    }
   }
   const char* path = argv[argc - 1];
   if (!d88test::WriteFile(path, image.Build())) {

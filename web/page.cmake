@@ -15,7 +15,7 @@ target_link_options(quorlin_engine PRIVATE
   -sSINGLE_FILE=1
   -sFILESYSTEM=0
   -sALLOW_MEMORY_GROWTH=1
-  -sINITIAL_MEMORY=16mb
+  -sINITIAL_MEMORY=32mb  # the static rooms of a merge and the 5 MB stack, with room to spare
   -sMAXIMUM_MEMORY=1gb
   -sMEMORY_GROWTH_GEOMETRIC_CAP=16mb
   -sEXPORTED_FUNCTIONS=_quorlin_use_language,_quorlin_examine,_quorlin_scan,_quorlin_dump_buffer,_quorlin_document,_quorlin_document_length,_quorlin_output,_quorlin_output_length,_malloc,_free
