@@ -72,6 +72,7 @@ TEST(SalvageTest, AnotherDumpReadOnTheSameLayoutGivesWhatItGivesAlone) {
   quorlin::D88Image reader;
   auto again = std::make_unique<quorlin::PlanSalvage>();
   std::vector<quorlin::SalvagedSlot> slots(quorlin::kPlanSlotCount);
+  auto inPlace = std::make_unique<quorlin::PlanSalvage>();
   for (size_t k = 0; k < images.size(); ++k) {
     SCOPED_TRACE(k);
     const std::string path = dir.File(std::to_string(k) + ".d88");
@@ -92,6 +93,24 @@ TEST(SalvageTest, AnotherDumpReadOnTheSameLayoutGivesWhatItGivesAlone) {
     }
     EXPECT_EQ(area, aloneArea);
     EXPECT_EQ(again->readError, alone->readError);
+    // And into the salvage's own slots, its outputs summed up after.
+    std::vector<uint8_t> placeArea(quorlin::kPlanBytes, 0x33);
+    if (k == 0) {
+      quorlin::SalvagePlan(reader, placeArea.data(), inPlace.get());
+    } else {
+      quorlin::SalvagePlanAgain(reader, placeArea.data(), inPlace.get(), inPlace->slots);
+      quorlin::SumUpOutputs(inPlace.get());
+      EXPECT_EQ(placeArea, aloneArea);
+      for (int32_t i = 0; i < quorlin::kPlanSlotCount; ++i) {
+        EXPECT_EQ(inPlace->slots[i].delivered, alone->slots[i].delivered) << i;
+        EXPECT_EQ(inPlace->slots[i].problem, alone->slots[i].problem) << i;
+      }
+      for (int32_t o = 0; o < quorlin::kPlanOutputCount; ++o) {
+        EXPECT_EQ(inPlace->outputs[o].found, alone->outputs[o].found) << o;
+        EXPECT_EQ(inPlace->outputs[o].filler, alone->outputs[o].filler) << o;
+        EXPECT_EQ(inPlace->outputs[o].holdsData, alone->outputs[o].holdsData) << o;
+      }
+    }
     for (int32_t i = 0; i < quorlin::kPlanSlotCount; ++i) {
       const quorlin::SalvagedSlot& a = alone->slots[i];
       const quorlin::SalvagedSlot& b = slots[i];

@@ -36,7 +36,14 @@ void ScanOneFile(quorlin::D88Image& reader, const char* path, ScanRoom* room, Sc
       file->readFailed = true;
       continue;
     }
-    SalvagePlan(reader, room->area, &room->salvage);
+    // The plan laid out once a room, every image read on it.
+    if (room->laidOut) {
+      SalvagePlanAgain(reader, room->area, &room->salvage, room->salvage.slots);
+      SumUpOutputs(&room->salvage);
+    } else {
+      SalvagePlan(reader, room->area, &room->salvage);
+      room->laidOut = true;
+    }
     image.verdict = DecideRun(choice, &room->salvage);
     image.showsOutputs = ShowsOutputs(image.verdict);
     counts[index] = image.verdict.completeWithData;

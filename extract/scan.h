@@ -46,6 +46,7 @@ struct ScannedFile {
 struct ScanRoom {
   uint8_t area[kPlanBytes];
   PlanSalvage salvage;
+  bool laidOut = false;  // the plan is laid out in `salvage`, for every image after
 };
 
 /// Opens `path` in `reader` and reads every image of it into `room`, as

@@ -175,9 +175,16 @@ def matches(shown, printed):
         shown[1:], printed[1:])
 
 
+def tree_state():
+    """What git sees changed or new in the tree (build folders are ignored)."""
+    return subprocess.run(["git", "status", "--porcelain"], cwd=ROOT, stdout=subprocess.PIPE,
+                          text=True).stdout
+
+
 def main():
     listing = "--list" in sys.argv[1:]
     failures = []
+    before = tree_state()
     for document in documents():
         for number, marker, reason, text in blocks_of(os.path.join(ROOT, document)):
             place = f"{document}:{number}"
@@ -200,6 +207,11 @@ def main():
                 make_session_files(folder)
                 failures += [f"{place}: {f}" for f in run_session(text, folder)]
                 shutil.rmtree(folder)
+    # A command the docs show leaves nothing in the tree but its build
+    # folders (and a file it regenerates stays as committed).
+    after = tree_state()
+    if not listing and after != before:
+        failures.append("the commands changed the tree:\n" + after)
     for failure in failures:
         print(failure, file=sys.stderr)
     sys.exit(1 if failures else 0)
