@@ -604,7 +604,7 @@ int64_t D88Image::PassRecords(ChainWalk::SweepState* group, const LookupIndex& i
 }
 
 bool D88Image::StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& index,
-                           int64_t offset, bool pastRange, int32_t got,
+                           int32_t candidates, int64_t offset, bool pastRange, int32_t got,
                            const SectorRecordHeader& record) {
   ChainWalk::SweepState& state = walks[group].sweep_;
   state.foundHere = false;
@@ -620,7 +620,7 @@ bool D88Image::StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& i
                                    : SectorLookupResult::kEndedByTheFile;
     }
   } else if (record.SectorCount() != 0) {
-    for (int32_t c = index.First(record); c >= 0; c = index.Next(c)) {
+    for (int32_t c = candidates; c >= 0; c = index.Next(c)) {
       ChainWalk& walk = walks[index.Walk(c)];
       SectorLookup& lookup = walk.lookups[index.Lookup(c)];
       if (walk.sweep_.group != group || walk.sweep_.done ||
@@ -763,23 +763,48 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
         }
       }
       const int32_t firstIndex = firstWalk >= 0 ? walks[firstWalk].listed : 0;
+      // The lookups that look for the record's ID, found once for the batch.
+      const int32_t candidates = got == kSectorHeaderSize ? index.First(record) : -1;
 
-      bool alone = walks[batch].sweep_.batch < 0;
+      // The groups that go on all wait at the next record: they stay one
+      // batch, in their order, and step on together off the heap until
+      // they reach the record another group waits at.
+      int32_t going = -1;
+      int32_t goingTail = -1;
       for (int32_t g = batch; g >= 0;) {
         const int32_t following = walks[g].sweep_.batch;
+        // A record no lookup looks for, whose count ends no walk here,
+        // changes nothing for a group of lookups: it steps on (as in
+        // PassRecords).
+        const bool passes = !walks[g].listing && candidates < 0 && got == kSectorHeaderSize &&
+                            record.SectorCount() != 0 &&
+                            walks[g].sweep_.position != record.SectorCount() - 1;
+        if (passes) walks[g].sweep_.foundHere = false;
         const bool goesOn =
-            walks[g].listing ? StepListing(walks, g, pastRange, got, record, firstWalk, firstIndex)
-                             : StepLookups(walks, g, index, at, pastRange, got, record);
-        alone = alone && goesOn;
+            passes || (walks[g].listing
+                           ? StepListing(walks, g, pastRange, got, record, firstWalk, firstIndex)
+                           : StepLookups(walks, g, index, candidates, at, pastRange, got, record));
         if (goesOn) {
           ++walks[g].sweep_.position;
           walks[g].sweep_.next = RecordEnd(record);
-          if (!alone || walks[g].sweep_.next >= meeting) heap.Push(g);
+          walks[g].sweep_.batch = -1;
+          (goingTail >= 0 ? walks[goingTail].sweep_.batch : going) = g;
+          goingTail = g;
         }
         g = following;
       }
-      if (!alone || walks[batch].sweep_.next >= meeting) break;
-      at = walks[batch].sweep_.next;
+      if (going < 0) break;
+      const int64_t next = walks[going].sweep_.next;
+      if (next >= meeting) {
+        for (int32_t g = going; g >= 0;) {
+          const int32_t following = walks[g].sweep_.batch;
+          heap.Push(g);
+          g = following;
+        }
+        break;
+      }
+      batch = going;
+      at = next;
     }
   }
 }

@@ -408,8 +408,9 @@ class D88Image {
   /// when the group goes on to the next record. The lookup and listing
   /// rules of every walk, the per-call ones included, are these.
   class LookupIndex;
-  bool StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& index, int64_t offset,
-                   bool pastRange, int32_t got, const SectorRecordHeader& record);
+  /// `candidates`: the first of `index`'s lookups for the record's ID.
+  bool StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& index, int32_t candidates,
+                   int64_t offset, bool pastRange, int32_t got, const SectorRecordHeader& record);
   bool StepListing(ChainWalk* walks, int32_t group, bool pastRange, int32_t got,
                    const SectorRecordHeader& record, int32_t firstWalk, int32_t firstIndex);
   static int32_t JoinGroups(ChainWalk* walks, int32_t a, int32_t b);
