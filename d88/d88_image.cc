@@ -427,8 +427,10 @@ class D88Image::LookupIndex {
         return false;
       }
       if (!Indexed(walk)) continue;
+      // Four 32-bit values with no padding: compared as their bytes.
+      static_assert(sizeof(SectorId) == 16, "an ID is its four values alone");
       for (int32_t k = 0; k < walk.lookupCount; ++k) {
-        if (walk.lookups[k].id != ids_[at++]) return false;
+        if (std::memcmp(&walk.lookups[k].id, &ids_[at++], sizeof(SectorId)) != 0) return false;
       }
     }
     return true;
@@ -765,36 +767,38 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
       const int32_t firstIndex = firstWalk >= 0 ? walks[firstWalk].listed : 0;
       // The lookups that look for the record's ID, found once for the batch.
       const int32_t candidates = got == kSectorHeaderSize ? index.First(record) : -1;
+      const int32_t sectorCount = got == kSectorHeaderSize ? record.SectorCount() : 0;
 
       // The groups that go on all wait at the next record: they stay one
       // batch, in their order, and step on together off the heap until
       // they reach the record another group waits at.
+      const int64_t next = got == kSectorHeaderSize ? RecordEnd(record) : -1;
       int32_t going = -1;
       int32_t goingTail = -1;
       for (int32_t g = batch; g >= 0;) {
-        const int32_t following = walks[g].sweep_.batch;
+        ChainWalk::SweepState& state = walks[g].sweep_;
+        const int32_t following = state.batch;
         // A record no lookup looks for, whose count ends no walk here,
         // changes nothing for a group of lookups: it steps on (as in
         // PassRecords).
-        const bool passes = !walks[g].listing && candidates < 0 && got == kSectorHeaderSize &&
-                            record.SectorCount() != 0 &&
-                            walks[g].sweep_.position != record.SectorCount() - 1;
-        if (passes) walks[g].sweep_.foundHere = false;
+        const bool listing = walks[g].listing;
+        const bool passes =
+            candidates < 0 && sectorCount != 0 && !listing && state.position != sectorCount - 1;
+        if (passes) state.foundHere = false;
         const bool goesOn =
-            passes || (walks[g].listing
-                           ? StepListing(walks, g, pastRange, got, record, firstWalk, firstIndex)
-                           : StepLookups(walks, g, index, candidates, at, pastRange, got, record));
+            passes ||
+            (listing ? StepListing(walks, g, pastRange, got, record, firstWalk, firstIndex)
+                     : StepLookups(walks, g, index, candidates, at, pastRange, got, record));
         if (goesOn) {
-          ++walks[g].sweep_.position;
-          walks[g].sweep_.next = RecordEnd(record);
-          walks[g].sweep_.batch = -1;
+          ++state.position;
+          state.next = next;
+          state.batch = -1;
           (goingTail >= 0 ? walks[goingTail].sweep_.batch : going) = g;
           goingTail = g;
         }
         g = following;
       }
       if (going < 0) break;
-      const int64_t next = walks[going].sweep_.next;
       if (next >= meeting) {
         for (int32_t g = going; g >= 0;) {
           const int32_t following = walks[g].sweep_.batch;
