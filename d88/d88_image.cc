@@ -248,7 +248,8 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
   return got > 0 ? got : 0;
 }
 
-int32_t D88Image::ReadRecordHeader(int64_t offset, SectorRecordHeader* record) {
+// Inline: a sweep calls it for every record it steps.
+inline int32_t D88Image::ReadRecordHeader(int64_t offset, SectorRecordHeader* record) {
   // A walk reads header after header from the window: the common case first.
   if (offset >= windowStart && offset + kSectorHeaderSize <= windowStart + windowLength) {
     std::memcpy(record->bytes, window + (offset - windowStart), kSectorHeaderSize);
@@ -276,6 +277,12 @@ void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) 
 
 int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest,
                                  int32_t maxBytes) {
+  return CopyRecordData(record, dest, maxBytes);
+}
+
+// Inline: a sweep calls it for every record it finds.
+inline int32_t D88Image::CopyRecordData(const SectorRecordHeader& record, uint8_t* dest,
+                                        int32_t maxBytes) {
   // A record from outside the file, or a made-up one, holds nothing.
   if (maxBytes <= 0 || record.offset < 0 || record.offset > fileSize - kSectorHeaderSize) return 0;
   const int32_t dataSize = record.DataSize();
@@ -291,7 +298,7 @@ int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest
 
 int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes,
                                  SystemError* error) {
-  const int32_t got = ReadRecordData(record, dest, maxBytes);
+  const int32_t got = CopyRecordData(record, dest, maxBytes);
   *error = got < 0 ? lastReadError : 0;
   return got;
 }
@@ -632,7 +639,8 @@ bool D88Image::StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& i
       lookup.record = record;
       state.foundHere = true;
       if (lookup.data != nullptr) {
-        lookup.dataGot = ReadRecordData(record, lookup.data, lookup.dataWanted, &lookup.error);
+        lookup.dataGot = CopyRecordData(record, lookup.data, lookup.dataWanted);
+        lookup.error = lookup.dataGot < 0 ? lastReadError : 0;
       }
       if (--walk.sweep_.unresolved == 0) {
         walk.sweep_.done = true;

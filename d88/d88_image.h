@@ -394,6 +394,9 @@ class D88Image {
   /// Finds the images of the open file from its start.
   void ScanImages();
 
+  /// ReadRecordData's copy, without the error.
+  int32_t CopyRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes);
+
   /// Reads the header and extent of the record at `offset` into `record`:
   /// the number of header bytes the file gave, or -1 on a failed read.
   int32_t ReadRecordHeader(int64_t offset, SectorRecordHeader* record);

@@ -176,7 +176,7 @@ struct DiskReport {
 
   // The walks of one sweep, and the room the report is worked out in,
   // which the caller gives it.
-  quorlin::ChainWalk walks[kPlanSlotCount + quorlin::D88Image::kTrackCount];
+  quorlin::ChainWalk walks[kPlanTrackCount + quorlin::D88Image::kTrackCount];
   struct DiskReportRoom* room = nullptr;
 };
 

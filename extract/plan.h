@@ -151,6 +151,27 @@ constexpr PlanTracks TracksThePlanReads() {
 }
 inline constexpr PlanTracks kPlanReadsTrack = TracksThePlanReads();
 
+/// Whether every sector a cut of the plan reads lies on a track index of
+/// the format (0..163).
+constexpr bool PlanStaysOnTheTracks() {
+  constexpr int32_t kPerTrack = kPlanLastSector - kPlanFirstSector + 1;
+  for (const PlannedCut& cut : ExtractionPlan) {
+    const int32_t sector = quorlin::D88Image::SectorLength(cut.n);
+    const int32_t sectors = sector > 0 ? (cut.length + sector - 1) / sector : 0;
+    const int32_t last = cut.track + (cut.firstR - kPlanFirstSector + sectors - 1) / kPerTrack;
+    if (cut.track < 0 || last >= quorlin::D88Image::kTrackCount) return false;
+  }
+  return true;
+}
+static_assert(PlanStaysOnTheTracks(), "a cut of the plan runs off the tracks");
+
+/// The tracks the plan reads, one walk of a salvage each.
+inline constexpr int32_t kPlanTrackCount = [] {
+  int32_t count = 0;
+  for (bool read : kPlanReadsTrack.read) count += read ? 1 : 0;
+  return count;
+}();
+
 /// Whether no two cuts of the plan read one sector (the same track and R;
 /// every cut reads N = 1 from R 1 to 16 of a track), so that a slot stands
 /// for a sector of its own.

@@ -144,7 +144,8 @@ void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvag
   salvage->mediaType = image.MediaType();
   // One walk per track, for all its slots, each slot's lookup next to the
   // others of its walk; walks of tracks that share a chain meet in the
-  // sweep and read it once.
+  // sweep and read it once. Every slot's track is one the plan reads
+  // (PlanStaysOnTheTracks), so there are kPlanTrackCount walks.
   int32_t walkOfTrack[quorlin::D88Image::kTrackCount];
   for (int32_t& walk : walkOfTrack) walk = -1;
   int32_t perWalk[kPlanSlotCount] = {};

@@ -130,8 +130,8 @@ struct PlanSalvage {
   int32_t mediaType = -1;  ///< of its image
   quorlin::SectorLookup lookups[kPlanSlotCount];
   int32_t lookupOfSlot[kPlanSlotCount] = {};
-  quorlin::ChainWalk walks[kPlanSlotCount];
-  int32_t trackOfWalk[kPlanSlotCount] = {};  ///< the track index each walk walks
+  quorlin::ChainWalk walks[kPlanTrackCount];  ///< one per track the plan reads
+  int32_t trackOfWalk[kPlanTrackCount] = {};  ///< the track index each walk walks
   int32_t walkCount = 0;
 
   const SalvagedSlot* SlotsOf(const SalvagedOutput& output) const {

@@ -90,7 +90,7 @@ int32_t CountCompleteWithData(const PlanSalvage& salvage);
 struct ImageCountRoom {
   uint8_t transferBuffers[quorlin::D88Image::kMaxImages][kPlanBytes];
   PlanSalvage salvages[quorlin::D88Image::kMaxImages];
-  quorlin::ChainWalk walks[quorlin::D88Image::kMaxImages * kPlanSlotCount];
+  quorlin::ChainWalk walks[quorlin::D88Image::kMaxImages * kPlanTrackCount];
 };
 
 /// Static storage for an ImageCountRoom that costs nothing until the room
