@@ -3,7 +3,7 @@
 the markers `<!-- figures: NAME -->` and `<!-- /figures -->`: the figures in
 docs/performance.md and docs/browser.md are never typed by hand.
 
-    bench/figures.py [BUILD_DIR [WEB_BUILD_DIR]]   (default: build-bench, build-web)
+    bench/figures.py [--only NAME] [BUILD_DIR [WEB_BUILD_DIR]]   (default: build-bench, build-web)
 
 NAME is one of the benchmarks below; each block is the benchmark's own
 output, with the machine it ran on. The page's block is left as it is
@@ -27,11 +27,20 @@ def output_of(command, cwd=ROOT):
     return run.stdout.rstrip("\n")
 
 
-def callgrind(command, cwd):
+def callgrind(command, cwd, function=None):
+    """The whole process's instructions, or with `function` those of its
+    calls, callees included."""
     with tempfile.NamedTemporaryFile() as out:
         subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.name]
                        + command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return int(re.search(rb"^summary: (\d+)", out.read(), re.MULTILINE).group(1))
+        if function is None:
+            return int(re.search(rb"^summary: (\d+)", out.read(), re.MULTILINE).group(1))
+        listing = subprocess.run(["callgrind_annotate", "--inclusive=yes", out.name],
+                                 stdout=subprocess.PIPE, text=True).stdout
+        for line in listing.splitlines():
+            if function in line and "=>" not in line:
+                return int(line.split()[0].replace(",", ""))
+        return 0
 
 
 def report_costs(build):
@@ -42,16 +51,25 @@ def report_costs(build):
         info = os.path.join(build, "d88info")
         plain = callgrind([info, sample], work)
         json = callgrind([info, "--json", sample], work)
+        model = callgrind([info, sample], work, "BuildDiskReport(")
         printed = len(subprocess.run([info, "--json", sample], stdout=subprocess.PIPE).stdout)
+    sectors = 80 * 16  # the sample's records
     return (f"d88info, plain report: {plain:,} instructions\n"
             f"d88info --json:        {json:,} instructions ({printed:,} bytes printed)\n"
             f"ratio: {json / plain:.2f}, target <= 2.5: "
-            + ("met" if json / plain <= 2.5 else "MISSED"))
+            + ("met" if json / plain <= 2.5 else "MISSED") + "\n"
+            f"the report's model (BuildDiskReport): {model:,} instructions, "
+            f"{model / sectors:.0f} a sector, target <= 600: "
+            + ("met" if model / sectors <= 600 else "MISSED"))
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
-    web = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build-web")
+    args = sys.argv[1:]
+    only = None
+    if args[:1] == ["--only"]:
+        only, args = args[1], args[2:]
+    build = os.path.abspath(args[0] if args else "build-bench")
+    web = os.path.abspath(args[1] if len(args) > 1 else "build-web")
     machine = f"{platform.machine()}, {os.cpu_count()} cores, {platform.release()}"
     python = sys.executable
     blocks = {
@@ -74,7 +92,7 @@ def main():
 
         def fill(match):
             key = match.group(1)
-            if key not in blocks:
+            if key not in blocks or (only is not None and key != only):
                 return match.group(0)
             print(f"measuring {key} ...", file=sys.stderr)
             body = blocks[key]()
