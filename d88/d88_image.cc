@@ -68,6 +68,7 @@ void D88Image::TakeFrom(D88Image& other) {
   windowStart = other.windowStart;
   windowLength = other.windowLength;
   windowReachesEnd = other.windowReachesEnd;
+  windowRead = other.windowRead;
   std::memcpy(window, other.window, static_cast<size_t>(windowLength > 0 ? windowLength : 0));
   // The file is this instance's now: the other is as after Close().
   other.file = platform::kNoFile;
@@ -82,6 +83,7 @@ void D88Image::CloseFile() {
   file = platform::kNoFile;
   windowStart = 0;
   windowLength = 0;
+  windowRead = kFirstWindowRead;
   windowReachesEnd = false;
   readError = 0;
 }
@@ -195,8 +197,14 @@ int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windo
   if (!inWindow) {
     platform::Error error = 0;
     if (windowed && size <= kWindowSize) {
-      const int32_t wanted =
-          fileSize - offset < kWindowSize ? static_cast<int32_t>(fileSize - offset) : kWindowSize;
+      // A read that goes on from inside the window, past its end, is a long
+      // walk: each such read is twice the one before, up to the whole
+      // window; any other starts small, as the few records of a track need.
+      const bool goesOn = windowLength > 0 && offset > windowStart && offset <= windowEnd;
+      windowRead =
+          goesOn ? (windowRead * 2 < kWindowSize ? windowRead * 2 : kWindowSize) : kFirstWindowRead;
+      int32_t wanted = windowRead > size ? windowRead : size;
+      if (fileSize - offset < wanted) wanted = static_cast<int32_t>(fileSize - offset);
       windowStart = offset;
       windowLength = platform::ReadAt(file, offset, window, wanted, &error);
       if (windowLength >= 0) {

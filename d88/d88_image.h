@@ -463,6 +463,8 @@ class D88Image {
   // Every read walks its track again from the first record; reading the
   // file a window at a time keeps those walks off the system.
   static constexpr int32_t kWindowSize = 65536;
+  static constexpr int32_t kFirstWindowRead = 16384;
+  int32_t windowRead = kFirstWindowRead;  // the size of the last read into the window
   int64_t windowStart = 0;
   int32_t windowLength = 0;
   bool windowReachesEnd = false;  // the file ended inside the window
