@@ -197,10 +197,12 @@ int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windo
   if (!inWindow) {
     platform::Error error = 0;
     if (windowed && size <= kWindowSize) {
-      // A read that goes on from inside the window, past its end, is a long
-      // walk: each such read is twice the one before, up to the whole
-      // window; any other starts small, as the few records of a track need.
-      const bool goesOn = windowLength > 0 && offset > windowStart && offset <= windowEnd;
+      // A read a little way on from the window (a walk past its end, over
+      // records larger than the window or not) is a long walk: each such
+      // read is twice the one before, up to the whole window; any other
+      // starts small, as the few records of a track need.
+      const bool goesOn =
+          windowLength > 0 && offset > windowStart && offset - windowEnd < kWindowSize;
       windowRead =
           goesOn ? (windowRead * 2 < kWindowSize ? windowRead * 2 : kWindowSize) : kFirstWindowRead;
       int32_t wanted = windowRead > size ? windowRead : size;
