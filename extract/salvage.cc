@@ -25,13 +25,6 @@ RecordFacts FactsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType
   return facts;
 }
 
-bool PlanSalvage::NothingFound() const {
-  for (const SalvagedOutput& output : outputs) {
-    if (output.found > 0) return false;
-  }
-  return true;
-}
-
 namespace {
 
 // Why a slot that was read got less than its size.

@@ -137,8 +137,6 @@ struct PlanSalvage {
   const SalvagedSlot* SlotsOf(const SalvagedOutput& output) const {
     return slots + output.firstSlot;
   }
-  /// Whether not one byte of any output came from the image.
-  bool NothingFound() const;
 };
 
 /// Sets every output of `salvage` to its cut, its run in `area` and the

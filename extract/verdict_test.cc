@@ -21,12 +21,12 @@ using quorlin::RunVerdict;
 using quorlin::SalvagedOutput;
 
 // What an output holds in a case.
-enum class Holds { kData, kFiller, kNothing, kPart, kFlaggedFiller };
+enum class Holds { kData, kFiller, kNothing, kPart, kFlaggedFiller, kOneByte };
 
 // A salvage of the plan whose outputs hold what `holds` says, output by
 // output (DEMO, VOICE, MUS00 to MUS19, MUS20, MUS21): data (two values),
 // filler (one value), no byte, data found in part, filler in a sector the
-// dump flagged.
+// dump flagged, one byte alone.
 struct MadeSalvage {
   std::vector<uint8_t> area = std::vector<uint8_t>(static_cast<size_t>(kPlanBytes), 0);
   std::unique_ptr<PlanSalvage> salvage = std::make_unique<PlanSalvage>();
@@ -42,7 +42,8 @@ struct MadeSalvage {
         slot.size = 256;
         const bool found = what != Holds::kNothing && (what != Holds::kPart || k == 0);
         slot.found = found;
-        slot.delivered = found ? 256 : 0;
+        slot.delivered = !found ? 0 : what == Holds::kOneByte ? (k == 0 ? 1 : 0) : 256;
+        slot.found = slot.delivered > 0;
         if (what == Holds::kFlaggedFiller && k == 0) slot.flags = quorlin::kFlagStatus;
         uint8_t* bytes = output.run + slot.at;
         std::memset(bytes, what == Holds::kData || what == Holds::kPart ? 0x41 : 0xE5,
@@ -87,10 +88,13 @@ TEST(VerdictTest, EachReasonToWriteNothingAndEachStatus) {
     NothingWritten nothing;
     int quorlin;
     int d88info;
+    int forced = 0;  // quorlin's status with --force, where it overrides
   };
   for (const Case& c : std::vector<Case>{
            {"data everywhere", Outputs(Holds::kData), NothingWritten::kNo, 0, 0},
            {"no byte found", Outputs(Holds::kNothing), NothingWritten::kNoByteFound, 1, 1},
+           {"one byte found", Outputs(Holds::kNothing, {48}, Holds::kOneByte),
+            NothingWritten::kOnlyFiller, 1, 1, 2},
            {"filler everywhere", Outputs(Holds::kFiller), NothingWritten::kOnlyFiller, 1, 1},
            {"data only in the system area", Outputs(Holds::kFiller, systemArea),
             NothingWritten::kLooksLikeAnotherDisk, 1, 1},
@@ -118,7 +122,7 @@ TEST(VerdictTest, EachReasonToWriteNothingAndEachStatus) {
     const bool overridden = quorlin::ForceWrites(c.nothing);
     EXPECT_EQ(written.nothing, overridden ? NothingWritten::kNo : c.nothing);
     EXPECT_EQ(written.forcedPast, overridden ? c.nothing : NothingWritten::kNo);
-    EXPECT_EQ(written.quorlinStatus, overridden ? 0 : c.quorlin);
+    EXPECT_EQ(written.quorlinStatus, overridden ? c.forced : c.quorlin);
   }
 }
 

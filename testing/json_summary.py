@@ -3,6 +3,7 @@
 test compares with the plain report and with quorlin, one fact per line:
 
     format N
+    plan FIRST_R LAST_R OUTPUTS the plan the page draws with
     exit N                      quorlin's exit status
     nothing WHY|-               why quorlin would write nothing
     image INDEX protected|open MEDIA  each image's write protection, media
@@ -24,6 +25,8 @@ def main():
         raw = source.read()
     document = json.loads(raw.decode("utf-8"))  # valid UTF-8 or an error
     print("format", document["format"])
+    plan = document["plan"]
+    print("plan", plan["firstR"], plan["lastR"], plan["outputs"])
     quorlin = document["quorlin"]
     print("exit", quorlin["exitStatus"])
     print("nothing", quorlin["why"] if quorlin["writesNothing"] else "-")

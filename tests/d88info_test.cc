@@ -967,6 +967,37 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
   (void)filler;
 }
 
+TEST_F(D88InfoTest, AScanSaysAFolderItCannotRead) {
+  QUORLIN_SKIP_ON_WINDOWS("the folder's permissions are the build machine's");
+  // A folder its user may not list, beside a dump: run as another user
+  // where the test runs as root, whom no permission stops.
+  const std::string dir = input_.File("dumps");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir + "/locked").c_str(), 0755), 0);
+  ASSERT_TRUE(d88test::WriteFile(dir + "/a-good.d88", d88test::SampleImage().Build()));
+  ASSERT_EQ(chmod((dir + "/a-good.d88").c_str(), 0644), 0);
+  ASSERT_EQ(chmod((dir + "/locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod(input_.path().c_str(), 0755), 0);
+  d88test::RunOptions options;
+  std::string program = D88INFO_BINARY;
+  if (geteuid() == 0) {
+    options.unprivileged = true;
+    program = input_.File("d88info");
+    ASSERT_TRUE(d88test::WriteFile(program, d88test::ReadFile(D88INFO_BINARY)));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  }
+  const auto result = d88test::RunProgram(program, {"--scan", dir}, input_.path(), options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("cannot read the folder " + dir + "/locked: Permission denied\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("scanned 2 files, 1 image; quorlin would cut: " + dir +
+                            "/a-good.d88 image 0 (complete)\n1 file could not be read\n"),
+            std::string::npos)
+      << result.out;
+  ASSERT_EQ(chmod((dir + "/locked").c_str(), 0755), 0);
+}
+
 TEST_F(D88InfoTest, ALongScanSaysHowFarItHasGotOnATerminal) {
   QUORLIN_SKIP_ON_WINDOWS("the terminal is util-linux's script, run on the build machine");
   // Names of one file whose walks run through 15,000 records, as many as
@@ -1005,7 +1036,11 @@ TEST_F(D88InfoTest, ALongScanSaysHowFarItHasGotOnATerminal) {
   EXPECT_NE(terminal.find("scanned " + files + " files, " + files +
                           " images; quorlin would cut none of them\n"),
             std::string::npos);
-  // To a pipe, no such line.
+  // On a terminal that cannot redraw a line, and to a pipe, no such line.
+  const std::string dumb = d88test::RunOnTerminal(D88INFO_BINARY, {"--scan", "-j1", dir},
+                                                  input_.path(), {"TERM=dumb"}, &available);
+  EXPECT_EQ(dumb.find("that quorlin would cut\x1b[K"), std::string::npos);
+  EXPECT_NE(dumb.find("scanned " + files + " files"), std::string::npos);
   const auto piped = d88test::RunProgram(D88INFO_BINARY, {"--scan", "-j1", dir}, input_.path());
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(piped.out.find('\r'), std::string::npos);
@@ -1064,7 +1099,7 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
     ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), c.image));
     const std::string summary = JsonSummary(input_.path(), "image.d88");
     ASSERT_NE(summary, "") << "the JSON did not parse";
-    EXPECT_EQ(summary.rfind("format 2\n", 0), 0u) << summary;
+    EXPECT_EQ(summary.rfind("format 2\nplan 1 16 24\n", 0), 0u) << summary;
     if (std::string(c.what) == "a missing track") {
       EXPECT_NE(summary.find("\noutput MUS05 768 0 incomplete none\n"), std::string::npos);
       EXPECT_NE(summary.find("\noutput MUS04 768 768 complete data\n"), std::string::npos);

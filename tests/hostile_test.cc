@@ -335,5 +335,21 @@ TEST_F(HostileTest, ATrackListingALowerTracksRecordsKeepsALineOfItsOwn) {
       << report.out;
 }
 
+TEST_F(HostileTest, AReportHoldsNothingOfTheReportBeforeIt) {
+  // In one process, a report of 80 tracks and then one of 40: the table of
+  // the second ends at its own last track, however alike the first's
+  // tracks after it were.
+  const std::string whole = input_.File("whole.d88");
+  const std::string half = input_.File("half.d88");
+  ASSERT_TRUE(WriteFile(whole, SampleImage().Build()));
+  ASSERT_TRUE(WriteFile(half, ImageBuilder().StandardTracks(0, 39).Build()));
+  const ProgramResult first = RunInProcess(RunD88Info, std::vector<std::string>{whole});
+  EXPECT_NE(first.out.find("\n  0-79   0-39  0-1       16  R 1-16, N 1\n"), std::string::npos)
+      << first.out;
+  const ProgramResult second = RunInProcess(RunD88Info, std::vector<std::string>{half});
+  EXPECT_NE(second.out.find("\n  0-39   0-19  0-1       16  R 1-16, N 1\n"), std::string::npos)
+      << second.out;
+}
+
 }  // namespace
 }  // namespace d88test
