@@ -101,7 +101,11 @@ def main():
                 print(f"did not build  {path}: {old}  ->  {new}", flush=True)
                 broken += 1
                 continue
-            failed = run(["ctest", "--test-dir", build, "-j", "8", "--timeout", "120"]) != 0
+            # One failure is enough; a change that makes a loop endless
+            # fails at the first test's timeout (the slowest test takes
+            # seconds), not at every one's.
+            failed = run(["ctest", "--test-dir", build, "-j", "8", "--timeout", "60",
+                          "--stop-on-failure"]) != 0
             if failed:
                 caught += 1
                 verdict = "caught"
