@@ -179,3 +179,45 @@ TEST(MergeTest, OneDumpGivesWhatTheFileGivesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MergeTest, TwoDumpsHoldTheSameSectorsOnlyWhereEverySlotAgrees) {
+  // Two reads of the sample, then one differing in a single slot at a time.
+  d88test::TempDir dir;
+  ASSERT_TRUE(d88test::WriteFile(dir.File("one.d88"), d88test::SampleImage().Build()));
+  OneFile a;
+  ASSERT_TRUE(a.reader.Open(dir.File("one.d88").c_str()));
+  ASSERT_TRUE(a.reader.Select(0));
+  quorlin::SalvagePlan(a.reader, a.area.data(), a.salvage.get());
+  OneFile b;
+  ASSERT_TRUE(b.reader.Open(dir.File("one.d88").c_str()));
+  ASSERT_TRUE(b.reader.Select(0));
+  quorlin::SalvagePlan(b.reader, b.area.data(), b.salvage.get());
+  const quorlin::DumpRead first{a.salvage->slots, a.area.data()};
+  const quorlin::DumpRead second{b.salvage->slots, b.area.data()};
+  EXPECT_TRUE(quorlin::SameSectors(first, second));
+  quorlin::SalvagedSlot& slot = b.salvage->slots[40];
+  const quorlin::SalvagedSlot kept = slot;
+  struct Case {
+    const char* what;
+    void (*change)(quorlin::SalvagedSlot*);
+  };
+  for (const Case& c : {
+           Case{"not found", [](quorlin::SalvagedSlot* s) { s->found = false; }},
+           Case{"a failed read", [](quorlin::SalvagedSlot* s) { s->readError = 5; }},
+           Case{"another status", [](quorlin::SalvagedSlot* s) { s->record.bytes[8] = 0xB0; }},
+           Case{"fewer bytes", [](quorlin::SalvagedSlot* s) { s->delivered = 100; }},
+       }) {
+    SCOPED_TRACE(c.what);
+    c.change(&slot);
+    EXPECT_FALSE(quorlin::SameSectors(first, second));
+    EXPECT_FALSE(quorlin::SameSectors(second, first));
+    slot = kept;
+  }
+  // And a byte of its data.
+  b.area[static_cast<size_t>(b.salvage->outputs[5].run - b.area.data()) + 3] ^= 1;
+  EXPECT_FALSE(quorlin::SameSectors(first, second));
+}
+
+}  // namespace

@@ -335,6 +335,39 @@ TEST_F(HostileTest, ATrackListingALowerTracksRecordsKeepsALineOfItsOwn) {
       << report.out;
 }
 
+TEST_F(HostileTest, ATracksLineSaysItsSharedRecordsApartFromItsOwn) {
+  // Track 0 lists records 0 to 9 (R 1 to 10); track 1 starts at record
+  // `from`, so it passes through the ones up to 9 and lists its own after.
+  struct Case {
+    const char* what;
+    int from;
+    int mixedN;  // a record of track 1's own given N 2, or -1
+    const char* line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"one shared", 9, -1,
+            "     1      0    1        7  R 11 12 13 14 15 16, N 1, and 1 record listed under "
+            "earlier tracks, from track 0's 10th\n"},
+           {"two shared", 8, -1,
+            "     1      0    1        8  R 11 12 13 14 15 16, N 1, and 2 records listed under "
+            "earlier tracks, from track 0's 9th\n"},
+           {"shared, and sizes of two kinds", 8, 12,
+            "     1      0    1        8  R/N 11/1 12/1 13/2 14/1 15/1 16/1, and 2 records listed "
+            "under earlier tracks, from track 0's 9th\n"},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::vector<SectorRecord> records = Chain(16, 0, 0xFFFF);
+    records[9].sectorCount = 10;
+    if (c.mixedN >= 0) records[static_cast<size_t>(c.mixedN)].n = 2;
+    ImageBuilder image;
+    image.Track(0, records).TrackEntry(1, static_cast<uint32_t>(kHeaderSize + c.from * 16));
+    const std::string path = input_.File("shared.d88");
+    ASSERT_TRUE(WriteFile(path, image.Build()));
+    const ProgramResult report = RunInProcess(RunD88Info, std::vector<std::string>{path});
+    EXPECT_NE(report.out.find(c.line), std::string::npos) << report.out;
+  }
+}
+
 TEST_F(HostileTest, AReportHoldsNothingOfTheReportBeforeIt) {
   // In one process, a report of 80 tracks and then one of 40: the table of
   // the second ends at its own last track, however alike the first's
