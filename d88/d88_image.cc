@@ -398,12 +398,8 @@ class D88Image::LookupIndex {
   LookupIndex(const LookupIndex&) = delete;
   LookupIndex& operator=(const LookupIndex&) = delete;
 
-  /// The first candidate looking for `id`, or -1.
-  int32_t First(const SectorId& id) const {
-    uint32_t key = 0;
-    return Key(id, &key) ? slots_[Find(key)].head : -1;
-  }
-  /// The same for the ID of `record`, whose bytes are always in range.
+  /// The first candidate looking for the ID of `record` (whose bytes are
+  /// always in range), or -1.
   int32_t First(const SectorRecordHeader& record) const {
     return slots_[Find(d88::ReadLE32(record.bytes))].head;
   }
