@@ -355,6 +355,7 @@ class D88Image::LookupIndex {
     std::free(slotStore_);
     std::free(shapes_);
     std::free(ids_);
+    std::free(filterStore_);
   }
 
   /// Indexes the lookups of `walks`, unless the index already holds exactly
@@ -372,14 +373,18 @@ class D88Image::LookupIndex {
     for (int32_t size = slotCount_; size > 1; size /= 2) --shift_;
     entries_ = inlineEntries_;
     slots_ = inlineSlots_;
+    filter_ = inlineFilter_;
     if (total > kInline || slotCount_ > 4 * kInline) {
       // From the C library: the reader needs nothing of the C++ runtime.
       entryStore_ = Grown(entryStore_, &entryRoom_, total);
       slotStore_ = Grown(slotStore_, &slotRoom_, slotCount_);
+      filterStore_ = Grown(filterStore_, &filterRoom_, FilterWords());
       entries_ = entryStore_;
       slots_ = slotStore_;
+      filter_ = filterStore_;
     }
     for (int32_t i = 0; i < slotCount_; ++i) slots_[i].head = -1;
+    std::memset(filter_, 0, sizeof(uint64_t) * static_cast<size_t>(FilterWords()));
     // Filled from the last lookup back, each put first in its list.
     int32_t used = 0;
     for (int32_t w = count; w-- > 0;) {
@@ -389,6 +394,8 @@ class D88Image::LookupIndex {
         if (!Key(walks[w].lookups[k].id, &key)) continue;  // matches no record
         Slot& slot = slots_[Find(key)];
         slot.key = key;
+        const uint32_t bit = FilterBit(key, shift_);
+        filter_[bit / 64] |= uint64_t{1} << (bit % 64);
         entries_[used] = Entry{w, k, slot.head};
         slot.head = used++;
       }
@@ -482,10 +489,11 @@ class D88Image::LookupIndex {
   }
   // The slot of `key`, or the empty one where it would go.
   int32_t Find(uint32_t key) const { return FindIn(slots_, slotCount_ - 1, shift_, key); }
+  static uint64_t Hash(uint32_t key) { return uint64_t{key} * 0x9E3779B97F4A7C15u; }
   static int32_t FindIn(const Slot* slots, int32_t mask, int32_t shift, uint32_t key) {
     // The product's top bits, as many as a slot's number has: its low ones
     // depend on the key's low bits alone.
-    uint32_t at = static_cast<uint32_t>((uint64_t{key} * 0x9E3779B97F4A7C15u) >> shift);
+    uint32_t at = static_cast<uint32_t>(Hash(key) >> shift);
     for (;; ++at) {
       const Slot& slot = slots[at & static_cast<uint32_t>(mask)];
       if (slot.head < 0 || slot.key == key) {
@@ -494,10 +502,23 @@ class D88Image::LookupIndex {
     }
   }
 
+  // A bit for each of kFilterPerSlot parts of a slot's share of the hashes,
+  // set where a key falls: most records no lookup has are told by one bit,
+  // without a probe along a run of slots.
+  static constexpr int32_t kFilterShift = 4;
+  int32_t FilterWords() const { return (slotCount_ << kFilterShift) / 64 + 1; }
+  static uint32_t FilterBit(uint32_t key, int32_t shift) {
+    return static_cast<uint32_t>(Hash(key) >> (shift - kFilterShift));
+  }
+
   int32_t slotCount_ = 8;
   int32_t shift_ = 64;
   Entry inlineEntries_[kInline];
   Slot inlineSlots_[4 * kInline];
+  uint64_t inlineFilter_[((4 * kInline) << kFilterShift) / 64 + 1];
+  uint64_t* filter_ = inlineFilter_;
+  uint64_t* filterStore_ = nullptr;
+  int64_t filterRoom_ = 0;
   Entry* entries_ = inlineEntries_;
   Slot* slots_ = inlineSlots_;
   Entry* entryStore_ = nullptr;
@@ -517,10 +538,18 @@ class D88Image::LookupIndex {
   class Membership {
    public:
     explicit Membership(const LookupIndex& index)
-        : slots_(index.slots_), mask_(index.slotCount_ - 1), shift_(index.shift_) {}
-    bool Has(uint32_t key) const { return slots_[FindIn(slots_, mask_, shift_, key)].head >= 0; }
+        : filter_(index.filter_),
+          slots_(index.slots_),
+          mask_(index.slotCount_ - 1),
+          shift_(index.shift_) {}
+    bool Has(uint32_t key) const {
+      const uint32_t bit = FilterBit(key, shift_);
+      if ((filter_[bit / 64] >> (bit % 64) & 1) == 0) return false;
+      return slots_[FindIn(slots_, mask_, shift_, key)].head >= 0;
+    }
 
    private:
+    const uint64_t* filter_;
     const Slot* slots_;
     int32_t mask_;
     int32_t shift_;
@@ -611,11 +640,36 @@ int64_t D88Image::PassRecords(ChainWalk::SweepState* group, const LookupIndex& i
     const uint8_t* header = window + inWindow;
     const uint32_t sectorCount = d88::ReadLE16(header + 4);
     if (sectorCount == 0 || position == sectorCount - 1 || looked.Has(d88::ReadLE32(header))) break;
-    inWindow += kSectorHeaderSize + d88::ReadLE16(header + 14);
-    ++position;
+    const int64_t stride = kSectorHeaderSize + d88::ReadLE16(header + 14);
+    // The records after it that are copies of it, byte for byte, pass
+    // alike, up to the one whose count would end the walk.
+    int64_t most = (end - 1 - inWindow) / stride;
+    const int64_t whole = (windowLength - inWindow) / stride - 1;
+    if (whole < most) most = whole;
+    if (position < sectorCount - 1 && sectorCount - 1 - position - 1 < most) {
+      most = sectorCount - 1 - position - 1;
+    }
+    const int64_t copies = CopiesAfter(header, stride, most);
+    inWindow += stride * (1 + copies);
+    position += static_cast<uint32_t>(1 + copies);
   }
   group->position = static_cast<int32_t>(position);
   return windowStart + inWindow;
+}
+
+int64_t D88Image::CopiesAfter(const uint8_t* record, int64_t stride, int64_t most) {
+  // A chain of copies (a file made to be slow) is compared in bulk: the
+  // bytes with themselves one record on. A record like no other costs one
+  // compare of its header.
+  if (most <= 0 || std::memcmp(record + stride, record, kSectorHeaderSize) != 0) return 0;
+  int64_t copies = 0;
+  for (int64_t chunk = 1; copies < most; chunk *= 2) {
+    if (chunk > most - copies) chunk = most - copies;
+    const uint8_t* from = record + copies * stride;
+    if (std::memcmp(from + stride, from, static_cast<size_t>(chunk * stride)) != 0) break;
+    copies += chunk;
+  }
+  return copies;
 }
 
 bool D88Image::StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& index,

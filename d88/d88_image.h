@@ -422,6 +422,9 @@ class D88Image {
   /// most: the offset of the first record it did not pass.
   int64_t PassRecords(ChainWalk::SweepState* group, const LookupIndex& index, int64_t at,
                       int64_t meeting) const;
+  /// How many of the `most` records after `record`, each `stride` bytes
+  /// from the one before and all in memory, are copies of it in a row.
+  static int64_t CopiesAfter(const uint8_t* record, int64_t stride, int64_t most);
 
   void CloseFile();
 

@@ -777,6 +777,65 @@ TEST_F(D88ImageTest, EachHeadersSectorCountEndsTheWalk) {
   EXPECT_EQ(Sector(1, 1, 0, 1), PatternData(2, 1, 256));
 }
 
+TEST_F(D88ImageTest, CopiesOfARecordEndTheWalkWhereEachWould) {
+  // A chain of copies of one record that no lookup has (a file made to be
+  // slow is one), then the sector looked for: found only where no copy's
+  // count ends the walk first. Runs long enough to cross the reads.
+  struct Case {
+    int copies;
+    int dataSize;
+    uint16_t sectorCount;  // of every copy
+  };
+  std::vector<Case> cases;
+  for (int copies : {1, 2, 3, 100, 1023, 1024, 1025, 4000, 20000}) {
+    for (int dataSize : {0, 1, 256}) {
+      if (copies * (16 + dataSize) > 2'000'000) continue;
+      for (int count : {1, copies - 1, copies, copies + 1, 0xFFFF}) {
+        if (count >= 1 && count <= 0xFFFF) {
+          cases.push_back({copies, dataSize, static_cast<uint16_t>(count)});
+        }
+      }
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.copies << " copies of " << c.dataSize << " bytes, count " << c.sectorCount);
+    std::vector<SectorRecord> records(
+        static_cast<size_t>(c.copies),
+        SectorRecord{0, 0, 0, 0, c.sectorCount, Bytes(static_cast<size_t>(c.dataSize), 0xE5)});
+    records.push_back({0, 0, 1, 1, 1, PatternData(0, 1, 256)});
+    OpenAndSelect(ImageBuilder().Track(0, records).Build());
+    // Copy k (from 0) ends the walk where k is its count less one.
+    const bool reached = c.sectorCount > c.copies;
+    EXPECT_EQ(Sector(0, 0, 0, 1), reached ? PatternData(0, 1, 256) : Bytes());
+  }
+}
+
+TEST_F(D88ImageTest, ACopyThatDiffersBreaksTheRunWhereItLies) {
+  // Copies, one whose count ends the walk or whose ID is looked for among
+  // them, then more copies: the walk sees the one that differs.
+  const SectorRecord copy{0, 0, 0, 0, 0xFFFF, Bytes(4, 0xE5)};
+  for (int at : {0, 1, 500, 1500}) {
+    SCOPED_TRACE(at);
+    std::vector<SectorRecord> ending(3000, copy);
+    ending[static_cast<size_t>(at)].sectorCount = static_cast<uint16_t>(at + 1);
+    ending.push_back({0, 0, 1, 1, 1, PatternData(0, 1, 256)});
+    OpenAndSelect(ImageBuilder().Track(0, ending).Build());
+    EXPECT_TRUE(Sector(0, 0, 0, 1).empty());
+
+    std::vector<SectorRecord> holding(3000, copy);
+    holding[static_cast<size_t>(at)] = {0, 0, 1, 1, 0xFFFF, PatternData(0, 1, 4)};
+    OpenAndSelect(ImageBuilder().Track(0, holding).Build());
+    EXPECT_EQ(Sector(0, 0, 0, 1), PatternData(0, 1, 4));
+
+    std::vector<SectorRecord> otherData(3000, copy);
+    otherData[static_cast<size_t>(at)].data.back() = 0x00;  // the same header
+    otherData.push_back({0, 0, 1, 1, 1, PatternData(0, 1, 256)});
+    OpenAndSelect(ImageBuilder().Track(0, otherData).Build());
+    EXPECT_EQ(Sector(0, 0, 0, 1), PatternData(0, 1, 256));
+  }
+}
+
 struct TrackEntryCase {
   const char* what;
   uint32_t entry;
