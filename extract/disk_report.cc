@@ -106,11 +106,8 @@ struct TrackExtent {
   int32_t track = -1;
 };
 
-// Notes on one track from its whole walk, `records`, whose headers it
-// decodes into `facts`.
-void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
-                   const quorlin::SectorRecordHeader* records, RecordFacts* facts,
-                   TrackExtent* extent, IdCounter* idCounter) {
+// Notes on one track from its whole walk.
+void DescribeTrack(TrackEntry* entry, TrackExtent* extent, IdCounter* idCounter) {
   const int32_t c = entry->c;
   const int32_t h = entry->h;
   constexpr int32_t kKinds = static_cast<int32_t>(TrackNoteKind::kListingStopped);
@@ -122,7 +119,7 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
   const int32_t count = entry->recordCount;
   idCounter->Clear(count);
   for (int32_t i = 0; i < count; ++i) {
-    const quorlin::SectorRecordHeader& record = records[i];
+    const quorlin::SectorRecordHeader& record = entry->Record(i);
     const quorlin::SectorId id = record.Id();
     if (id.c != c || id.h != h) add(TrackNoteKind::kWrongPlace, id);
     // Each duplicated ID is noted once, at its second record.
@@ -136,9 +133,8 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
     if (entry->planTrack && id.n != 1) add(TrackNoteKind::kOtherSize, id);
     if (!quorlin::D88Image::HasStandardDataSize(record)) add(TrackNoteKind::kOtherDataSize, id);
     if (record.dataInFile < record.DataSize()) add(TrackNoteKind::kCutOff, id);
-    facts[i] = FactsOf(record, image.MediaType());
     if (entry->planTrack) {
-      const uint8_t flags = facts[i].flags;
+      const uint8_t flags = entry->Facts(i).flags;
       if (flags & kFlagStatus) add(TrackNoteKind::kStatus, id);
       if (flags & kFlagDeleted) add(TrackNoteKind::kDeleted, id);
       if (flags & kFlagSingleDensity) add(TrackNoteKind::kSingleDensity, id);
@@ -161,6 +157,8 @@ void DescribeTrack(quorlin::D88Image& image, TrackEntry* entry,
 // The walks of the tracks' listings, after the walks of the salvage.
 struct Listings {
   DiskReport* report = nullptr;
+  int32_t mediaType = 0;
+  int32_t pooled = 0;                                   // records in the room's pool
   int32_t firstWalk = 0;                                // of the listing walks
   int32_t trackOfWalk[quorlin::D88Image::kTrackCount];  // by listing walk
   int32_t entryOfWalk[quorlin::D88Image::kTrackCount];  // in report->tracks, or -1
@@ -172,11 +170,21 @@ void ListRecord(void* context, int32_t walk, int32_t index,
   Listings& all = *static_cast<Listings*>(context);
   const int32_t mine = walk - all.firstWalk;
   TrackEntry& entry = all.report->tracks[all.entryOfWalk[mine]];
+  DiskReportRoom& room = *all.report->room;
   const size_t at =
       static_cast<size_t>(all.trackOfWalk[mine]) * kMaxListedRecords + static_cast<size_t>(index);
-  all.report->room->recordPool()[at] = record;
-  all.report->room->recordShared[at] = firstWalk != walk;
-  if (firstWalk == walk) return;
+  if (firstWalk == walk) {
+    // Each walk lists at most kMaxListedRecords: the pool never fills.
+    const int32_t pooled = all.pooled++;
+    room.recordPool()[pooled] = record;
+    room.recordFacts()[pooled] = FactsOf(record, all.mediaType);
+    room.places[at] = pooled;
+    return;
+  }
+  // The walk that lists it first sets its place (before or after this).
+  room.places[at] = ~static_cast<int32_t>(
+      static_cast<size_t>(all.trackOfWalk[firstWalk - all.firstWalk]) * kMaxListedRecords +
+      static_cast<size_t>(firstIndex));
   if (entry.sharedCount++ == 0) {
     entry.sharedTrack = all.trackOfWalk[firstWalk - all.firstWalk];
     entry.sharedIndex = firstIndex;
@@ -191,6 +199,8 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, Listings* li
                       int32_t walkCount) {
   quorlin::ChainWalk* walks = report->walks;
   listings->report = report;
+  listings->mediaType = image.MediaType();
+  listings->pooled = 0;
   listings->firstWalk = walkCount;
   int32_t count = 0;
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
@@ -203,10 +213,10 @@ int32_t PrepareTracks(quorlin::D88Image& image, DiskReport* report, Listings* li
     entry.h = quorlin::D88Image::TrackHead(track);
     entry.start = start;
     entry.planTrack = kPlanReadsTrack.read[track];
-    const size_t slice = static_cast<size_t>(track) * kMaxListedRecords;
-    entry.records = report->room->recordPool() + slice;
-    entry.facts = report->room->recordFacts() + slice;
-    entry.shared = report->room->recordShared + slice;
+    entry.pool = report->room->recordPool();
+    entry.poolFacts = report->room->recordFacts();
+    entry.allPlaces = report->room->places;
+    entry.places = report->room->places + static_cast<size_t>(track) * kMaxListedRecords;
     if (image.TrackStartsPastEnd(track)) {
       entry.pastEnd = true;
     } else {
@@ -239,10 +249,7 @@ void FinishTracks(quorlin::D88Image& image, DiskReport* report, const Listings& 
     if (!entry.pastEnd) {
       entry.recordCount = walks[listings.walkOfEntry[i]].listed;
       if (entry.recordCount == 0) continue;  // a listing the system failed
-      DescribeTrack(
-          image, &entry, entry.records,
-          report->room->recordFacts() + static_cast<size_t>(entry.track) * kMaxListedRecords,
-          &extent, &idCounter);
+      DescribeTrack(&entry, &extent, &idCounter);
     }
     if (kept != i) report->tracks[kept] = entry;
     report->trackEntryOf[report->tracks[kept].track] = kept;
@@ -281,7 +288,6 @@ void DescribeOutput(const PlanSalvage& salvage, const SalvagedOutput& output, Ou
 void AddOutputNote(OutputEntry* entry, NoteKind kind, int32_t first, int32_t last) {
   if (entry->noteCount >= kMaxOutputNotes) return;  // never, by the plan's sizes
   OutputNote& note = entry->notes[entry->noteCount++];
-  note = OutputNote();
   note.kind = kind;
   note.firstSlot = first;
   note.lastSlot = last;

@@ -92,12 +92,12 @@ struct TrackEntry {
   int64_t start = 0;       ///< file offset of its first record
   bool pastEnd = false;    ///< no whole record header fits at `start`
   bool planTrack = false;  ///< quorlin reads from it
-  /// Every record of its walk, in disk order: the walk's length is
-  /// `recordCount`. A record some lower track's walk lists too is `shared`:
-  /// it is listed there, and only counted here.
-  const quorlin::SectorRecordHeader* records = nullptr;
-  const RecordFacts* facts = nullptr;  ///< each record's header decoded
-  const bool* shared = nullptr;
+  /// Record `i` of its walk (0 to `recordCount` - 1), in disk order, and
+  /// its header decoded. A record some lower track's walk lists too is
+  /// `Shared`: it is listed there, and only counted here.
+  const quorlin::SectorRecordHeader& Record(int32_t i) const { return pool[PoolIndex(i)]; }
+  const RecordFacts& Facts(int32_t i) const { return poolFacts[PoolIndex(i)]; }
+  bool Shared(int32_t i) const { return places[i] < 0; }
   int32_t recordCount = 0;
   int32_t sharedCount = 0;   ///< records listed under lower tracks
   int32_t sharedTrack = -1;  ///< the lower track that lists the first of them, or -1
@@ -106,6 +106,17 @@ struct TrackEntry {
   int32_t outsideR = 0;      ///< records of the walk with an R outside 1..16
   int32_t noteCount = 0;
   TrackNote notes[10];
+
+  // Where the report's room keeps the walk: each record once, where the
+  // first walk to list it put it in `pool`, so that a file whose tracks all
+  // list the same records costs their count, not the tracks' times it.
+  // `places[i]` is record i's index in `pool`, or for a shared record ~ its
+  // place in `allPlaces`, which the walk that lists it first set.
+  const quorlin::SectorRecordHeader* pool = nullptr;
+  const RecordFacts* poolFacts = nullptr;
+  const int32_t* places = nullptr;
+  const int32_t* allPlaces = nullptr;
+  int32_t PoolIndex(int32_t i) const { return places[i] >= 0 ? places[i] : allPlaces[~places[i]]; }
 };
 
 /// What a note on an output is about.
@@ -181,9 +192,10 @@ struct DiskReport {
 };
 
 /// Room for a report, for zero-filled static storage that is never filled
-/// at start: every track's walk cut at its limit, whether a lower track's
-/// walk lists each record too, each record decoded, and every other
-/// image's outputs for their counts (about 12 MB in all).
+/// at start: every track's walk cut at its limit (each record once, and
+/// decoded, with where each walk's records are), and every other image's
+/// outputs for their counts (about 12 MB in all, of which a report touches
+/// what its records need).
 struct DiskReportRoom {
   static constexpr size_t kRecords =
       static_cast<size_t>(quorlin::D88Image::kTrackCount) * kMaxListedRecords;
@@ -192,7 +204,7 @@ struct DiskReportRoom {
   alignas(quorlin::SectorRecordHeader) unsigned char pool[kRecords *
                                                           sizeof(quorlin::SectorRecordHeader)];
   alignas(RecordFacts) unsigned char facts[kRecords * sizeof(RecordFacts)];
-  bool recordShared[kRecords];
+  int32_t places[kRecords];  // by track, kMaxListedRecords each
   ImageCountStorage counting;
 
   quorlin::SectorRecordHeader* recordPool() {

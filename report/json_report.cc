@@ -448,7 +448,7 @@ void WriteTracks(JsonWriter& json, const DiskReport& report) {
     // Each record once: under the lowest track whose walk reaches it.
     json.Key("records").BeginArray();
     for (int32_t r = 0; r < track.recordCount; ++r) {
-      if (!track.shared[r]) WriteRecord(json, track.records[r], track.facts[r]);
+      if (!track.Shared(r)) WriteRecord(json, track.Record(r), track.Facts(r));
     }
     json.EndArray();
     json.Key("firstShared");

@@ -73,12 +73,10 @@ void PrintMapReport(const DiskReport& report, bool colour) {
     if (!report.planTrack[track]) continue;
     Cell cells[kColumns];
     const int32_t entry = report.trackEntryOf[track];
-    const quorlin::SectorRecordHeader* records =
-        entry >= 0 ? report.tracks[entry].records : nullptr;
     const int32_t count = entry >= 0 ? report.tracks[entry].recordCount : 0;
     int32_t outside = 0;
     for (int32_t i = 0; i < count; ++i) {
-      const int32_t r = records[i].Id().r;
+      const int32_t r = report.tracks[entry].Record(i).Id().r;
       if (r < kPlanFirstSector || r > kPlanLastSector) {
         ++outside;
       } else {

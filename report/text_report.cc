@@ -38,34 +38,33 @@ void OrdinalText(int32_t number, char* text, size_t size) {
 // compactly when they run 1 to 16 with one N. Records a lower track lists
 // are only counted, with where that listing has the first of them.
 void PrintRecords(const TrackEntry& track) {
-  const quorlin::SectorRecordHeader* records = track.records;
+  auto idOf = [&track](int32_t i) { return track.Record(i).Id(); };
   const int32_t count = track.recordCount;
   int32_t own = 0;
   int32_t firstOwn = -1;
   bool oneN = true;
   bool standard = true;
   for (int32_t i = 0; i < count; ++i) {
-    if (track.shared[i]) continue;
+    if (track.Shared(i)) continue;
     if (firstOwn < 0) firstOwn = i;
-    oneN &= records[i].Id().n == records[firstOwn].Id().n;
-    standard &= records[i].Id().r == own + 1;
+    oneN &= idOf(i).n == idOf(firstOwn).n;
+    standard &= idOf(i).r == own + 1;
     ++own;
   }
   standard &= own == 16;
   if (own > 0 && oneN && standard) {
-    ReportPrintf("R 1-16, N %d", static_cast<int>(records[firstOwn].Id().n));
+    ReportPrintf("R 1-16, N %d", static_cast<int>(idOf(firstOwn).n));
   } else if (own > 0 && oneN) {
     ReportPrintf("R");
     for (int32_t i = 0; i < count; ++i) {
-      if (!track.shared[i]) ReportPrintf(" %d", static_cast<int>(records[i].Id().r));
+      if (!track.Shared(i)) ReportPrintf(" %d", static_cast<int>(idOf(i).r));
     }
-    ReportPrintf(", N %d", static_cast<int>(records[firstOwn].Id().n));
+    ReportPrintf(", N %d", static_cast<int>(idOf(firstOwn).n));
   } else if (own > 0) {
     ReportPrintf("R/N");
     for (int32_t i = 0; i < count; ++i) {
-      if (track.shared[i]) continue;
-      ReportPrintf(" %d/%d", static_cast<int>(records[i].Id().r),
-                   static_cast<int>(records[i].Id().n));
+      if (track.Shared(i)) continue;
+      ReportPrintf(" %d/%d", static_cast<int>(idOf(i).r), static_cast<int>(idOf(i).n));
     }
   }
   if (track.sharedCount > 0) {
@@ -130,8 +129,8 @@ bool Collapsible(const TrackEntry& track) {
 bool SameListing(const TrackEntry& a, const TrackEntry& b) {
   if (a.recordCount != b.recordCount) return false;
   for (int32_t i = 0; i < a.recordCount; ++i) {
-    const quorlin::SectorId x = a.records[i].Id();
-    const quorlin::SectorId y = b.records[i].Id();
+    const quorlin::SectorId x = a.Record(i).Id();
+    const quorlin::SectorId y = b.Record(i).Id();
     if (x.r != y.r || x.n != y.n) return false;
   }
   return true;
