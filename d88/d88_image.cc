@@ -186,7 +186,8 @@ void D88Image::SetSectorRange(int32_t first, int32_t last) {
   lastSector = last;
 }
 
-int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windowed) {
+int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windowed,
+                         bool startsWalk) {
   // Nothing lies outside the file as it was opened; checked first, so that
   // no offset below can overflow.
   if (size <= 0 || offset < 0 || offset >= fileSize) return 0;
@@ -201,8 +202,8 @@ int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windo
       // records larger than the window or not) is a long walk: each such
       // read is twice the one before, up to the whole window; any other
       // starts small, as the few records of a track need.
-      const bool goesOn =
-          windowLength > 0 && offset > windowStart && offset - windowEnd < kWindowSize;
+      const bool goesOn = !startsWalk && windowLength > 0 && offset > windowStart &&
+                          offset - windowEnd < kWindowSize;
       windowRead =
           goesOn ? (windowRead * 2 < kWindowSize ? windowRead * 2 : kWindowSize) : kFirstWindowRead;
       int32_t wanted = windowRead > size ? windowRead : size;
@@ -259,12 +260,13 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
 }
 
 // Inline: a sweep calls it for every record it steps.
-inline int32_t D88Image::ReadRecordHeader(int64_t offset, SectorRecordHeader* record) {
+inline int32_t D88Image::ReadRecordHeader(int64_t offset, SectorRecordHeader* record,
+                                          bool startsWalk) {
   // A walk reads header after header from the window: the common case first.
   if (offset >= windowStart && offset + kSectorHeaderSize <= windowStart + windowLength) {
     std::memcpy(record->bytes, window + (offset - windowStart), kSectorHeaderSize);
   } else {
-    const int32_t got = ReadAt(offset, record->bytes, kSectorHeaderSize);
+    const int32_t got = ReadAt(offset, record->bytes, kSectorHeaderSize, true, startsWalk);
     if (got != kSectorHeaderSize) return got;
   }
   record->offset = offset;
@@ -825,7 +827,10 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
       // The record they all wait at, read once.
       const bool pastRange = at > kLastOffset;
       SectorRecordHeader record;
-      const int32_t got = pastRange ? 0 : ReadRecordHeader(at, &record);
+      // The groups of a batch stand at one record: at the first of a walk
+      // where the first group's position is 0.
+      const int32_t got =
+          pastRange ? 0 : ReadRecordHeader(at, &record, walks[batch].sweep_.position == 0);
       int32_t firstWalk = -1;
       for (int32_t g = batch; g >= 0 && walks[g].listing; g = walks[g].sweep_.batch) {
         for (int32_t w = g; w >= 0; w = walks[w].sweep_.member) {

@@ -384,8 +384,11 @@ class D88Image {
   /// Copies up to `size` bytes from file offset `offset` to `dest`; returns
   /// how many there were, fewer at the end of the file (its size at open),
   /// or -1 when the system fails the read (the first error is kept for
-  /// `ReadError`). Through the window unless `windowed` is false.
-  int32_t ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windowed = true);
+  /// `ReadError`). Through the window unless `windowed` is false; a read
+  /// for the first record of a walk (`startsWalk`) reads ahead as little
+  /// as any read that does not go on from the window.
+  int32_t ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windowed = true,
+                 bool startsWalk = false);
 
   /// Copies what the window holds of `size` bytes at `offset`, which starts
   /// inside it.
@@ -399,7 +402,7 @@ class D88Image {
 
   /// Reads the header and extent of the record at `offset` into `record`:
   /// the number of header bytes the file gave, or -1 on a failed read.
-  int32_t ReadRecordHeader(int64_t offset, SectorRecordHeader* record);
+  int32_t ReadRecordHeader(int64_t offset, SectorRecordHeader* record, bool startsWalk);
 
   /// Lists at most `maxRecords` records of track `track` by one walk of
   /// the sweep: their IDs into `ids` (4 bytes each) and their headers into
