@@ -247,6 +247,23 @@ TEST_F(D88ImageTest, AFileThatShrinksAfterOpenEndsAtItsNewEnd) {
   EXPECT_EQ(image_.ReadError(), 0);
 }
 
+TEST_F(D88ImageTest, AFileThatGrowsAfterOpenEndsWhereItEndedAtOpen) {
+  // The last sector is cut off by the end of the file; what is written
+  // after the open is no part of it.
+  Bytes file = ImageBuilder().StandardTracks(0, 9).Build();
+  file.resize(file.size() - 156);  // 100 bytes of track 9's last sector
+  const std::string path = dir_.File("growing.d88");
+  ASSERT_TRUE(d88test::WriteFile(path, file));
+  ASSERT_TRUE(image_.Open(path.c_str()));
+  ASSERT_TRUE(image_.Select(0));
+  Bytes grown = file;
+  grown.resize(file.size() + 40000, 0x77);
+  ASSERT_TRUE(d88test::WriteFile(path, grown));
+  const Bytes whole = PatternData(9, 16, 256);
+  EXPECT_EQ(Sector(9, 4, 1, 16), Bytes(whole.begin(), whole.begin() + 100));
+  EXPECT_EQ(Sector(9, 4, 1, 1), PatternData(9, 1, 256));
+}
+
 TEST_F(D88ImageTest, AFailedSelectLeavesNoImageCurrent) {
   OpenAndSelect(d88test::SampleImage().Build());
   uint8_t sector[256];

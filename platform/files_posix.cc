@@ -368,9 +368,7 @@ Error ReadExisting(const char* name, uint8_t* dest, int32_t size, int32_t* got) 
     error = EINVAL;  // it changed since it was looked at
   }
   while (error == 0 && *got < size) {
-    const ssize_t read = pread(file, dest + *got, static_cast<size_t>(size - *got), *got);
-    if (read < 0 && errno == EINTR) continue;
-    if (read < 0) error = errno;
+    const int64_t read = SystemRead(file, *got, dest + *got, size - *got, &error);
     if (read <= 0) break;
     *got += static_cast<int32_t>(read);
   }

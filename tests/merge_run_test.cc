@@ -288,6 +288,16 @@ TEST_F(MergeRunTest, D88InfoShowsTheMergeInEveryForm) {
   // The tracks are each dump's: none at the top.
   EXPECT_EQ(json.out.find("{\"format\":2,\"file\""), std::string::npos);
   EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1);
+
+  // A name in any language is shown as the report's file line shows it.
+#ifndef _WIN32
+  const std::string named = input_.File("\xE3\x83\x80\xE3\x83\xB3\xE3\x83\x97.d88");
+  ASSERT_TRUE(d88test::WriteFile(named, reads[1]));
+  dumps = {Dump(0), named};
+  const auto inAnyLanguage = run({});
+  EXPECT_NE(inAnyLanguage.out.find("\n   1  \"" + named + "\"\n"), std::string::npos)
+      << inAnyLanguage.out;
+#endif
   (void)quorlin;
 }
 
