@@ -897,6 +897,16 @@ TEST_F(D88ImageTest, TrackEntryEqualToTheImageSizeIsUsable) {
   EXPECT_EQ(buffer, Bytes(4, 0));
 }
 
+TEST_F(D88ImageTest, TrackEntryOfOneIsUsable) {
+  // The entry points one byte into the image's own header: whatever the
+  // bytes there say is read as a record, as at any other offset.
+  OpenAndSelect(ImageBuilder().Name("AB").TrackEntry(5, 1).Build());
+  EXPECT_EQ(image_.TrackOffset(5), 1);
+  Bytes buffer(4, kUntouched);
+  EXPECT_EQ(image_.ReadTrackIds(5, buffer.data(), 4), 4);
+  EXPECT_EQ(buffer, (Bytes{'B', 0, 0, 0}));
+}
+
 TEST_F(D88ImageTest, SectorCutOffByTheEndOfTheFileGivesWhatArrived) {
   Bytes file = ImageBuilder().StandardTracks(0, 0, 2).Build();
   file.resize(file.size() - 56);

@@ -51,6 +51,9 @@ TEST(OutsideBytesTest, NoControlByteIsKept) {
            Case{"Shift_JIS", "\x83\x74\xb1", "\\x83t\xb1", "\\x83t\\xB1"},
            Case{"cut short", "\xe3\x82", "\xe3\\x82", "\\xE3\\x82"},
            Case{"overlong", "\xc0\x9b", "\xc0\\x9B", "\\xC0\\x9B"},
+           Case{"overlong, of three bytes", "\xe0\x80\x80", "\xe0\\x80\\x80", "\\xE0\\x80\\x80"},
+           Case{"U+0800, the first of three bytes", "\xe0\xa0\x80", "\xe0\xa0\x80", "\xe0\xa0\x80"},
+           Case{"U+10FFFF, the last", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
            Case{"a surrogate", "\xed\xa0\x80", "\xed\xa0\\x80", "\\xED\\xA0\\x80"},
            Case{"past U+10FFFF", "\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80", "\\xF4\\x90\\x80\\x80"},
        }) {
