@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,11 @@ Bytes FillerDisk() {
   return image.Build();
 }
 
+// Whether the C library's own messages come in Japanese here.
+bool SystemSpeaksJapanese() {
+  return std::ifstream("/usr/share/locale/ja/LC_MESSAGES/libc.mo").good();
+}
+
 TEST_F(LanguageTest, JapaneseUnderAJapaneseLocale) {
   NEEDS_JAPANESE_LOCALES();
   const std::string filler = Image("filler.d88", FillerDisk());
@@ -178,6 +184,10 @@ TEST_F(LanguageTest, JapaneseUnderAJapaneseLocale) {
       const std::string expected = Converted(c.expected, locale.charset);
       const std::string& said = result.err + result.out;
       EXPECT_NE(said.find(expected), std::string::npos) << said;
+      // The system's reason in the language too, where the C library has it.
+      if (c.args[0] == "/nonexistent.d88" && SystemSpeaksJapanese()) {
+        EXPECT_EQ(said.find("No such file"), std::string::npos) << said;
+      }
     }
   }
 }
