@@ -210,6 +210,19 @@ TEST_F(LanguageTest, TheFixedJapaneseLineIsInTheLocalesCharacterSet) {
   }
 }
 
+TEST_F(LanguageTest, ACharacterTheLocalesSetLacksIsShownAsItsBytes) {
+  NEEDS_JAPANESE_LOCALES();
+  // U+10FFFF, the last character there is, and U+1F4BE: neither is in
+  // EUC-JP; U+30A2 is.
+  const std::string name = "/nonexistent-\xF4\x8F\xBF\xBF-\xF0\x9F\x92\xBE-\xE3\x82\xA2.d88";
+  const auto result = Run(QUORLIN_BINARY, {name}, {"LC_ALL=ja_JP.EUC-JP", "LANGUAGE="});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("/nonexistent-\\xF4\\x8F\\xBF\\xBF-\\xF0\\x9F\\x92\\xBE-" +
+                            Converted("\xE3\x82\xA2", "EUC-JP") + ".d88"),
+            std::string::npos)
+      << result.err;
+}
+
 TEST_F(LanguageTest, TheLanguageIsChosenAsGettextChoosesIt) {
   NEEDS_JAPANESE_LOCALES();
   const std::string english = "quorlin: cannot open /nonexistent.d88: ";
