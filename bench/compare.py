@@ -2,8 +2,9 @@
 """Measures quorlin against the floor program on the generated sample image.
 
 For each program: instructions of the whole process (callgrind), system
-calls (strace -c), median wall time over alternating hyperfine rounds, and
-peak resident memory; then the ratios quorlin/floor against their targets.
+calls (strace -c) and median wall time over alternating hyperfine rounds,
+each in an empty folder and over an earlier run's outputs, and peak
+resident memory; then the ratios quorlin/floor against their targets.
 
     bench/compare.py [BUILD_DIR]       (default: build-bench)
 
@@ -22,7 +23,8 @@ import tempfile
 ROUNDS = 10        # hyperfine rounds; the two programs alternate between rounds
 RUNS = 30          # runs per program per round
 MEMORY_RUNS = 101
-TARGETS = {"instructions": 2.0, "wall time (ms)": 1.1, "peak memory (KiB)": 1.2}
+TARGETS = {"instructions": 1.6, "system calls": 1.5, "wall time (ms)": 1.1,
+           "peak memory (KiB)": 1.2}
 
 
 def run_quiet(command, cwd):
@@ -45,16 +47,19 @@ def system_calls(command, cwd):
         return int(total.split()[3])  # % time, seconds, usecs/call, calls
 
 
-def wall_times(commands, cwd):
+def wall_times(commands, dirs, empty):
+    """Median wall times, each program in its folder: emptied before every
+    run when `empty`, else holding what the run before wrote."""
     times = {name: [] for name in commands}
     for round_number in range(ROUNDS):
         order = list(commands.items())
         if round_number % 2:
             order.reverse()
         for name, command in order:
+            prepare = (["--prepare", f"find {dirs[name]} -mindepth 1 -delete"] if empty else [])
             with tempfile.NamedTemporaryFile(mode="r") as out:
-                run_quiet(["hyperfine", "-N", "--warmup", "5", "--runs", str(RUNS),
-                           "--export-json", out.name, " ".join(command)], cwd)
+                run_quiet(["hyperfine", "-N", "--warmup", "5", "--runs", str(RUNS)] + prepare
+                          + ["--export-json", out.name, " ".join(command)], dirs[name])
                 times[name] += json.load(out)["results"][0]["times"]
     return {name: statistics.median(values) * 1000 for name, values in times.items()}
 
@@ -88,17 +93,27 @@ def main():
         if outputs["quorlin"] != outputs["floor"]:
             sys.exit("quorlin and the floor wrote different outputs")
 
+        def in_empty(measure):
+            values = {}
+            for name, command in commands.items():
+                empty = tempfile.mkdtemp(dir=work)
+                values[name] = measure(command, empty)
+            return values
+
         rows = {
-            "instructions": {n: instructions(c, dirs[n]) for n, c in commands.items()},
-            "system calls": {n: system_calls(c, dirs[n]) for n, c in commands.items()},
-            "wall time (ms)": wall_times(commands, work),
-            "peak memory (KiB)": {n: peak_memory(os.path.join(build, "peak-rss"), c, dirs[n])
-                                  for n, c in commands.items()},
+            ("instructions", "empty"): in_empty(instructions),
+            ("instructions", "over"): {n: instructions(c, dirs[n]) for n, c in commands.items()},
+            ("system calls", "empty"): in_empty(system_calls),
+            ("system calls", "over"): {n: system_calls(c, dirs[n]) for n, c in commands.items()},
+            ("wall time (ms)", "empty"): wall_times(commands, dirs, True),
+            ("wall time (ms)", "over"): wall_times(commands, dirs, False),
+            ("peak memory (KiB)", ""): {n: peak_memory(os.path.join(build, "peak-rss"), c,
+                                                       dirs[n]) for n, c in commands.items()},
         }
 
     missed = False
-    print(f"{'':20}{'quorlin':>12}{'floor':>12}{'ratio':>8}  target")
-    for row, values in rows.items():
+    print(f"{'':20}{'folder':>7}{'quorlin':>12}{'floor':>12}{'ratio':>8}  target")
+    for (row, folder), values in rows.items():
         ratio = values["quorlin"] / values["floor"]
         target = TARGETS.get(row)
         verdict = ""
@@ -106,7 +121,7 @@ def main():
             verdict = f"<= {target:g}  " + ("met" if ratio <= target else "MISSED")
             missed |= ratio > target
         fmt = "{:>12.3f}" if row.startswith("wall") else "{:>12.0f}"
-        print(f"{row:20}" + fmt.format(values["quorlin"]) + fmt.format(values["floor"])
+        print(f"{row:20}{folder:>7}" + fmt.format(values["quorlin"]) + fmt.format(values["floor"])
               + f"{ratio:>8.2f}  {verdict}")
     sys.exit(1 if missed else 0)
 
