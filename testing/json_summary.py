@@ -10,6 +10,11 @@ test compares with the plain report and with quorlin, one fact per line:
     filler N                    quorlin's count of outputs only filler
     output NAME LENGTH FOUND complete|incomplete data|filler|none
     note TEXT                   every note, in the plain report's order
+    incomplete N                quorlin's count of incomplete outputs
+    legend MARK,MARK...         the marks of the legend
+    record TRACK C/H/R/N FLAGS  each record the dump marked (single, deleted,
+                                status S), under the track that lists it
+    ids TRACK KIND C/H/R/N ...  the IDs each track note shows
 
 It fails when the slots of an output do not follow one another from 0 to
 its length (each `to` its `from` plus its size), or hold other than its X.
@@ -18,6 +23,10 @@ its length (each `to` its `from` plus its size), or hold other than its X.
 """
 import json
 import sys
+
+
+def Id(of):
+    return f"{of['c']}/{of['h']}/{of['r']}/{of['n']}"
 
 
 def main():
@@ -31,6 +40,8 @@ def main():
     print("exit", quorlin["exitStatus"])
     print("nothing", quorlin["why"] if quorlin["writesNothing"] else "-")
     print("filler", quorlin["fillerOnly"])
+    print("incomplete", quorlin["incomplete"])
+    print("legend", ",".join(look["mark"] for look in document["legend"]))
     for image in document["images"]:
         bytes.fromhex(image["name"]["hex"])
         print("image", image["index"], "protected" if image["writeProtect"]["protected"] else "open",
@@ -54,8 +65,15 @@ def main():
         for note in output["notes"]:
             print("note", note["text"])
     for track in document["tracks"]:
+        for record in track["records"]:
+            flags = (["single"] if record["singleDensity"] else []) + \
+                    (["deleted"] if record["deleted"] else []) + \
+                    ([f"status {record['status']:#04x}"] if record["status"] else [])
+            if flags or record["flagged"]:
+                print("record", track["track"], Id(record), " ".join(flags))
         for note in track["notes"]:
             print("note", note["text"])
+            print("ids", track["track"], note["kind"], " ".join(Id(i) for i in note["ids"]))
     for note in document["notes"]:
         print("note", note["text"])
 

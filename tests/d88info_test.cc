@@ -924,7 +924,29 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
                     "be read\n"))
       << none.out;
 
-  // JSON Lines: one object per file, nothing else.
+  // As many processors as there may be: the same lines.
+  const auto most =
+      d88test::RunProgram(D88INFO_BINARY, {"--scan", "-j256", dir, named}, input_.path());
+  EXPECT_EQ(most.status, 0);
+  EXPECT_EQ(most.out, lines + answer);
+
+  // JSON Lines: one object per file, nothing else; each one a JSON
+  // document, a file that cannot be opened included.
+  const auto opened = d88test::RunProgram(
+      D88INFO_BINARY, {"--scan", "--json", dir, input_.File("missing.d88")}, input_.path());
+  EXPECT_EQ(opened.status, 0);
+  const std::string jsonLines = input_.File("scan.jsonl");
+  ASSERT_TRUE(d88test::WriteFile(jsonLines, Bytes(opened.out.begin(), opened.out.end())));
+  const std::string parse =
+      "python3 -c 'import json, sys; "
+      "print(sum(\"openFailure\" in json.loads(line) for line in open(sys.argv[1])))' '" +
+      jsonLines + "'";
+  std::FILE* parser = popen(parse.c_str(), "r");
+  ASSERT_NE(parser, nullptr);
+  char parsed[64] = {};
+  const size_t got = std::fread(parsed, 1, sizeof parsed - 1, parser);
+  EXPECT_EQ(pclose(parser), 0) << opened.out;
+  EXPECT_EQ(std::string(parsed, got), "1\n");
   const auto json = d88test::RunProgram(D88INFO_BINARY, {"--scan", "--json", dir}, input_.path());
   EXPECT_EQ(json.status, 0);
   size_t count = 0;
@@ -1074,6 +1096,7 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
   auto track48 = d88test::StandardTrack(48);
   track48[0].data.resize(255);
   track48[5].deletedMark = 0x10;
+  track48[7].density = 0x40;
   const Bytes complete = PlanImage().Name("\x83\x51\x81\x5B\x83\x80 \"\\\x01").Build();
   Bytes truncated = complete;
   truncated.resize(truncated.size() - 3000);
@@ -1103,6 +1126,24 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
     if (std::string(c.what) == "a missing track") {
       EXPECT_NE(summary.find("\noutput MUS05 768 0 incomplete none\n"), std::string::npos);
       EXPECT_NE(summary.find("\noutput MUS04 768 768 complete data\n"), std::string::npos);
+      EXPECT_NE(summary.find("\nincomplete 5\n"), std::string::npos) << summary;
+    }
+    if (std::string(c.what).rfind("complete", 0) == 0) {
+      EXPECT_NE(
+          summary.find(
+              "\nincomplete 0\nlegend good,unused,absent,missing,short,cutoff,flagged,filler\n"),
+          std::string::npos)
+          << summary;
+      EXPECT_EQ(summary.find("\nrecord "), std::string::npos) << summary;
+    }
+    if (std::string(c.what) == "a wrong C and a flagged sector in DEMO") {
+      EXPECT_NE(summary.find("\nrecord 14 7/0/10/1 status 0xb0\n"), std::string::npos) << summary;
+      EXPECT_NE(summary.find("\nids 14 wrong-place 71/0/5/1\n"), std::string::npos) << summary;
+    }
+    if (std::string(c.what) == "a short and a deleted sector") {
+      EXPECT_NE(summary.find("\nrecord 48 24/0/6/1 deleted\nrecord 48 24/0/8/1 single\n"),
+                std::string::npos)
+          << summary;
     }
     if (std::string(c.what).rfind("two images", 0) == 0) {
       EXPECT_NE(summary.find("\nimage 0 protected 2D\nimage 1 open 2D\n"), std::string::npos)
