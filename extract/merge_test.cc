@@ -226,3 +226,37 @@ TEST(MergeTest, TwoDumpsHoldTheSameSectorsOnlyWhereEverySlotAgrees) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MergeTest, TheTracksToReadAgainAreThoseOfFlaggedShortAndMissingSectors) {
+  auto merged = std::make_unique<quorlin::MergedPlan>();
+  for (int32_t i = 0; i < quorlin::kPlanSlotCount; ++i) {
+    merged->labels[i] = MergeLabel::kGoodInFirst;
+    merged->salvage.slots[i].track = 0;
+  }
+  struct Slot {
+    int32_t track;
+    MergeLabel label;
+  };
+  // One slot each, on the first track there is and on others; the labels
+  // that need another read, and those that do not.
+  const std::vector<Slot> slots = {
+      {0, MergeLabel::kMissing},      {3, MergeLabel::kShort},     {14, MergeLabel::kFlagged},
+      {15, MergeLabel::kVoted},       {48, MergeLabel::kConflict}, {49, MergeLabel::kTakenFrom},
+      {50, MergeLabel::kFlaggedSame}, {52, MergeLabel::kFlagged},
+  };
+  for (size_t k = 0; k < slots.size(); ++k) {
+    merged->salvage.slots[k].track = slots[k].track;
+    merged->labels[k] = slots[k].label;
+  }
+  bool reread[quorlin::D88Image::kTrackCount];
+  quorlin::TracksToReadAgain(*merged, reread);
+  std::vector<int32_t> tracks;
+  for (int32_t t = 0; t < quorlin::D88Image::kTrackCount; ++t) {
+    if (reread[t]) tracks.push_back(t);
+  }
+  EXPECT_EQ(tracks, (std::vector<int32_t>{0, 3, 14, 52}));
+}
+
+}  // namespace

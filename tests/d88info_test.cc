@@ -181,6 +181,19 @@ TEST_F(D88InfoTest, FileOfWhichQuorlinWouldWriteNothing) {
       const std::string tail = nothing + "\ntracks of image 0:\n" + kTrackHeading;
       EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
     }
+    // A disk of filler: its map drawn, then why nothing would be written.
+    ImageBuilder filler = d88test::SampleImage();
+    for (int track : d88test::kPlanTracks) filler.Track(track, d88test::FillerTrack(track, 0xE5));
+    result = run(filler.Build());
+    EXPECT_EQ(result.status, 1);
+    const std::string onlyFiller =
+        "quorlin would write nothing: no output holds data in the image, only filler bytes\n";
+    if (map) {
+      EXPECT_EQ(result.out.substr(result.out.size() - onlyFiller.size() - 1), "\n" + onlyFiller)
+          << result.out;
+    } else {
+      EXPECT_NE(result.out.find("\n" + onlyFiller), std::string::npos) << result.out;
+    }
   }
 }
 

@@ -255,8 +255,9 @@ TEST_F(MergeRunTest, D88InfoShowsTheMergeInEveryForm) {
                               "\"\n   1  \"" + Dump(1) + "\"\n   2  \"" + Dump(2) + "\"\n";
   EXPECT_EQ(report.out.rfind(heading, 0), 0u) << report.out;
   const size_t outputs = report.out.find("\nquorlin outputs merged from the 3 dumps:\n");
-  const size_t first = report.out.find("\ndump 0: \"" + Dump(0) + "\"\nimages: 1\n");
-  const size_t last = report.out.find("\ndump 2: \"" + Dump(2) + "\"\nimages: 1\n");
+  // Each dump's part after a blank line.
+  const size_t first = report.out.find("\n\ndump 0: \"" + Dump(0) + "\"\nimages: 1\n");
+  const size_t last = report.out.find("\n\ndump 2: \"" + Dump(2) + "\"\nimages: 1\n");
   EXPECT_LT(outputs, first);
   EXPECT_LT(first, last);
   EXPECT_NE(last, std::string::npos);
