@@ -170,6 +170,18 @@ TEST(VerdictTest, TheFileAndTheImageAskedFor) {
                                         ? c.image
                                         : c.unreadHeader);
   }
+  // An image not made current is unread whatever salvage there is, and a
+  // current one with none is too.
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected);
+    ImageChoice choice;
+    choice.imageCount = 2;
+    choice.image = 1;
+    choice.selected = selected;
+    const RunVerdict verdict = DecideRun(choice, selected ? nullptr : made.salvage.get());
+    EXPECT_EQ(verdict.nothing, NothingWritten::kUnreadHeader);
+    EXPECT_EQ(verdict.unreadHeader, 1);
+  }
 }
 
 TEST(VerdictTest, AMergeThatIsNotWholeRaisesTheStatus) {
