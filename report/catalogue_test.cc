@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -24,6 +25,19 @@ TEST(CatalogueTest, NumbersArePutInWithTheirSign) {
     quorlin::WordsInto(text, sizeof text, quorlin::TextId::kTrackPastSizeField,
                        {int32_t{0}, c.end, c.size});
     EXPECT_EQ(std::string(text), c.words);
+  }
+}
+
+TEST(CatalogueTest, WordsAreCutToTheRoomGiven) {
+  const std::string whole = "track 0 runs on to offset 5040, past the image's size field (788)";
+  for (size_t size : {size_t{1}, size_t{2}, size_t{10}, whole.size(), whole.size() + 1}) {
+    SCOPED_TRACE(size);
+    char text[192];
+    std::memset(text, 'x', sizeof text);
+    quorlin::WordsInto(text, size, quorlin::TextId::kTrackPastSizeField,
+                       {int32_t{0}, int64_t{5040}, int64_t{788}});
+    EXPECT_EQ(std::string(text), whole.substr(0, size - 1));
+    EXPECT_EQ(text[size], 'x') << "written past the room";
   }
 }
 

@@ -11,7 +11,7 @@ test compares with the plain report and with quorlin, one fact per line:
     output NAME LENGTH FOUND complete|incomplete data|filler|none
     note TEXT                   every note, in the plain report's order
     incomplete N                quorlin's count of incomplete outputs
-    legend MARK,MARK...         the marks of the legend
+    legend MARK=SAMPLE,...      the marks of the legend, each with its sample
     record TRACK C/H/R/N FLAGS  each record the dump marked (single, deleted,
                                 status S), under the track that lists it
     ids TRACK KIND C/H/R/N ...  the IDs each track note shows
@@ -41,7 +41,7 @@ def main():
     print("nothing", quorlin["why"] if quorlin["writesNothing"] else "-")
     print("filler", quorlin["fillerOnly"])
     print("incomplete", quorlin["incomplete"])
-    print("legend", ",".join(look["mark"] for look in document["legend"]))
+    print("legend", ",".join(look["mark"] + "=" + look["sample"] for look in document["legend"]))
     for image in document["images"]:
         bytes.fromhex(image["name"]["hex"])
         print("image", image["index"], "protected" if image["writeProtect"]["protected"] else "open",

@@ -1142,10 +1142,9 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
       EXPECT_NE(summary.find("\nincomplete 5\n"), std::string::npos) << summary;
     }
     if (std::string(c.what).rfind("complete", 0) == 0) {
-      EXPECT_NE(
-          summary.find(
-              "\nincomplete 0\nlegend good,unused,absent,missing,short,cutoff,flagged,filler\n"),
-          std::string::npos)
+      EXPECT_NE(summary.find("\nincomplete 0\nlegend good=DE,unused=--,absent=..,missing=? "
+                             ",short=< ,cutoff=~ ,flagged=! ,filler== \n"),
+                std::string::npos)
           << summary;
       EXPECT_EQ(summary.find("\nrecord "), std::string::npos) << summary;
     }

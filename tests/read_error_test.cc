@@ -383,16 +383,18 @@ TEST_F(ReadErrorTest, FailedReadOfAnImageHeaderIsSaidByBothPrograms) {
               std::string::npos);
   }
 
-  // Read again for the count of outputs with data, when image 0 is filler.
+  // Read again for the count of outputs with data, when image 0 is filler:
+  // with the system's reason, whatever it is.
   ASSERT_TRUE(WriteFile(image_, Concat(filler.Build(), sample)));
   for (const auto& [name, bytes] : DirectoryContents(".")) unlink(name.c_str());
-  faults_.Fail(second, second + 0x2B0, 1);
+  faults_.Fail(second, second + 0x2B0, 1, ENXIO);
   const ProgramResult result = RunQuorlinInProcess(image_);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "quorlin: " + image_ +
                             ": no output holds data in the image, only filler bytes; nothing "
-                            "written (--force writes them)\n" +
-                            header1);
+                            "written (--force writes them)\nquorlin: " +
+                            image_ + ": cannot read the header of image 1: No such device or "
+                                     "address\n");
 }
 
 TEST_F(ReadErrorTest, FailedListingOfATrackQuorlinNeverReadsIsSaidByD88InfoOnly) {
