@@ -382,6 +382,24 @@ TEST_F(HostileTest, AReportHoldsNothingOfTheReportBeforeIt) {
   const ProgramResult second = RunInProcess(RunD88Info, std::vector<std::string>{half});
   EXPECT_NE(second.out.find("\n  0-39   0-19  0-1       16  R 1-16, N 1\n"), std::string::npos)
       << second.out;
+  // And the file note of the one before: a track past the size field into
+  // the next image, then one past it alone, then none.
+  const Bytes shortSized = ImageBuilder().StandardTracks(0, 0).ImageSize(0x2B0 + 100).Build();
+  const std::string intoNext = input_.File("into-next.d88");
+  ASSERT_TRUE(WriteFile(intoNext, Concat(shortSized, SampleImage().Build())));
+  const ProgramResult third = RunInProcess(RunD88Info, std::vector<std::string>{intoNext});
+  EXPECT_NE(third.out.find("past the image's size field (788): it points into the next image\n"),
+            std::string::npos)
+      << third.out;
+  // The last 100 bytes are too few for another image.
+  const std::string past = input_.File("past.d88");
+  ASSERT_TRUE(WriteFile(
+      past, ImageBuilder().StandardTracks(0, 0).ImageSize(0x2B0 + 16 * 272 - 100).Build()));
+  const ProgramResult fourth = RunInProcess(RunD88Info, std::vector<std::string>{past});
+  EXPECT_NE(fourth.out.find("past the image's size field (4940)\n"), std::string::npos)
+      << fourth.out;
+  const ProgramResult fifth = RunInProcess(RunD88Info, std::vector<std::string>{half});
+  EXPECT_EQ(fifth.out, second.out);
 }
 
 }  // namespace
