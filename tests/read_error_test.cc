@@ -59,6 +59,15 @@ TEST_F(ReadErrorTest, AFailedReadInOneDumpOfAMergeCostsOnlyItsCopies) {
                             "first dump, 1 taken from a later dump, 0 flagged the same in every "
                             "dump, 0 voted, 0 flagged, 0 short, 0 missing\n");
   EXPECT_EQ(DirectoryContents("."), CompleteOutputs());
+  // d88info's JSON says the failed read in the part of the dump it was in.
+  faults_.Fail(kHeaderSize + 49 * kTrackBytes + 100, kHeaderSize + 49 * kTrackBytes + 101);
+  const ProgramResult json =
+      RunInProcess(RunD88Info, std::vector<std::string>{"--json", "--merge", image_, second});
+  const size_t dumps = json.out.find("\"dumps\":[");
+  const size_t failure = json.out.find("\"readFailure\":{\"where\":\"sectors\"", dumps);
+  const size_t dump1 = json.out.find("{\"index\":1,", dumps);
+  EXPECT_NE(dumps, std::string::npos);
+  EXPECT_LT(failure, dump1) << json.out.substr(dumps == std::string::npos ? 0 : dumps, 300);
 
   // When no other dump holds the sector, its output is not written.
   unlink("MUS05");
@@ -393,8 +402,9 @@ TEST_F(ReadErrorTest, FailedReadOfAnImageHeaderIsSaidByBothPrograms) {
   EXPECT_EQ(result.err, "quorlin: " + image_ +
                             ": no output holds data in the image, only filler bytes; nothing "
                             "written (--force writes them)\nquorlin: " +
-                            image_ + ": cannot read the header of image 1: No such device or "
-                                     "address\n");
+                            image_ +
+                            ": cannot read the header of image 1: No such device or "
+                            "address\n");
 }
 
 TEST_F(ReadErrorTest, FailedListingOfATrackQuorlinNeverReadsIsSaidByD88InfoOnly) {
