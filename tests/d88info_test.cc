@@ -110,6 +110,15 @@ TEST_F(D88InfoTest, TracksOfAnUndamagedDiskTakeOneLine) {
                            "  0-79   0-39  0-1       16  R 1-16, N 1\n";
   ASSERT_GE(result.out.size(), tail.size());
   EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
+  // Tracks share a line only where their listings are alike: not one that
+  // holds the others' first records alone.
+  const auto shorter = RunOn(
+      ImageBuilder().StandardTracks(0, 1).StandardTracks(2, 2, 15).StandardTracks(3, 3).Build());
+  EXPECT_NE(shorter.out.find("\n   0-1      0  0-1       16  R 1-16, N 1\n     2      1    0       "
+                             "15  R 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15, N 1\n     3      1    1 "
+                             "      16  R 1-16, N 1\n"),
+            std::string::npos)
+      << shorter.out;
 }
 
 TEST_F(D88InfoTest, AbsentTrackIsReportedInTheDryRun) {
