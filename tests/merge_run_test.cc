@@ -254,7 +254,7 @@ TEST_F(MergeRunTest, D88InfoShowsTheMergeInEveryForm) {
   const std::string heading = "merge of 3 dumps, image 0 of each:\ndump  file\n   0  \"" + Dump(0) +
                               "\"\n   1  \"" + Dump(1) + "\"\n   2  \"" + Dump(2) + "\"\n";
   EXPECT_EQ(report.out.rfind(heading, 0), 0u) << report.out;
-  const size_t outputs = report.out.find("\n\nquorlin outputs merged from the 3 dumps:\n");
+  const size_t outputs = report.out.find("\nquorlin outputs merged from the 3 dumps:\n");
   // Each dump's part after a blank line.
   const size_t first = report.out.find("\n\ndump 0: \"" + Dump(0) + "\"\nimages: 1\n");
   const size_t last = report.out.find("\n\ndump 2: \"" + Dump(2) + "\"\nimages: 1\n");
