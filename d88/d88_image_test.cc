@@ -581,7 +581,7 @@ TEST_F(SweepTest, EveryWalkGetsWhatItWouldAloneOnMutatedImages) {
 TEST_F(D88ImageTest, MovedReaderTakesTheFileAndTheImage) {
   OpenBytes(ImageBuilder().Name("MOVED").MediaType(0x10).StandardTracks(0, 3).Build());
   ASSERT_TRUE(image_.Select(0));
-  image_.SetSectorRange(1, 8);
+  image_.SetSectorRange(3, 8);
   EXPECT_TRUE(image_.IsOpen());
   quorlin::D88Image moved(std::move(image_));
   EXPECT_TRUE(moved.IsOpen());
@@ -591,11 +591,13 @@ TEST_F(D88ImageTest, MovedReaderTakesTheFileAndTheImage) {
   uint8_t sector[256];
   EXPECT_EQ(moved.ReadSector(2, 1, 0, 5, 1, sector, 256), 256);
   EXPECT_EQ(Bytes(sector, sector + 256), PatternData(2, 5, 256));
-  // The range moves too: R 8 is the last before the next track.
+  // The range moves too: R 8 is the last before the next track, whose
+  // run starts at R 3.
   int32_t track = 0;
   quorlin::SectorId id{0, 0, 8, 1};
   moved.NextSector(&track, &id);
   EXPECT_EQ(track, 1);
+  EXPECT_EQ(id.r, 3);
   // The one moved from is as after Close().
   EXPECT_FALSE(image_.IsOpen());
   EXPECT_EQ(image_.ImageCount(), 0);

@@ -230,6 +230,7 @@ TEST_F(D88InfoTest, DiskNamesAreDecodedWhereTheyWhollyCan) {
            {"\x8C\xEA", "\"\xE8\xAA\x9E\"", "\"decoded\":\"\\u8a9e\""},
            {"\"Q\"", "\"\\\"Q\\\"\"", "\"decoded\":\"\\\"Q\\\"\""},
            {"", "\"\"", "\"decoded\":\"\""},
+           {"A B", "\"A B\"", "\"decoded\":\"A B\""},
            // A control decodes, but is never shown: the bytes, escaped.
            {"\x1B[2J", "\"\\x1B[2J\"", "\"decoded\":null"},
            {"A\x7F"
@@ -921,7 +922,7 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
                              "/a-good.d88 image 0 (complete), " + dir +
                              "/two.d88 image 1 (complete), " + named + " image 0 (complete), " +
                              dir + "/sub/damaged.D88 image 0 (2 of 24 outputs incomplete)\n";
-  for (const char* jobs : {"-j1", "-j8"}) {
+  for (const char* jobs : {"-j1", "-j8", "-j9"}) {
     SCOPED_TRACE(jobs);
     const auto scan =
         d88test::RunProgram(D88INFO_BINARY, {"--scan", jobs, dir, named}, input_.path());
@@ -1065,12 +1066,14 @@ TEST_F(D88InfoTest, ALongScanSaysHowFarItHasGotOnATerminal) {
     d88test::RunProgram(D88INFO_BINARY, {"--scan", "-j1", dir}, input_.path());
     if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(1000)) break;
   }
-  const std::string files = std::to_string(names + 1);
+  // First of all in byte order, a disk quorlin would cut.
+  ASSERT_TRUE(d88test::WriteFile(dir + "/!.d88", d88test::SampleImage().Build()));
+  const std::string files = std::to_string(names + 2);
   bool available = true;
   const std::string terminal = d88test::RunOnTerminal(D88INFO_BINARY, {"--scan", "-j1", dir},
                                                       input_.path(), {"TERM=xterm"}, &available);
   if (!available) GTEST_SKIP() << "no script(1) to give d88info a terminal";
-  EXPECT_NE(terminal.find(" of " + files + " files, 0 that quorlin would cut\x1b[K"),
+  EXPECT_NE(terminal.find(" of " + files + " files, 1 that quorlin would cut\x1b[K"),
             std::string::npos)
       << terminal.substr(0, 300);
   // Erased before the lines and the answer.
@@ -1078,7 +1081,7 @@ TEST_F(D88InfoTest, ALongScanSaysHowFarItHasGotOnATerminal) {
   EXPECT_NE(erased, std::string::npos);
   EXPECT_EQ(terminal.find("that quorlin would cut\x1b[K", erased), std::string::npos);
   EXPECT_NE(terminal.find("scanned " + files + " files, " + files +
-                          " images; quorlin would cut none of them\n"),
+                          " images; quorlin would cut: " + dir + "/!.d88 image 0 (complete)\n"),
             std::string::npos);
   // On a terminal that cannot redraw a line, and to a pipe, no such line.
   const std::string dumb = d88test::RunOnTerminal(D88INFO_BINARY, {"--scan", "-j1", dir},

@@ -328,6 +328,17 @@ TEST_F(RightDiskTest, AnotherDiskWritesNothingUnlessForced) {
   }
 }
 
+TEST_F(RightDiskTest, NoOtherImageWithMoreDataChangesNothing) {
+  // Track 3's outputs only filler in both images: the cut is whole, and no
+  // image is pointed to.
+  const Bytes image = d88test::SampleImage().Track(3, d88test::FillerTrack(3, 0xE5)).Build();
+  const std::string two = Image(d88test::Concat(image, image));
+  const auto result = Quorlin({two});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err.find("try --image"), std::string::npos) << result.err;
+  EXPECT_EQ(Outputs().size(), 24u);
+}
+
 TEST_F(RightDiskTest, AnotherDiskPointsToTheImageAndMergesAsOne) {
   const Bytes another = FormattedImage({0, 3}).Build();
   const std::string line = ": " + kAnotherDisk + "; nothing written (--force writes them)\n";
