@@ -128,3 +128,39 @@ TEST(SalvageTest, AnotherDumpReadOnTheSameLayoutGivesWhatItGivesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SalvageTest, EachSlotSaysWhatKeptItFromItsSector) {
+  // MUS00's three sectors (track 48, R 1 to 3) and MUS05's first (track
+  // 49), each kept from its slot another way.
+  auto track48 = d88test::StandardTrack(48);
+  track48[0].data.clear();      // a record of no data
+  track48[1].data.resize(100);  // short
+  track48[2].r = 17;            // another ID: R 3 is not on the track
+  const d88test::Bytes image = d88test::SampleImage().Track(48, track48).RemoveTrack(49).Build();
+  d88test::TempDir dir;
+  ASSERT_TRUE(d88test::WriteFile(dir.File("one.d88"), image));
+  quorlin::D88Image reader;
+  ASSERT_TRUE(reader.Open(dir.File("one.d88").c_str()));
+  ASSERT_TRUE(reader.Select(0));
+  auto salvage = std::make_unique<quorlin::PlanSalvage>();
+  std::vector<uint8_t> area(quorlin::kPlanBytes);
+  quorlin::SalvagePlan(reader, area.data(), salvage.get());
+  const quorlin::SalvagedOutput& mus00 = salvage->outputs[2];
+  const quorlin::SalvagedOutput& mus05 = salvage->outputs[7];
+  ASSERT_STREQ(mus00.cut->name, "MUS00");
+  ASSERT_STREQ(mus05.cut->name, "MUS05");
+  const quorlin::SalvagedSlot* slots = salvage->SlotsOf(mus00);
+  EXPECT_EQ(slots[0].problem, quorlin::SlotProblem::kShortData);
+  EXPECT_EQ(slots[0].delivered, 0);
+  EXPECT_TRUE(slots[0].found);
+  EXPECT_EQ(slots[1].problem, quorlin::SlotProblem::kShortData);
+  EXPECT_EQ(slots[1].delivered, 100);
+  EXPECT_EQ(slots[2].problem, quorlin::SlotProblem::kIdNotOnTrack);
+  EXPECT_FALSE(slots[2].found);
+  EXPECT_EQ(salvage->SlotsOf(mus05)[0].problem, quorlin::SlotProblem::kTrackAbsent);
+  EXPECT_EQ(salvage->readError, 0);
+}
+
+}  // namespace

@@ -227,6 +227,7 @@ TEST(VerdictTest, TheCountsAndTheImageToPointTo) {
                                          {{5, 5}, 0, -1},
                                          {{0, 24, 24}, 1, -1},
                                          {{0, 2, 24}, 0, 2},
+                                         {{9, 1, 4}, 1, 0},
                                          {{7}, 0, -1}}) {
     EXPECT_EQ(
         quorlin::ImageWithMoreData(c.counts.data(), static_cast<int32_t>(c.counts.size()), c.used),
