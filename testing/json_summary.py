@@ -15,6 +15,9 @@ test compares with the plain report and with quorlin, one fact per line:
     record TRACK C/H/R/N FLAGS  each record the dump marked (single, deleted,
                                 status S), under the track that lists it
     ids TRACK KIND C/H/R/N ...  the IDs each track note shows
+    plan-tracks T,T...          the tracks the plan reads
+    track T start S records N shared T/I|-   each track's walk, and where
+                                the first of its records a lower track lists is
 
 It fails when the slots of an output do not follow one another from 0 to
 its length (each `to` its `from` plus its size), or hold other than its X.
@@ -64,7 +67,11 @@ def main():
         print("output", output["name"], output["length"], output["found"], state, held)
         for note in output["notes"]:
             print("note", note["text"])
+    print("plan-tracks", ",".join(str(t) for t in document["planTracks"]))
     for track in document["tracks"]:
+        shared = track["firstShared"]
+        print("track", track["track"], "start", track["start"], "records", track["recordCount"],
+              "shared", f"{shared['track']}/{shared['index']}" if shared else "-")
         for record in track["records"]:
             flags = (["single"] if record["singleDensity"] else []) + \
                     (["deleted"] if record["deleted"] else []) + \

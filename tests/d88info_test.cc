@@ -1141,8 +1141,9 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
              d88test::Concat(PlanImage().WriteProtect(0x10).Build(),
                              PlanImage().WriteProtect(0x01).Build())},
         Case{"a file that is no D88 file", notD88},
-        Case{"filler on track 48",
-             PlanImage().Track(48, d88test::FillerTrack(48, 0xE5)).Build()}}) {
+        Case{"filler on track 48", PlanImage().Track(48, d88test::FillerTrack(48, 0xE5)).Build()},
+        Case{"track 1 into track 0's records",
+             PlanImage().TrackEntry(1, 0x2B0 + 15 * 272).Build()}}) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), c.image));
     const std::string summary = JsonSummary(input_.path(), "image.d88");
@@ -1163,6 +1164,12 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
     if (std::string(c.what) == "a wrong C and a flagged sector in DEMO") {
       EXPECT_NE(summary.find("\nrecord 14 7/0/10/1 status 0xb0\n"), std::string::npos) << summary;
       EXPECT_NE(summary.find("\nids 14 wrong-place 71/0/5/1\n"), std::string::npos) << summary;
+    }
+    if (std::string(c.what) == "track 1 into track 0's records") {
+      EXPECT_NE(summary.find("\nplan-tracks 0,3,14,15,48,49,50,51,52\ntrack 0 start 688 records 16 "
+                             "shared -\ntrack 1 start 4768 records 16 shared 0/15\n"),
+                std::string::npos)
+          << summary;
     }
     if (std::string(c.what) == "a short and a deleted sector") {
       EXPECT_NE(summary.find("\nrecord 48 24/0/6/1 deleted\nrecord 48 24/0/8/1 single\n"),

@@ -280,7 +280,9 @@ TEST_F(MergeRunTest, D88InfoShowsTheMergeInEveryForm) {
   for (const char* member :
        {"\"merge\":{\"dumps\":3,\"labels\":{\"conflict\":0,\"good-in-first\":101,\"taken\":15,"
         "\"flagged-same\":0,\"voted\":1,\"flagged\":0,\"short\":0,\"missing\":0},"
-        "\"readAgain\":[]",
+        "\"readAgain\":[],\"summary\":\"117 sectors from 3 dumps: 0 conflict, 101 good in the "
+        "first dump, 15 taken from a later dump, 0 flagged the same in every dump, 1 voted, 0 "
+        "flagged, 0 short, 0 missing\"",
         "\"mark\":\"voted\",\"label\":\"voted\",\"source\":0,\"track\":14,\"c\":7,\"h\":0,\"r\":4",
         "\"mark\":\"taken\",\"label\":\"taken\",\"source\":1,\"track\":49",
         "\"dumps\":[{\"index\":0,\"file\":{\"path\":"}) {
