@@ -15,6 +15,7 @@ test compares with the plain report and with quorlin, one fact per line:
     record TRACK C/H/R/N FLAGS  each record the dump marked (single, deleted,
                                 status S), under the track that lists it
     ids TRACK KIND C/H/R/N ...  the IDs each track note shows
+    slots NAME KIND FIRST-LAST  the slots each note of an output is about
     plan-tracks T,T...          the tracks the plan reads
     track T start S records N shared T/I|-   each track's walk, and where
                                 the first of its records a lower track lists is
@@ -67,6 +68,7 @@ def main():
         print("output", output["name"], output["length"], output["found"], state, held)
         for note in output["notes"]:
             print("note", note["text"])
+            print("slots", output["name"], note["kind"], f"{note['firstSlot']}-{note['lastSlot']}")
     print("plan-tracks", ",".join(str(t) for t in document["planTracks"]))
     for track in document["tracks"]:
         shared = track["firstShared"]

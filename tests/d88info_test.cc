@@ -1165,6 +1165,12 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
       EXPECT_NE(summary.find("\nrecord 14 7/0/10/1 status 0xb0\n"), std::string::npos) << summary;
       EXPECT_NE(summary.find("\nids 14 wrong-place 71/0/5/1\n"), std::string::npos) << summary;
     }
+    if (std::string(c.what) == "filler on track 48") {
+      EXPECT_NE(summary.find("\nslots MUS00 filler 0-2\n"), std::string::npos) << summary;
+    }
+    if (std::string(c.what) == "a wrong C and a flagged sector in DEMO") {
+      EXPECT_NE(summary.find("\nslots DEMO problem 4-4\n"), std::string::npos) << summary;
+    }
     if (std::string(c.what) == "track 1 into track 0's records") {
       EXPECT_NE(summary.find("\nplan-tracks 0,3,14,15,48,49,50,51,52\ntrack 0 start 688 records 16 "
                              "shared -\ntrack 1 start 4768 records 16 shared 0/15\n"),
