@@ -576,6 +576,9 @@ TEST_F(D88InfoTest, MapColoursOnlyWhenAskedAndNotForbidden) {
       d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path(), forced);
   EXPECT_NE(coloured.out.find("\x1b[1;31mDE?\x1b[0m"), std::string::npos) << coloured.out;
   EXPECT_NE(coloured.out.find("\x1b[32mDE \x1b[0m"), std::string::npos);
+  // A sector no output reads, dimmed.
+  EXPECT_NE(coloured.out.find("\n    0   0   0    \x1b[2m-- \x1b[0m"), std::string::npos)
+      << coloured.out;
   d88test::RunOptions forbidden;
   forbidden.environment = {"CLICOLOR_FORCE=1", "NO_COLOR=1"};
   const auto plain =

@@ -271,6 +271,10 @@ TEST_F(MergeRunTest, D88InfoShowsTheMergeInEveryForm) {
 
   const auto map = run({"--map"});
   EXPECT_EQ(map.status, 0);
+  EXPECT_NE(
+      map.out.find("\"\n\nmap of the merged dumps: the tracks quorlin reads\ntrack   C   H  R"),
+      std::string::npos)
+      << map.out;
   EXPECT_NE(map.out.find("\n   14   7   0    DE  DE  DE  DE% DE "), std::string::npos) << map.out;
   EXPECT_NE(map.out.find("\n   49  24   1    05+ 05+ 05+ 06+"), std::string::npos) << map.out;
   EXPECT_NE(map.out.find("\n%  voted byte by byte"), std::string::npos) << map.out;
