@@ -17,8 +17,9 @@ test compares with the plain report and with quorlin, one fact per line:
     ids TRACK KIND C/H/R/N ...  the IDs each track note shows
     slots NAME KIND FIRST-LAST  the slots each note of an output is about
     plan-tracks T,T...          the tracks the plan reads
-    track T start S records N shared T/I|-   each track's walk, and where
-                                the first of its records a lower track lists is
+    track T start S records N shared T/I|- present R,R...
+                                each track's walk, where the first of its
+                                records a lower track lists is, the R 1-16 it holds
 
 It fails when the slots of an output do not follow one another from 0 to
 its length (each `to` its `from` plus its size), or hold other than its X.
@@ -73,7 +74,8 @@ def main():
     for track in document["tracks"]:
         shared = track["firstShared"]
         print("track", track["track"], "start", track["start"], "records", track["recordCount"],
-              "shared", f"{shared['track']}/{shared['index']}" if shared else "-")
+              "shared", f"{shared['track']}/{shared['index']}" if shared else "-",
+              "present", ",".join(str(r) for r in track["presentR"]))
         for record in track["records"]:
             flags = (["single"] if record["singleDensity"] else []) + \
                     (["deleted"] if record["deleted"] else []) + \

@@ -1174,9 +1174,14 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
     if (std::string(c.what) == "a wrong C and a flagged sector in DEMO") {
       EXPECT_NE(summary.find("\nslots DEMO problem 4-4\n"), std::string::npos) << summary;
     }
+    const std::string kAllR = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16";
     if (std::string(c.what) == "track 1 into track 0's records") {
       EXPECT_NE(summary.find("\nplan-tracks 0,3,14,15,48,49,50,51,52\ntrack 0 start 688 records 16 "
-                             "shared -\ntrack 1 start 4768 records 16 shared 0/15\n"),
+                             "shared - present " +
+                             kAllR +
+                             "\ntrack 1 start 4768 records 16 "
+                             "shared 0/15 present " +
+                             kAllR + "\n"),
                 std::string::npos)
           << summary;
     }

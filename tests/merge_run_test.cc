@@ -278,6 +278,9 @@ TEST_F(MergeRunTest, D88InfoShowsTheMergeInEveryForm) {
   EXPECT_NE(map.out.find("\n   14   7   0    DE  DE  DE  DE% DE "), std::string::npos) << map.out;
   EXPECT_NE(map.out.find("\n   49  24   1    05+ 05+ 05+ 06+"), std::string::npos) << map.out;
   EXPECT_NE(map.out.find("\n%  voted byte by byte"), std::string::npos) << map.out;
+  // The legend, then the merge's count after a blank line.
+  EXPECT_NE(map.out.find(" flagged copies\n\n117 sectors from 3 dumps: "), std::string::npos)
+      << map.out;
 
   const auto json = run({"--json"});
   EXPECT_EQ(json.status, 0);
