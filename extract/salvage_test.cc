@@ -67,6 +67,9 @@ TEST(SalvageTest, AnotherDumpReadOnTheSameLayoutGivesWhatItGivesAlone) {
       whole,
       d88test::Bytes(whole.begin(), whole.begin() + 340000),
       d88test::SampleImage().RemoveTrack(14).RemoveTrack(0).Build(),
+      // A flagged sector, then a dump that lacks its track.
+      d88test::SampleImage().Track(14, flagged).Build(),
+      d88test::SampleImage().RemoveTrack(14).Build(),
   };
   d88test::TempDir dir;
   quorlin::D88Image reader;
@@ -102,8 +105,14 @@ TEST(SalvageTest, AnotherDumpReadOnTheSameLayoutGivesWhatItGivesAlone) {
       quorlin::SumUpOutputs(inPlace.get());
       EXPECT_EQ(placeArea, aloneArea);
       for (int32_t i = 0; i < quorlin::kPlanSlotCount; ++i) {
-        EXPECT_EQ(inPlace->slots[i].delivered, alone->slots[i].delivered) << i;
-        EXPECT_EQ(inPlace->slots[i].problem, alone->slots[i].problem) << i;
+        for (const quorlin::SalvagedSlot* slot : {&inPlace->slots[i], &slots[i]}) {
+          EXPECT_EQ(slot->delivered, alone->slots[i].delivered) << i;
+          EXPECT_EQ(slot->problem, alone->slots[i].problem) << i;
+          EXPECT_EQ(slot->found, alone->slots[i].found) << i;
+          EXPECT_EQ(slot->flags, alone->slots[i].flags) << i;
+          EXPECT_EQ(slot->readError, alone->slots[i].readError) << i;
+          EXPECT_EQ(slot->record.offset, alone->slots[i].record.offset) << i;
+        }
       }
       for (int32_t o = 0; o < quorlin::kPlanOutputCount; ++o) {
         EXPECT_EQ(inPlace->outputs[o].found, alone->outputs[o].found) << o;
