@@ -12,7 +12,8 @@ test compares with the plain report and with quorlin, one fact per line:
     note TEXT                   every note, in the plain report's order
     incomplete N                quorlin's count of incomplete outputs
     legend MARK=SAMPLE,...      the marks of the legend, each with its sample
-    record TRACK C/H/R/N FLAGS  each record the dump marked (single, deleted,
+    record TRACK C/H/R/N FLAGS count N size D in-file F at OFFSET
+                                each record the dump marked (single, deleted,
                                 status S), under the track that lists it
     ids TRACK KIND C/H/R/N ...  the IDs each track note shows
     slots NAME KIND FIRST-LAST  the slots each note of an output is about
@@ -81,7 +82,9 @@ def main():
                     (["deleted"] if record["deleted"] else []) + \
                     ([f"status {record['status']:#04x}"] if record["status"] else [])
             if flags or record["flagged"]:
-                print("record", track["track"], Id(record), " ".join(flags))
+                print("record", track["track"], Id(record), " ".join(flags),
+                      f"count {record['sectorCount']} size {record['dataSize']} "
+                      f"in-file {record['dataInFile']} at {record['offset']}")
         for note in track["notes"]:
             print("note", note["text"])
             print("ids", track["track"], note["kind"], " ".join(Id(i) for i in note["ids"]))

@@ -110,6 +110,19 @@ TEST_F(D88InfoTest, TracksOfAnUndamagedDiskTakeOneLine) {
                            "  0-79   0-39  0-1       16  R 1-16, N 1\n";
   ASSERT_GE(result.out.size(), tail.size());
   EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
+  // A track that starts past the end of the file has its one line.
+  const size_t size = d88test::SampleImage().Build().size();
+  const Bytes pastEnd = d88test::SampleImage()
+                            .ImageSize(static_cast<uint32_t>(size + 1000))
+                            .TrackEntry(79, static_cast<uint32_t>(size + 100))
+                            .Build();
+  const auto past = RunOn(pastEnd);
+  const std::string lastLines =
+      "  0-78   0-39  0-1       16  R 1-16, N 1\n    79     39    1        0  starts past the end "
+      "of the file (offset " +
+      std::to_string(size + 100) + " of " + std::to_string(size) + ")\n";
+  ASSERT_GE(past.out.size(), lastLines.size());
+  EXPECT_EQ(past.out.substr(past.out.size() - lastLines.size()), lastLines) << past.out;
   // Tracks share a line only where their listings are alike: not one that
   // holds the others' first records alone.
   const auto shorter = RunOn(
@@ -1145,8 +1158,15 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
                              PlanImage().WriteProtect(0x01).Build())},
         Case{"a file that is no D88 file", notD88},
         Case{"filler on track 48", PlanImage().Track(48, d88test::FillerTrack(48, 0xE5)).Build()},
-        Case{"track 1 into track 0's records",
-             PlanImage().TrackEntry(1, 0x2B0 + 15 * 272).Build()}}) {
+        Case{"track 1 into track 0's records", PlanImage().TrackEntry(1, 0x2B0 + 15 * 272).Build()},
+        Case{"a track of 1,100 records, nine of another place", [] {
+               std::vector<SectorRecord> records;
+               for (int i = 0; i < 1100; ++i) {
+                 records.push_back({static_cast<uint8_t>(i < 9 ? 9 : 2), 1,
+                                    static_cast<uint8_t>(i % 16 + 1), 1, 0xFFFF, Bytes(16, 0x41)});
+               }
+               return PlanImage().Track(5, records).Build();
+             }()}}) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), c.image));
     const std::string summary = JsonSummary(input_.path(), "image.d88");
@@ -1165,8 +1185,21 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
       EXPECT_EQ(summary.find("\nrecord "), std::string::npos) << summary;
     }
     if (std::string(c.what) == "a wrong C and a flagged sector in DEMO") {
-      EXPECT_NE(summary.find("\nrecord 14 7/0/10/1 status 0xb0\n"), std::string::npos) << summary;
+      EXPECT_NE(
+          summary.find("\nrecord 14 7/0/10/1 status 0xb0 count 16 size 256 in-file 256 at 11840\n"),
+          std::string::npos)
+          << summary;
       EXPECT_NE(summary.find("\nids 14 wrong-place 71/0/5/1\n"), std::string::npos) << summary;
+    }
+    if (std::string(c.what) == "a track of 1,100 records, nine of another place") {
+      EXPECT_NE(summary.find("\nids 5 listing-stopped \n"), std::string::npos) << summary;
+      EXPECT_NE(
+          summary.find("\nids 5 wrong-place 9/1/1/1 9/1/2/1 9/1/3/1 9/1/4/1 9/1/5/1 9/1/6/1\n"),
+          std::string::npos)
+          << summary;
+      EXPECT_NE(summary.find(": 9/1/1/1 9/1/2/1 9/1/3/1 9/1/4/1 9/1/5/1 9/1/6/1 and 3 more\n"),
+                std::string::npos)
+          << summary;
     }
     if (std::string(c.what) == "filler on track 48") {
       EXPECT_NE(summary.find("\nslots MUS00 filler 0-2\n"), std::string::npos) << summary;
@@ -1186,8 +1219,11 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
           << summary;
     }
     if (std::string(c.what) == "a short and a deleted sector") {
-      EXPECT_NE(summary.find("\nrecord 48 24/0/6/1 deleted\nrecord 48 24/0/8/1 single\n"),
-                std::string::npos)
+      EXPECT_NE(
+          summary.find(
+              "\nrecord 48 24/0/6/1 deleted count 16 size 256 in-file 256 at 19455\nrecord 48 "
+              "24/0/8/1 single count 16 size 256 in-file 256 at 19999\n"),
+          std::string::npos)
           << summary;
     }
     if (std::string(c.what).rfind("two images", 0) == 0) {

@@ -212,14 +212,16 @@ TEST_F(LanguageTest, TheFixedJapaneseLineIsInTheLocalesCharacterSet) {
 
 TEST_F(LanguageTest, ACharacterTheLocalesSetLacksIsShownAsItsBytes) {
   NEEDS_JAPANESE_LOCALES();
-  // U+10FFFF, the last character there is, and U+1F4BE: neither is in
+  // U+10FFFF, the last character there is, U+1F4BE and U+0800: none is in
   // EUC-JP; U+30A2 is.
-  const std::string name = "/nonexistent-\xF4\x8F\xBF\xBF-\xF0\x9F\x92\xBE-\xE3\x82\xA2.d88";
+  const std::string name =
+      "/nonexistent-\xF4\x8F\xBF\xBF-\xF0\x9F\x92\xBE-\xE0\xA0\x80-\xE3\x82\xA2.d88";
   const auto result = Run(QUORLIN_BINARY, {name}, {"LC_ALL=ja_JP.EUC-JP", "LANGUAGE="});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("/nonexistent-\\xF4\\x8F\\xBF\\xBF-\\xF0\\x9F\\x92\\xBE-" +
-                            Converted("\xE3\x82\xA2", "EUC-JP") + ".d88"),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find("/nonexistent-\\xF4\\x8F\\xBF\\xBF-\\xF0\\x9F\\x92\\xBE-\\xE0\\xA0\\x80-" +
+                      Converted("\xE3\x82\xA2", "EUC-JP") + ".d88"),
+      std::string::npos)
       << result.err;
 }
 

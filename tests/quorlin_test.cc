@@ -104,6 +104,9 @@ TEST_F(QuorlinTest, HelpAndVersionWriteNothingButTheText) {
   const auto version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quorlin " QUORLIN_VERSION "\n");
+  // Of two, the first asked for.
+  EXPECT_EQ(Run({"--version", "--help"}).out, version.out);
+  EXPECT_EQ(Run({"--help", "--version"}).out.rfind("Usage: quorlin [OPTIONS] IMAGE.d88\n", 0), 0u);
   EXPECT_TRUE(Outputs().empty());
 }
 
