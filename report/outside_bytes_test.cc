@@ -52,6 +52,8 @@ TEST(OutsideBytesTest, NoControlByteIsKept) {
            Case{"cut short", "\xe3\x82", "\xe3\\x82", "\\xE3\\x82"},
            Case{"overlong", "\xc0\x9b", "\xc0\\x9B", "\\xC0\\x9B"},
            Case{"overlong, of three bytes", "\xe0\x80\x80", "\xe0\\x80\\x80", "\\xE0\\x80\\x80"},
+           Case{"overlong, of four bytes", "\xf0\x80\x80\x80", "\xf0\\x80\\x80\\x80",
+                "\\xF0\\x80\\x80\\x80"},
            Case{"U+07FF, the last of two bytes", "\xdf\xbf", "\xdf\xbf", "\xdf\xbf"},
            Case{"U+0800, the first of three bytes", "\xe0\xa0\x80", "\xe0\xa0\x80", "\xe0\xa0\x80"},
            Case{"U+10FFFF, the last", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},

@@ -16,6 +16,7 @@ test compares with the plain report and with quorlin, one fact per line:
                                 each record the dump marked (single, deleted,
                                 status S), under the track that lists it
     ids TRACK KIND C/H/R/N ...  the IDs each track note shows
+    marks NAME MARK,...         each slot's mark, as the map draws it
     slots NAME KIND FIRST-LAST  the slots each note of an output is about
     plan-tracks T,T...          the tracks the plan reads
     track T start S records N shared T/I|- present R,R...
@@ -68,6 +69,7 @@ def main():
         state = "complete" if output["complete"] else "incomplete"
         held = "data" if output["holdsData"] else "filler" if output["filler"] is not None else "none"
         print("output", output["name"], output["length"], output["found"], state, held)
+        print("marks", output["name"], ",".join(slot["mark"] for slot in output["slots"]))
         for note in output["notes"]:
             print("note", note["text"])
             print("slots", output["name"], note["kind"], f"{note['firstSlot']}-{note['lastSlot']}")

@@ -978,7 +978,9 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
   ASSERT_TRUE(d88test::WriteFile(jsonLines, Bytes(opened.out.begin(), opened.out.end())));
   const std::string parse =
       "python3 -c 'import json, sys; "
-      "print(sum(\"openFailure\" in json.loads(line) for line in open(sys.argv[1])))' '" +
+      "files = [json.loads(line) for line in open(sys.argv[1])]; "
+      "sizes = [f[\"file\"][\"size\"] for f in files]; "
+      "print(sum(\"openFailure\" in f for f in files))' '" +
       jsonLines + "'";
   std::FILE* parser = popen(parse.c_str(), "r");
   ASSERT_NE(parser, nullptr);
@@ -1176,6 +1178,8 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
       EXPECT_NE(summary.find("\noutput MUS05 768 0 incomplete none\n"), std::string::npos);
       EXPECT_NE(summary.find("\noutput MUS04 768 768 complete data\n"), std::string::npos);
       EXPECT_NE(summary.find("\nincomplete 5\n"), std::string::npos) << summary;
+      EXPECT_NE(summary.find("\nmarks MUS05 missing,missing,missing\n"), std::string::npos)
+          << summary;
     }
     if (std::string(c.what).rfind("complete", 0) == 0) {
       EXPECT_NE(summary.find("\nincomplete 0\nlegend good=DE,unused=--,absent=..,missing=? "

@@ -473,6 +473,11 @@ TEST_F(ReadErrorTest, AScanCutsNoImageOfAFileWhoseReadFailed) {
                           ": cannot read the header of image 1: Input/output error\n"
                           "scanned 1 file, 2 images; quorlin would cut none of them\n"
                           "1 file could not be read\n");
+  // The same when the header is read well once and fails when read again.
+  faults_.Fail(second, second + kHeaderSize, 1);
+  const ProgramResult again = RunInProcess(RunD88Info, std::vector<std::string>{"--scan", image_});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, scan.out);
 }
 
 TEST_F(ReadErrorTest, D88InfoSaysItsReportIsNotTheWholeTruth) {
