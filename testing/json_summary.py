@@ -6,7 +6,8 @@ test compares with the plain report and with quorlin, one fact per line:
     plan FIRST_R LAST_R OUTPUTS the plan the page draws with
     exit N                      quorlin's exit status
     nothing WHY|-               why quorlin would write nothing
-    image INDEX protected|open MEDIA  each image's write protection, media
+    image INDEX protected|open MEDIA data N  each image's write protection,
+                                media and count of outputs with data
     filler N                    quorlin's count of outputs only filler
     output NAME LENGTH FOUND complete|incomplete data|filler|none
     note TEXT                   every note, in the plain report's order
@@ -52,7 +53,7 @@ def main():
     for image in document["images"]:
         bytes.fromhex(image["name"]["hex"])
         print("image", image["index"], "protected" if image["writeProtect"]["protected"] else "open",
-              image["media"]["name"] or "-")
+              image["media"]["name"] or "-", "data", image["outputsWithData"])
         for note in image["notes"]:
             print("note", note["text"])
     for output in document["outputs"]:

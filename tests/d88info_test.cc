@@ -963,6 +963,10 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
                     "be read\n"))
       << none.out;
 
+  // A folder named with a slash at its end: the same names.
+  const auto slashed =
+      d88test::RunProgram(D88INFO_BINARY, {"--scan", dir + "/", named}, input_.path());
+  EXPECT_EQ(slashed.out, lines + answer);
   // As many processors as there may be: the same lines.
   const auto most =
       d88test::RunProgram(D88INFO_BINARY, {"--scan", "-j256", dir, named}, input_.path());
@@ -1231,7 +1235,8 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
           << summary;
     }
     if (std::string(c.what).rfind("two images", 0) == 0) {
-      EXPECT_NE(summary.find("\nimage 0 protected 2D\nimage 1 open 2D\n"), std::string::npos)
+      EXPECT_NE(summary.find("\nimage 0 protected 2D data 24\nimage 1 open 2D data 24\n"),
+                std::string::npos)
           << summary;
     }
     // quorlin's count of filler outputs is the outputs the JSON lists as filler.
