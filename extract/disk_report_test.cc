@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/built_report.h"
 #include "testing/d88_builder.h"
-#include "testing/temp_dir.h"
 
 namespace {
 
@@ -19,30 +19,16 @@ using quorlin::SectorId;
 using quorlin::TrackEntry;
 using quorlin::TrackNoteKind;
 
-quorlin::DiskReportRoom room;
-
 class DiskReportTest : public ::testing::Test {
  protected:
   // The report on image 0 of `bytes`.
   void Report(const d88test::Bytes& bytes) {
-    const std::string path = dir_.File("disk.d88");
-    ASSERT_TRUE(d88test::WriteFile(path, bytes));
-    reader_.Close();
-    ASSERT_TRUE(reader_.Open(path.c_str()));
-    report_ = std::make_unique<quorlin::DiskReport>();
-    report_->room = &room;
-    quorlin::BuildDiskReport(reader_, "disk.d88", 0, area_.data(), report_.get());
+    built_ = std::make_unique<d88test::BuiltReport>(bytes);
+    ASSERT_TRUE(built_->ok());
   }
-  const TrackEntry& Track(int32_t track) const {
-    const int32_t entry = report_->trackEntryOf[track];
-    EXPECT_GE(entry, 0) << "track " << track << " is not listed";
-    return report_->tracks[entry >= 0 ? entry : 0];
-  }
+  const TrackEntry& Track(int32_t track) const { return built_->Track(track); }
 
-  d88test::TempDir dir_;
-  quorlin::D88Image reader_;
-  std::vector<uint8_t> area_ = std::vector<uint8_t>(quorlin::kPlanBytes);
-  std::unique_ptr<quorlin::DiskReport> report_;
+  std::unique_ptr<d88test::BuiltReport> built_;
 };
 
 std::vector<int32_t> Rs(const TrackEntry& track) {

@@ -9,29 +9,20 @@
 
 #include "report/catalogue.h"
 #include "report/printers.h"
+#include "testing/built_report.h"
 #include "testing/d88_builder.h"
-#include "testing/temp_dir.h"
 
 namespace {
-
-quorlin::DiskReportRoom room;
 
 // The JSON document of the report on image 0 of `bytes`, its texts in
 // `language`.
 std::string Document(const d88test::Bytes& bytes, quorlin::Language language) {
-  d88test::TempDir dir;
-  const std::string path = dir.File("disk.d88");
-  if (!d88test::WriteFile(path, bytes)) return "";
-  quorlin::D88Image reader;
-  if (!reader.Open(path.c_str())) return "";
-  auto report = std::make_unique<quorlin::DiskReport>();
-  report->room = &room;
-  std::vector<uint8_t> area(quorlin::kPlanBytes);
-  quorlin::BuildDiskReport(reader, "disk.d88", 0, area.data(), report.get());
+  const d88test::BuiltReport built(bytes);
+  if (!built.ok()) return "";
   std::FILE* out = std::tmpfile();
   if (out == nullptr) return "";
   quorlin::UseLanguage(language);
-  quorlin::PrintJsonReport(*report, out, language != quorlin::Language::kEnglish);
+  quorlin::PrintJsonReport(built.report(), out, language != quorlin::Language::kEnglish);
   quorlin::UseLanguage(quorlin::Language::kEnglish);
   std::string document;
   std::rewind(out);

@@ -9,25 +9,20 @@
 #include <vector>
 
 #include "report/printers.h"
+#include "testing/built_report.h"
 #include "testing/d88_builder.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
-quorlin::DiskReportRoom room;
-
 class PrintersTest : public ::testing::Test {
  protected:
   // The report on image 0 of `bytes`.
   void Report(const d88test::Bytes& bytes) {
-    const std::string path = dir_.File("disk.d88");
-    ASSERT_TRUE(d88test::WriteFile(path, bytes));
-    reader_.Close();
-    ASSERT_TRUE(reader_.Open(path.c_str()));
-    report_ = std::make_unique<quorlin::DiskReport>();
-    report_->room = &room;
-    quorlin::BuildDiskReport(reader_, "disk.d88", 0, area_.data(), report_.get());
+    built_ = std::make_unique<d88test::BuiltReport>(bytes);
+    ASSERT_TRUE(built_->ok());
   }
+  const quorlin::DiskReport& report() const { return built_->report(); }
   // What `print` writes on standard output.
   template <typename Print>
   std::string Printed(Print print) {
@@ -49,14 +44,12 @@ class PrintersTest : public ::testing::Test {
   }
 
   d88test::TempDir dir_;
-  quorlin::D88Image reader_;
-  std::vector<uint8_t> area_ = std::vector<uint8_t>(quorlin::kPlanBytes);
-  std::unique_ptr<quorlin::DiskReport> report_;
+  std::unique_ptr<d88test::BuiltReport> built_;
 };
 
 TEST_F(PrintersTest, TheReportSaysTheOutputsThenTheTracks) {
   Report(d88test::SampleImage().RemoveTrack(49).Build());
-  const std::string text = Printed([&] { quorlin::PrintTextReport(*report_); });
+  const std::string text = Printed([&] { quorlin::PrintTextReport(report()); });
   EXPECT_EQ(text.rfind("file: \"disk.d88\"\nimages: 1\n", 0), 0u) << text;
   const size_t outputs = text.find("\nquorlin outputs from image 0:\n");
   const size_t lacking = text.find("\nMUS05      768      0  lacks 768 bytes\n");
@@ -70,14 +63,14 @@ TEST_F(PrintersTest, TheReportSaysTheOutputsThenTheTracks) {
 
 TEST_F(PrintersTest, TheMapDrawsEachTrackTheOutputsRead) {
   Report(d88test::SampleImage().RemoveTrack(49).Build());
-  const std::string map = Printed([&] { quorlin::PrintMapReport(*report_, false); });
+  const std::string map = Printed([&] { quorlin::PrintMapReport(report(), false); });
   EXPECT_NE(map.find("\n   48  24   0    00  00  00  01  01  01  02  02  02  03  03  03  04  04 "
                      " 04  --\n   49  24   1    05? 05? 05? 06? 06? 06? 07? 07? 07? 08? 08? 08? "
                      "09? 09? 09? ..\n"),
             std::string::npos)
       << map;
   EXPECT_EQ(map.find('\x1b'), std::string::npos);
-  const std::string coloured = Printed([&] { quorlin::PrintMapReport(*report_, true); });
+  const std::string coloured = Printed([&] { quorlin::PrintMapReport(report(), true); });
   EXPECT_NE(coloured.find("\x1b[1;31m05?\x1b[0m"), std::string::npos) << coloured;
 }
 

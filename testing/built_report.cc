@@ -1,0 +1,28 @@
+#include "testing/built_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace d88test {
+
+namespace {
+
+quorlin::DiskReportRoom room;
+
+}  // namespace
+
+BuiltReport::BuiltReport(const Bytes& bytes) {
+  const std::string path = dir_.File("disk.d88");
+  ok_ = WriteFile(path, bytes) && reader_.Open(path.c_str());
+  report_->room = &room;
+  if (ok_) quorlin::BuildDiskReport(reader_, "disk.d88", 0, area_.data(), report_.get());
+}
+
+const quorlin::TrackEntry& BuiltReport::Track(int32_t track) const {
+  const int32_t entry = report_->trackEntryOf[track];
+  EXPECT_GE(entry, 0) << "track " << track << " is not listed";
+  return report_->tracks[entry >= 0 ? entry : 0];
+}
+
+}  // namespace d88test
