@@ -750,6 +750,134 @@ bool D88Image::StepListing(ChainWalk* walks, int32_t group, bool pastRange, int3
   return got == kSectorHeaderSize && state.live > 0 && state.position != record.SectorCount() - 1;
 }
 
+bool D88Image::SweepApart(ChainWalk* walks, int32_t count) {
+  // Few walks (the plan's tracks, a single read) are sorted here by their
+  // starts; more go to the general sweep.
+  constexpr int32_t kMostApart = 32;
+  if (count > kMostApart) return false;
+  int32_t order[kMostApart];
+  int32_t walking = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (walks[i].listing) return false;
+    if (walks[i].sweep_.done) continue;  // it never steps
+    int32_t at = walking++;
+    for (; at > 0 && walks[order[at - 1]].start > walks[i].start; --at) order[at] = order[at - 1];
+    order[at] = i;
+  }
+  const SystemError readErrorBefore = readError;
+  const SystemError lastReadErrorBefore = lastReadError;
+  for (int32_t k = 0; k < walking; ++k) {
+    const int64_t limit = k + 1 < walking ? walks[order[k + 1]].start : INT64_MAX;
+    if (!WalkAlone(&walks[order[k]], limit)) {
+      readError = readErrorBefore;
+      lastReadError = lastReadErrorBefore;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
+  // With the IDs looked for in rising order and none twice (a track's R
+  // numbers), each record is matched against the first lookup not found
+  // yet, else by a binary search; otherwise against every lookup.
+  constexpr int32_t kMostKeyed = 64;
+  uint32_t keys[kMostKeyed];
+  bool taken[kMostKeyed];
+  SectorLookup* const lookups = walk->lookups;
+  const int32_t lookupCount = walk->lookupCount;
+  bool keyed = lookupCount <= kMostKeyed;
+  if (keyed) {
+    uint32_t outOfRange = 0;
+    for (int32_t k = 0; k < lookupCount; ++k) {
+      const SectorId& id = lookups[k].id;
+      const uint32_t c = static_cast<uint32_t>(id.c), h = static_cast<uint32_t>(id.h),
+                     r = static_cast<uint32_t>(id.r), n = static_cast<uint32_t>(id.n);
+      // A value outside 0..255 (a negative one too, as unsigned) matches
+      // no record; as a key that rises with the ID, the bytes from the top.
+      outOfRange |= c | h | r | n;
+      keys[k] = c << 24 | h << 16 | r << 8 | n;
+      taken[k] = false;
+    }
+    uint32_t falls = 0;
+    for (int32_t k = 1; k < lookupCount; ++k) falls |= keys[k] <= keys[k - 1];
+    keyed = outOfRange <= 255 && falls == 0;
+  }
+  int32_t unresolved = lookupCount;
+  int32_t first = 0;  // with keys: the first lookup not found yet
+  SectorLookupResult ending = SectorLookupResult::kNotOnTrack;
+  int64_t offset = walk->start;
+  for (int32_t position = 0;; ++position) {
+    if (offset > kLastOffset) {
+      if (offset + kSectorHeaderSize > fileSize) ending = SectorLookupResult::kEndedByTheFile;
+      break;
+    }
+    SectorRecordHeader record;
+    const int32_t got = ReadRecordHeader(offset, &record, position == 0);
+    if (got != kSectorHeaderSize) {
+      ending = got < 0         ? SectorLookupResult::kReadFailed
+               : position == 0 ? SectorLookupResult::kTrackPastEnd
+                               : SectorLookupResult::kEndedByTheFile;
+      break;
+    }
+    const int32_t sectorCount = record.SectorCount();
+    if (sectorCount == 0) break;
+    auto take = [&](SectorLookup& lookup) {
+      lookup.result = SectorLookupResult::kFound;
+      lookup.record = record;
+      if (lookup.data != nullptr) {
+        lookup.dataGot = CopyRecordData(record, lookup.data, lookup.dataWanted);
+        lookup.error = lookup.dataGot < 0 ? lastReadError : 0;
+      }
+      --unresolved;
+    };
+    if (keyed) {
+      const uint8_t* const b = record.bytes;
+      const uint32_t key = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+      int32_t match = first;
+      if (keys[first] != key) {
+        int32_t low = first + 1, high = lookupCount;
+        while (low < high) {
+          const int32_t middle = low + (high - low) / 2;
+          if (keys[middle] < key) {
+            low = middle + 1;
+          } else {
+            high = middle;
+          }
+        }
+        match = low < lookupCount && keys[low] == key && !taken[low] ? low : -1;
+      }
+      if (match >= 0) {
+        taken[match] = true;
+        take(lookups[match]);
+        while (first < lookupCount && taken[first]) ++first;
+      }
+    } else {
+      const SectorId id = record.Id();
+      for (int32_t k = 0; k < lookupCount; ++k) {
+        if (lookups[k].result == SectorLookupResult::kNotOnTrack && lookups[k].id == id) {
+          take(lookups[k]);
+        }
+      }
+    }
+    if (unresolved == 0) {
+      walk->sweep_.done = true;
+      return true;
+    }
+    if (position == sectorCount - 1) break;
+    offset = RecordEnd(record);
+    if (offset >= limit) return false;
+  }
+  walk->sweep_.done = true;
+  for (int32_t k = 0; k < lookupCount; ++k) {
+    SectorLookup& lookup = lookups[k];
+    if (lookup.result != SectorLookupResult::kNotOnTrack) continue;
+    if (ending == SectorLookupResult::kReadFailed) lookup.error = lastReadError;
+    lookup.result = ending;
+  }
+  return true;
+}
+
 void D88Image::Sweep(ChainWalk* walks, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     ChainWalk& walk = walks[i];
@@ -775,6 +903,7 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     walk.sweep_.done = false;
     walk.sweep_.next = walk.start;
   }
+  if (SweepApart(walks, count)) return;
   if (lookupIndex == nullptr) {
     void* room = std::malloc(sizeof(LookupIndex));
     if (room == nullptr) std::abort();

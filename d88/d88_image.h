@@ -420,6 +420,15 @@ class D88Image {
   bool StepListing(ChainWalk* walks, int32_t group, bool pastRange, int32_t got,
                    const SectorRecordHeader& record, int32_t firstWalk, int32_t firstIndex);
   static int32_t JoinGroups(ChainWalk* walks, int32_t a, int32_t b);
+  /// Serves a sweep of lookup walks of which none reaches the start of
+  /// another (a tidy disk's tracks): each walked alone, in order of its
+  /// start, with no index and no heap. False, with the read error as it
+  /// was, where some walk would reach the start of the next: the general
+  /// sweep then serves them all from the start.
+  bool SweepApart(ChainWalk* walks, int32_t count);
+  /// One walk of SweepApart, short of file offset `limit`: false where it
+  /// would step to a record at `limit` or past it.
+  bool WalkAlone(ChainWalk* walk, int64_t limit);
   /// Steps a group of lookup walks alone from the record at `at` over the
   /// records in the window that can change nothing, up to `meeting` at
   /// most: the offset of the first record it did not pass.

@@ -578,6 +578,113 @@ TEST_F(SweepTest, EveryWalkGetsWhatItWouldAloneOnMutatedImages) {
   }
 }
 
+// Lookup walks alone, on tracks apart or on chains that meet, give what
+// the same walks give beside a listing walk: each walk's lookups in rising
+// order of R, falling, with an ID twice, and with an ID no record can have.
+TEST_F(SweepTest, LookupsAloneGetWhatTheyGetBesideAListing) {
+  ImageBuilder merging;  // track 1 runs into track 2
+  merging.Track(1, Chain(10, 256, 0xFFFF)).Track(2, Chain(10, 256, 3));
+  ImageBuilder sharedStart;  // tracks 3 and 4 start at one record
+  sharedStart.StandardTracks(0, 3);
+  sharedStart.TrackEntry(4, 0x2B0 + 3 * 16 * (16 + 256));
+  // The last walk's track, the others standard: its counts end it before
+  // R 5; or R 5 comes twice, past the first lookup not found yet.
+  ImageBuilder endedByCounts;
+  std::vector<SectorRecord> early;
+  for (uint8_t r : {1, 2, 3, 4, 5, 6}) early.push_back({26, 0, r, 1, 4, PatternData(52, r, 256)});
+  std::vector<SectorRecord> twice;
+  for (uint8_t r : {2, 1, 2, 5, 5, 3}) {
+    twice.push_back({26, 0, r, 1, 6, PatternData(52, r + twice.size(), 256)});
+  }
+  endedByCounts.StandardTracks(0, 51).Track(52, early);
+  ImageBuilder idTwice;
+  idTwice.StandardTracks(0, 51).Track(52, twice);
+  std::vector<SectorRecord> counted = Chain(30, 128, 0xFFFF);
+  counted[5].sectorCount = 7;
+  counted[9].sectorCount = 0;
+  const Bytes sample = d88test::SampleImage().Build();
+  Bytes cut = sample;
+  cut.resize(sample.size() / 3);
+  std::vector<Bytes> files = {sample,
+                              endedByCounts.Build(),
+                              idTwice.Build(),
+                              merging.Build(),
+                              sharedStart.Build(),
+                              ImageBuilder().Track(0, counted).StandardTracks(1, 4).Build(),
+                              cut,
+                              d88test::Concat(sample, ImageBuilder().StandardTracks(0, 9).Build())};
+  uint32_t state = 777;
+  auto random = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 20; ++round) {
+    Bytes file = sample;
+    for (int k = 0; k < 30; ++k) {
+      const size_t at = random() % 3 == 0
+                            ? 0x20 + random() % (164 * 4)
+                            : (0x2B0 + (random() % 2000) * 272 + random() % 16) % file.size();
+      file[at] = static_cast<uint8_t>(random());
+    }
+    files.push_back(file);
+  }
+  // kSixteen: every lookup of a standard track is found, so its walk ends
+  // there, and walks that end by their counts are walked on their own.
+  enum Order { kRising, kFalling, kTwice, kOutOfRange, kSixteen };
+  for (size_t f = 0; f < files.size(); ++f) {
+    SCOPED_TRACE(f);
+    OpenBytes(files[f]);
+    ASSERT_TRUE(image_.Select(0));
+    for (Order order : {kRising, kFalling, kTwice, kOutOfRange, kSixteen}) {
+      SCOPED_TRACE(order);
+      // The plan's tracks and their neighbours.
+      const std::vector<int32_t> tracks = {0, 1, 2, 3, 4, 14, 15, 48, 49, 50, 51, 52};
+      const size_t perWalk = order == kSixteen ? 16 : 17;
+      auto makeWalks = [&](std::vector<quorlin::SectorLookup>* lookups,
+                           std::vector<uint8_t>* data) {
+        lookups->assign(tracks.size() * perWalk, quorlin::SectorLookup());
+        data->assign(lookups->size() * 300, kUntouched);
+        std::vector<quorlin::ChainWalk> walks(tracks.size());
+        for (size_t w = 0; w < tracks.size(); ++w) {
+          const int32_t track = tracks[w];
+          for (size_t k = 0; k < perWalk; ++k) {
+            const int32_t r =
+                order == kFalling ? static_cast<int32_t>(perWalk - k) : static_cast<int32_t>(k + 1);
+            quorlin::SectorLookup& lookup = (*lookups)[w * perWalk + k];
+            lookup.id = {track / 2, track % 2, r, 1};
+            if (order == kTwice && k == 5) lookup.id.r = 3;
+            if (order == kOutOfRange && k == 2) lookup.id.c += 256;
+            lookup.data = data->data() + 300 * (w * perWalk + k);
+            lookup.dataWanted = 300;
+          }
+          walks[w].start = image_.TrackOffset(track);
+          walks[w].lookups = lookups->data() + w * perWalk;
+          walks[w].lookupCount = static_cast<int32_t>(perWalk);
+        }
+        return walks;
+      };
+      std::vector<quorlin::SectorLookup> alone, beside;
+      std::vector<uint8_t> aloneData, besideData;
+      std::vector<quorlin::ChainWalk> aloneWalks = makeWalks(&alone, &aloneData);
+      std::vector<quorlin::ChainWalk> besideWalks = makeWalks(&beside, &besideData);
+      quorlin::ChainWalk listing;
+      listing.start = image_.TrackOffset(0);
+      listing.listing = true;
+      listing.maxRecords = 1;
+      besideWalks.push_back(listing);
+      image_.Sweep(aloneWalks.data(), static_cast<int32_t>(aloneWalks.size()));
+      image_.Sweep(besideWalks.data(), static_cast<int32_t>(besideWalks.size()));
+      for (size_t k = 0; k < alone.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(alone[k].result, beside[k].result);
+        EXPECT_EQ(alone[k].record.offset, beside[k].record.offset);
+        EXPECT_EQ(alone[k].dataGot, beside[k].dataGot);
+      }
+      EXPECT_EQ(aloneData, besideData);
+    }
+  }
+}
+
 TEST_F(D88ImageTest, MovedReaderTakesTheFileAndTheImage) {
   OpenBytes(ImageBuilder().Name("MOVED").MediaType(0x10).StandardTracks(0, 3).Build());
   ASSERT_TRUE(image_.Select(0));
@@ -701,6 +808,12 @@ TEST_F(D88ImageTest, WalksEndAtTheLastOffsetOfTheRange) {
   ASSERT_TRUE(image_.Select(0));
   EXPECT_EQ(Sector(0, 0, 0, 2).size(), 256u);
   EXPECT_TRUE(Sector(0, 0, 0, 3).empty());
+  // Past the range, with a whole header in the file: the walk ends, and
+  // the ID is not on the track.
+  quorlin::SectorLookup third;
+  third.id = {0, 0, 3, 1};
+  image_.FindSectors(0, &third, 1);
+  EXPECT_EQ(third.result, quorlin::SectorLookupResult::kNotOnTrack);
   uint8_t ids[16];
   EXPECT_EQ(image_.ReadTrackIds(0, ids, sizeof ids), 8);
   EXPECT_EQ(image_.ReadError(), 0);

@@ -163,7 +163,24 @@ void PrepareSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvag
     salvage->walks[w].lookups = salvage->lookups + lookupCount;
     lookupCount += perWalk[w];
   }
+  // Each walk's lookups in order of their IDs, as a track's records mostly
+  // lie: the walk then meets them in the order it looks for them.
+  auto comesAfter = [&](int32_t a, int32_t b) {
+    const quorlin::SectorId& x = salvage->slots[a].id;
+    const quorlin::SectorId& y = salvage->slots[b].id;
+    if (walkOfSlot[a] != walkOfSlot[b]) return walkOfSlot[a] > walkOfSlot[b];
+    if (x.c != y.c) return x.c > y.c;
+    if (x.h != y.h) return x.h > y.h;
+    if (x.r != y.r) return x.r > y.r;
+    return x.n > y.n;
+  };
+  int32_t byId[kPlanSlotCount];
   for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+    int32_t at = i;
+    for (; at > 0 && comesAfter(byId[at - 1], i); --at) byId[at] = byId[at - 1];
+    byId[at] = i;
+  }
+  for (int32_t i : byId) {
     quorlin::ChainWalk& walk = salvage->walks[walkOfSlot[i]];
     const int32_t at = static_cast<int32_t>(walk.lookups - salvage->lookups) + walk.lookupCount++;
     salvage->lookups[at] = quorlin::SectorLookup();
