@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "extract/disk_report.h"
+#include "extract/growing.h"
 #include "platform/files.h"
 
 namespace quorlin {
@@ -83,46 +82,50 @@ bool ScansName(const char* name) {
 
 namespace {
 
+// A folder's entries a scan takes, their names one after another in
+// `names`, each with its zero.
+struct Entry {
+  size_t name;  // where its name starts in `names`
+  bool folder;
+};
 struct Listed {
-  std::vector<std::string> files;
-  std::vector<std::string> folders;
+  TextBuffer names;
+  Growing<Entry> entries;
 };
 
 void KeepEntry(void* context, const char* name, quorlin::platform::EntryKind kind) {
   Listed& listed = *static_cast<Listed*>(context);
-  if (kind == quorlin::platform::EntryKind::kRegularFile && ScansName(name)) {
-    listed.files.emplace_back(name);
-    listed.folders.emplace_back();  // a file: walked in its place, below
-  } else if (kind == quorlin::platform::EntryKind::kDirectory) {
-    listed.files.emplace_back();
-    listed.folders.emplace_back(name);
-  }
+  const bool file = kind == quorlin::platform::EntryKind::kRegularFile && ScansName(name);
+  if (!file && kind != quorlin::platform::EntryKind::kDirectory) return;
+  listed.entries.Push(Entry{listed.names.Size(), !file});
+  listed.names.Append(name, std::strlen(name) + 1);
 }
 
-void WalkFolder(const std::string& folder, ScanVisitor visit, void* context) {
+void WalkFolder(const char* folder, ScanVisitor visit, void* context) {
   Listed listed;
   const quorlin::platform::Error error =
-      quorlin::platform::ListDirectory(folder.c_str(), KeepEntry, &listed);
+      quorlin::platform::ListDirectory(folder, KeepEntry, &listed);
   if (error != 0) {
-    visit(context, folder.c_str(), error);
+    visit(context, folder, error);
     return;
   }
   // Byte order of the names, files and folders together.
-  std::vector<size_t> order(listed.files.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto nameOf = [&](size_t i) -> const std::string& {
-    return listed.files[i].empty() ? listed.folders[i] : listed.files[i];
-  };
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return std::strcmp(nameOf(a).c_str(), nameOf(b).c_str()) < 0;
+  const char* names = listed.names.Data();
+  std::sort(listed.entries.begin(), listed.entries.end(), [names](const Entry& a, const Entry& b) {
+    return std::strcmp(names + a.name, names + b.name) < 0;
   });
-  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  for (size_t i : order) {
-    const std::string path = prefix + nameOf(i);
-    if (listed.files[i].empty()) {
-      WalkFolder(path, visit, context);
+  const size_t length = std::strlen(folder);
+  TextBuffer path;
+  path.Append(folder, length);
+  if (length > 0 && folder[length - 1] != '/') path.Push('/');
+  const size_t prefix = path.Size();
+  for (const Entry& entry : listed.entries) {
+    path.Resize(prefix);
+    path.Append(names + entry.name, std::strlen(names + entry.name) + 1);
+    if (entry.folder) {
+      WalkFolder(path.Data(), visit, context);
     } else {
-      visit(context, path.c_str(), 0);
+      visit(context, path.Data(), 0);
     }
   }
 }

@@ -1,7 +1,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "d88/sector_marks.h"
 #include "extract/merge_report.h"
@@ -44,7 +43,7 @@ class JsonWriter {
   /// Writes to `out`, or, for nullptr, only counts what it would write.
   explicit JsonWriter(std::FILE* out) : out_(out) {}
   /// Appends to `text`.
-  explicit JsonWriter(std::string* text) : out_(nullptr), text_(text) {}
+  explicit JsonWriter(TextBuffer* text) : out_(nullptr), text_(text) {}
 
   ~JsonWriter() { Flush(); }
   JsonWriter(const JsonWriter&) = delete;
@@ -310,12 +309,12 @@ class JsonWriter {
   void Flush() {
     written_ += static_cast<int64_t>(used_);
     if (out_ != nullptr) std::fwrite(buffer_, 1, used_, out_);
-    if (text_ != nullptr) text_->append(buffer_, used_);
+    if (text_ != nullptr) text_->Append(buffer_, used_);
     used_ = 0;
   }
 
   std::FILE* out_;
-  std::string* text_ = nullptr;
+  TextBuffer* text_ = nullptr;
   int64_t written_ = 0;  // not counting the buffer's
   char buffer_[16384];
   size_t used_ = 0;
@@ -774,7 +773,7 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out, bool inLanguageIn
   WriteDocument(json, report, leftOut);
 }
 
-void ScanJsonText(const ScannedFile& file, std::string* text, bool inLanguageInUse) {
+void ScanJsonText(const ScannedFile& file, TextBuffer* text, bool inLanguageInUse) {
   const EnglishOnly english(!inLanguageInUse);
   JsonWriter json(text);
   json.BeginObject();

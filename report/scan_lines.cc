@@ -15,20 +15,20 @@ namespace {
 
 // A path as lines show it: no control byte reaches the terminal, nor any
 // byte beyond ASCII with `asciiOnly`.
-void AppendPath(const char* path, bool asciiOnly, std::string* text) {
+void AppendPath(const char* path, bool asciiOnly, TextBuffer* text) {
   ShowEachUnit(
       path, asciiOnly ? Shown::kAscii : Shown::kTerminal, false,
       [](void* into, const char* form, size_t length) {
-        static_cast<std::string*>(into)->append(form, length);
+        static_cast<TextBuffer*>(into)->Append(form, length);
       },
       text);
 }
 
 // Appends the text of `id` with `args` put in, each path as AppendPath
 // shows it.
-void AppendWords(std::string* text, bool asciiOnly, TextId id, TextArgs args) {
+void AppendWords(TextBuffer* text, bool asciiOnly, TextId id, TextArgs args) {
   struct Into {
-    std::string* text;
+    TextBuffer* text;
     bool asciiOnly;
   } into{text, asciiOnly};
   ForEachPart(
@@ -36,9 +36,9 @@ void AppendWords(std::string* text, bool asciiOnly, TextId id, TextArgs args) {
       [](void* context, const char* bytes, size_t length, const TextArg* arg) {
         Into& to = *static_cast<Into*>(context);
         if (arg == nullptr) {
-          to.text->append(bytes, length);
+          to.text->Append(bytes, length);
         } else if (arg->kind == TextArg::Kind::kText) {
-          to.text->append(arg->text);
+          AppendText(to.text, arg->text);
         } else {
           AppendPath(arg->text, to.asciiOnly, to.text);
         }
@@ -46,14 +46,14 @@ void AppendWords(std::string* text, bool asciiOnly, TextId id, TextArgs args) {
       &into);
 }
 
-void AppendImageLine(const ScannedFile& file, int32_t index, bool asciiOnly, std::string* text) {
+void AppendImageLine(const ScannedFile& file, int32_t index, bool asciiOnly, TextBuffer* text) {
   const ScannedImage& image = file.images[index];
   if (image.failed != ScannedImage::Failed::kNo) {
     char what[kVerdictTextSize];
     HeaderFailureText(image.failed == ScannedImage::Failed::kHeader ? index : 0, what, sizeof what);
     AppendWords(text, asciiOnly, TextId::kScanFailedRead,
                 {AsPath(file.path), what, ReasonText(image.error)});
-    text->push_back('\n');
+    text->Push('\n');
     return;
   }
   const RunVerdict& verdict = image.verdict;
@@ -73,21 +73,21 @@ void AppendImageLine(const ScannedFile& file, int32_t index, bool asciiOnly, std
   }
   AppendWords(text, asciiOnly, TextId::kScanImage, {AsPath(file.path), index, words});
   if (file.Cut(index)) AppendWords(text, asciiOnly, TextId::kScanWouldCut, {});
-  text->push_back('\n');
+  text->Push('\n');
 }
 
 }  // namespace
 
-void ScanLinesText(const ScannedFile& file, bool asciiOnly, std::string* text) {
+void ScanLinesText(const ScannedFile& file, bool asciiOnly, TextBuffer* text) {
   if (!file.opened) {
     AppendWords(text, asciiOnly, TextId::kScanCannotOpen,
                 {AsPath(file.path), ReasonText(file.openError)});
-    text->push_back('\n');
+    text->Push('\n');
     return;
   }
   if (file.imageCount == 0) {
     AppendWords(text, asciiOnly, TextId::kScanNoImage, {AsPath(file.path)});
-    text->push_back('\n');
+    text->Push('\n');
     return;
   }
   for (int32_t index = 0; index < file.imageCount; ++index) {
@@ -96,26 +96,26 @@ void ScanLinesText(const ScannedFile& file, bool asciiOnly, std::string* text) {
 }
 
 void UnlistedFolderText(const char* path, quorlin::SystemError error, bool asciiOnly,
-                        std::string* text) {
+                        TextBuffer* text) {
   AppendWords(text, asciiOnly, TextId::kScanUnlistedFolder, {AsPath(path), ReasonText(error)});
-  text->push_back('\n');
+  text->Push('\n');
 }
 
-void AppendScanProgress(int32_t done, int32_t total, int32_t cut, std::string* text) {
+void AppendScanProgress(int32_t done, int32_t total, int32_t cut, TextBuffer* text) {
   AppendWords(text, false, TextId::kScanProgress, {done, total, cut});
 }
 
-void PrintScanText(const std::string& text, bool json) {
+void PrintScanText(const TextBuffer& text, bool json) {
   if (json) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite(text.Data(), 1, text.Size(), stdout);
   } else {
-    ReportText(text.data(), text.size());
+    ReportText(text.Data(), text.Size());
   }
 }
 
 void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
                      int32_t unread, bool asciiOnly) {
-  std::string line;
+  TextBuffer line;
   if (files == 1 && images == 1) {
     AppendWords(&line, asciiOnly, TextId::kScannedOneFileOneImage, {});
   } else if (files == 1) {
@@ -128,13 +128,13 @@ void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_
   if (cutCount == 0) {
     AppendWords(&line, asciiOnly, TextId::kScanNone, {});
   } else {
-    line.push_back(':');
+    line.Push(':');
     bool first = true;
     // The complete ones first, then the others, each in path order.
     for (const bool complete : {true, false}) {
       for (int32_t k = 0; k < cutCount; ++k) {
         if ((cuts[k].incomplete == 0) != complete) continue;
-        line.append(first ? " " : ", ");
+        AppendText(&line, first ? " " : ", ");
         first = false;
         if (complete) {
           AppendWords(&line, asciiOnly, TextId::kScanCutComplete,
@@ -146,15 +146,15 @@ void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_
       }
     }
   }
-  line.push_back('\n');
+  line.Push('\n');
   if (unread == 1) {
     AppendWords(&line, asciiOnly, TextId::kScanUnreadFile, {});
-    line.push_back('\n');
+    line.Push('\n');
   } else if (unread > 1) {
     AppendWords(&line, asciiOnly, TextId::kScanUnreadFiles, {unread});
-    line.push_back('\n');
+    line.Push('\n');
   }
-  ReportText(line.data(), line.size());
+  ReportText(line.Data(), line.Size());
 }
 
 }  // namespace quorlin

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
+#include "extract/growing.h"
 #include "extract/scan.h"
 
 namespace quorlin {
@@ -17,12 +17,12 @@ namespace quorlin {
 /// do, then " (quorlin would cut it)" where it would; a failed read's line
 /// in place of the line of the image it concerns. Paths as lines show
 /// them, every byte beyond ASCII escaped too with `asciiOnly`.
-void ScanLinesText(const ScannedFile& file, bool asciiOnly, std::string* text);
+void ScanLinesText(const ScannedFile& file, bool asciiOnly, TextBuffer* text);
 
 /// The line for a folder a scan could not list: "cannot read the folder
 /// PATH: REASON".
 void UnlistedFolderText(const char* path, quorlin::SystemError error, bool asciiOnly,
-                        std::string* text);
+                        TextBuffer* text);
 
 /// One image quorlin would cut, for the answer.
 struct CutImage {
@@ -41,16 +41,16 @@ void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_
 
 /// The progress line of a long scan, appended to `text`: "F of T files, C
 /// that quorlin would cut".
-void AppendScanProgress(int32_t done, int32_t total, int32_t cut, std::string* text);
+void AppendScanProgress(int32_t done, int32_t total, int32_t cut, TextBuffer* text);
 
 /// The text written for a scan on standard output, whole: lines in the
 /// locale's character set, JSON (`json`) as its UTF-8.
-void PrintScanText(const std::string& text, bool json);
+void PrintScanText(const TextBuffer& text, bool json);
 
 /// `file` as one line of JSON, appended to `text`: format, file, images
 /// (each with image, the members of d88info's quorlin object and cut), or
 /// openFailure, and readFailure.
-void ScanJsonText(const ScannedFile& file, std::string* text, bool inLanguageInUse = false);
+void ScanJsonText(const ScannedFile& file, TextBuffer* text, bool inLanguageInUse = false);
 
 }  // namespace quorlin
 

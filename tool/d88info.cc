@@ -7,12 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
+#include <new>
 
 #include "d88/d88_image.h"
 #include "extract/disk_report.h"
+#include "extract/growing.h"
 #include "extract/merge_report.h"
 #include "extract/plan.h"
 #include "extract/scan.h"
@@ -191,16 +190,16 @@ int ReportOnDumps(const CommandLine& line) {
 
 // What the walk found: a file to read, or a folder it could not list.
 struct ScanEntry {
-  std::string path;
+  size_t path;  // where its path starts in the walk's paths
   quorlin::SystemError listError = 0;
 };
 
 // What a scan learnt of one entry, to print and count in path order.
 struct ScanResult {
-  std::string text;
+  TextBuffer text;
   int32_t images = 0;
   bool unread = false;
-  std::vector<CutImage> cuts;  // paths filled in at the end
+  Growing<CutImage> cuts;  // paths filled in at the end
 };
 
 // One worker's room: its reader and where it reads each file.
@@ -210,9 +209,17 @@ struct ScanWorker {
   ScannedFile file;
 };
 
+// What the walk names, in order: the paths one after another, each with
+// its zero, and the entries.
+struct ScanWalk {
+  TextBuffer paths;
+  Growing<ScanEntry> entries;
+  const char* Path(size_t i) const { return paths.Data() + entries[i].path; }
+};
+
 struct ScanJob {
-  const std::vector<ScanEntry>* entries = nullptr;
-  std::vector<ScanResult>* results = nullptr;
+  const ScanWalk* walk = nullptr;
+  ScanResult* results = nullptr;
   ScanWorker* workers = nullptr;
   std::atomic<size_t> next{0};
   bool json = false;
@@ -231,28 +238,30 @@ void DrawProgress(ScanJob& job) {
   const int64_t now = quorlin::platform::MonotonicMilliseconds();
   if (now - job.started < 500 || (job.drawn >= 0 && now - job.drawn < 100)) return;
   job.drawn = now;
-  std::string line = "\r";
-  AppendScanProgress(job.done.load(), static_cast<int32_t>(job.entries->size()), job.cut.load(),
-                     &line);
-  line += "\x1b[K";
-  quorlin::platform::WriteText(stderr, line.data(), line.size());
+  TextBuffer line;
+  line.Push('\r');
+  AppendScanProgress(job.done.load(), static_cast<int32_t>(job.walk->entries.Size()),
+                     job.cut.load(), &line);
+  AppendText(&line, "\x1b[K");
+  quorlin::platform::WriteText(stderr, line.Data(), line.Size());
   std::fflush(stderr);
 }
 
-void ScanEntryInto(const ScanEntry& entry, ScanWorker& worker, bool json, bool asciiOnly,
+void ScanEntryInto(const ScanWalk& walk, size_t i, ScanWorker& worker, bool json, bool asciiOnly,
                    ScanResult* result) {
-  if (entry.listError != 0) {
+  const char* path = walk.Path(i);
+  if (walk.entries[i].listError != 0) {
     result->unread = true;
-    if (!json) UnlistedFolderText(entry.path.c_str(), entry.listError, asciiOnly, &result->text);
+    if (!json) UnlistedFolderText(path, walk.entries[i].listError, asciiOnly, &result->text);
     return;
   }
   ScannedFile& file = worker.file;
-  ScanOneFile(worker.reader, entry.path.c_str(), &worker.room, &file);
+  ScanOneFile(worker.reader, path, &worker.room, &file);
   result->images = file.imageCount;
   result->unread = !file.opened || file.readFailed;
   for (int32_t index = 0; index < file.imageCount; ++index) {
     if (file.Cut(index)) {
-      result->cuts.push_back(CutImage{nullptr, index, file.images[index].verdict.incomplete});
+      result->cuts.Push(CutImage{nullptr, index, file.images[index].verdict.incomplete});
     }
   }
   if (json) {
@@ -265,43 +274,61 @@ void ScanEntryInto(const ScanEntry& entry, ScanWorker& worker, bool json, bool a
 // A worker: the next entry not taken, until there is none.
 void ScanWork(void* context, int32_t k) {
   ScanJob& job = *static_cast<ScanJob*>(context);
-  for (size_t i; (i = job.next.fetch_add(1)) < job.entries->size();) {
-    ScanResult& result = (*job.results)[i];
-    ScanEntryInto((*job.entries)[i], job.workers[k], job.json, job.asciiOnly, &result);
-    job.cut += static_cast<int32_t>(result.cuts.size());
+  for (size_t i; (i = job.next.fetch_add(1)) < job.walk->entries.Size();) {
+    ScanResult& result = job.results[i];
+    ScanEntryInto(*job.walk, i, job.workers[k], job.json, job.asciiOnly, &result);
+    job.cut += static_cast<int32_t>(result.cuts.Size());
     ++job.done;
     if (job.progress && k == 0) DrawProgress(job);
   }
 }
 
 void KeepEntry(void* context, const char* path, quorlin::SystemError error) {
-  static_cast<std::vector<ScanEntry>*>(context)->push_back(ScanEntry{path, error});
+  ScanWalk& walk = *static_cast<ScanWalk*>(context);
+  walk.entries.Push(ScanEntry{walk.paths.Size(), error});
+  walk.paths.Append(path, std::strlen(path) + 1);
 }
 
 void KeepPath(void* context, const char* path) {
-  static_cast<std::vector<const char*>*>(context)->push_back(path);
+  static_cast<Growing<const char*>*>(context)->Push(path);
+}
+
+// `count` values of T made on the C library's heap, and unmade.
+template <typename T>
+T* MakeArray(size_t count) {
+  T* values = static_cast<T*>(std::malloc(sizeof(T) * (count > 0 ? count : 1)));
+  if (values == nullptr) std::abort();
+  for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(values + i)) T();
+  return values;
+}
+template <typename T>
+void UnmakeArray(T* values, size_t count) {
+  for (size_t i = 0; i < count; ++i) values[i].~T();
+  std::free(values);
 }
 
 // d88info --scan: every file and folder the command line names, in order,
 // `jobs` files at once; everything is printed in path order.
-int Scan(const std::vector<const char*>& paths, const CommandLine& line) {
+int Scan(const Growing<const char*>& paths, const CommandLine& line) {
   // The walk names the files first, reading none of them.
-  std::vector<ScanEntry> entries;
-  for (const char* path : paths) WalkForScan(path, KeepEntry, &entries);
-  std::vector<ScanResult> results(entries.size());
+  ScanWalk walk;
+  for (const char* path : paths) WalkForScan(path, KeepEntry, &walk);
+  const size_t entryCount = walk.entries.Size();
+  ScanResult* results = MakeArray<ScanResult>(entryCount);
   const int32_t jobs = line.jobs > 0 ? line.jobs : quorlin::platform::ProcessorCount();
   const int32_t workerCount = static_cast<int32_t>(
-      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(entries.size(), 1)));
-  std::unique_ptr<ScanWorker[]> workers(new ScanWorker[static_cast<size_t>(workerCount)]);
+      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(entryCount, 1)));
+  ScanWorker* workers = MakeArray<ScanWorker>(static_cast<size_t>(workerCount));
   ScanJob job;
-  job.entries = &entries;
-  job.results = &results;
-  job.workers = workers.get();
+  job.walk = &walk;
+  job.results = results;
+  job.workers = workers;
   job.json = line.form == ReportForm::kJson;
   job.asciiOnly = quorlin::platform::TerminalTakesOnlyAscii(stdout);
   job.progress = quorlin::platform::StandardErrorRedraws();
   job.started = quorlin::platform::MonotonicMilliseconds();
   quorlin::platform::RunInThreads(workerCount, ScanWork, &job);
+  UnmakeArray(workers, static_cast<size_t>(workerCount));
   if (job.drawn >= 0) {
     // The line is erased: what stays is the scan's own.
     quorlin::platform::WriteText(stderr, "\r\x1b[K", 4);
@@ -310,27 +337,28 @@ int Scan(const std::vector<const char*>& paths, const CommandLine& line) {
 
   int32_t images = 0;
   int32_t unread = 0;
-  std::vector<CutImage> cuts;
+  Growing<CutImage> cuts;
   bool complete = false;
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < entryCount; ++i) {
     PrintScanText(results[i].text, job.json);
     images += results[i].images;
     unread += results[i].unread ? 1 : 0;
     for (CutImage cut : results[i].cuts) {
-      cut.path = entries[i].path.c_str();
+      cut.path = walk.Path(i);
       complete |= cut.incomplete == 0;
-      cuts.push_back(cut);
+      cuts.Push(cut);
     }
   }
+  UnmakeArray(results, entryCount);
   if (!job.json) {
-    PrintScanAnswer(static_cast<int32_t>(entries.size()), images, cuts.data(),
-                    static_cast<int32_t>(cuts.size()), unread, job.asciiOnly);
+    PrintScanAnswer(static_cast<int32_t>(entryCount), images, cuts.Data(),
+                    static_cast<int32_t>(cuts.Size()), unread, job.asciiOnly);
   }
   if (!ReportWritten()) {
     ReportStandardOutputFailure();
     return kInfoFailure;
   }
-  return complete ? kInfoComplete : cuts.empty() ? kInfoFailure : kInfoIncomplete;
+  return complete ? kInfoComplete : cuts.Empty() ? kInfoFailure : kInfoIncomplete;
 }
 
 }  // namespace
@@ -343,7 +371,7 @@ int RunD88Info(int argc, char** argv) {
   rules.merge = true;
   rules.scan = true;
   // Every path, however many: a scan takes them all.
-  std::vector<const char*> paths;
+  Growing<const char*> paths;
   rules.visitPath = KeepPath;
   rules.pathContext = &paths;
   const CommandLine line = ParseCommandLine(argc, argv, rules);

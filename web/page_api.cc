@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "d88/d88_image.h"
 #include "extract/disk_report.h"
@@ -210,12 +209,15 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_scan() {
   quorlin::platform::ProvideFile(kPickedName, dumpBytes[0], dumpSizes[0]);
   ScanOneFile(Run.reader, kPickedName, &ScanStorage, &ScannedStorage);
   ScannedStorage.path = dumpNames[0];
-  std::string text;
+  quorlin::TextBuffer text;
   ScanJsonText(ScannedStorage, &text, true);
   std::free(document);
-  document = static_cast<char*>(std::malloc(text.size() + 1));
-  documentLength = document != nullptr ? text.size() : 0;
-  if (document != nullptr) std::memcpy(document, text.c_str(), text.size() + 1);
+  document = static_cast<char*>(std::malloc(text.Size() + 1));
+  documentLength = document != nullptr ? text.Size() : 0;
+  if (document != nullptr) {
+    if (text.Size() > 0) std::memcpy(document, text.Data(), text.Size());
+    document[text.Size()] = '\0';
+  }
   ReleaseDumps();
   return document != nullptr ? 0 : kOutOfMemory;
 }
