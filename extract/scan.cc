@@ -11,8 +11,15 @@
 namespace quorlin {
 
 void ScanOneFile(quorlin::D88Image& reader, const char* path, ScanRoom* room, ScannedFile* file) {
-  *file = ScannedFile();
+  // Only what this file's images use is reset: the room for 65 images is
+  // not cleared for each of thousands of files.
   file->path = path;
+  file->opened = false;
+  file->openError = 0;
+  file->size = 0;
+  file->imageCount = 0;
+  file->readFailed = false;
+  file->tryImage = -1;
   file->opened = reader.Open(path);
   if (!file->opened) {
     file->openError = reader.OpenError();
@@ -23,6 +30,7 @@ void ScanOneFile(quorlin::D88Image& reader, const char* path, ScanRoom* room, Sc
   int32_t counts[quorlin::D88Image::kMaxImages] = {};
   for (int32_t index = 0; index < found; ++index) {
     ScannedImage& image = file->images[index];
+    image = ScannedImage();
     reader.ClearReadError();
     ImageChoice choice;
     choice.imageCount = found;
@@ -56,6 +64,7 @@ void ScanOneFile(quorlin::D88Image& reader, const char* path, ScanRoom* room, Sc
   if (reader.UnreadHeader() >= 0) {
     // The images of the file end at a header the scan could not read.
     ScannedImage& image = file->images[found];
+    image = ScannedImage();
     image.failed = ScannedImage::Failed::kHeader;
     image.error = reader.HeaderError();
     file->imageCount = found + 1;

@@ -50,7 +50,8 @@ struct ScanRoom {
 };
 
 /// Opens `path` in `reader` and reads every image of it into `room`, as
-/// quorlin reads the image it cuts, into `file`; closes it again.
+/// quorlin reads the image it cuts, into `file` (its images below
+/// `imageCount`: the others keep what they held); closes it again.
 void ScanOneFile(quorlin::D88Image& reader, const char* path, ScanRoom* room, ScannedFile* file);
 
 /// Whether a file of a folder a scan walks is read: its name ends in .d88,

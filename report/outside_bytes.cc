@@ -96,6 +96,18 @@ void ShowEachUnit(const char* text, Shown rules, bool quoted,
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   size_t left = std::strlen(text);
   while (left > 0) {
+    // Bytes shown as they are go out as one run: most names are all such.
+    size_t plain = 0;
+    while (plain < left && p[plain] >= 0x20 && p[plain] < 0x7F &&
+           !(quoted && (p[plain] == '"' || p[plain] == '\\'))) {
+      ++plain;
+    }
+    if (plain > 0) {
+      put(context, reinterpret_cast<const char*>(p), plain);
+      p += plain;
+      left -= plain;
+      continue;
+    }
     char form[kLongestShownUnit];
     size_t formLength = 0;
     const size_t used = ShowUnit(p, left, rules, quoted, form, &formLength);

@@ -32,7 +32,8 @@ size_t ShowUnit(const unsigned char* text, size_t left, Shown rules, bool quoted
                 size_t* formLength);
 
 /// Hands the form of every unit of the terminated `text`, in order, to
-/// `put(context, form, length)`, as ShowUnit gives it.
+/// `put(context, form, length)`, as ShowUnit gives it; a run of units shown
+/// as they are (printable ASCII) is handed over in one call.
 void ShowEachUnit(const char* text, Shown rules, bool quoted,
                   void (*put)(void* context, const char* form, size_t length), void* context);
 
