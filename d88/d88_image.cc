@@ -69,6 +69,10 @@ void D88Image::TakeFrom(D88Image& other) {
   windowLength = other.windowLength;
   windowReachesEnd = other.windowReachesEnd;
   windowRead = other.windowRead;
+  walkRead = 0;
+  trackEndsKnown = other.trackEndsKnown;
+  trackEndCount = other.trackEndCount;
+  std::memcpy(trackEnds, other.trackEnds, sizeof trackEnds);
   std::memcpy(window, other.window, static_cast<size_t>(windowLength > 0 ? windowLength : 0));
   // The file is this instance's now: the other is as after Close().
   other.file = platform::kNoFile;
@@ -167,6 +171,7 @@ bool D88Image::Select(int32_t index) {
     return false;
   }
   imageStart = imageOffsets[index];
+  trackEndsKnown = false;
   for (int32_t i = 0; i < kTrackCount; ++i) {
     trackTable[i] = d88::AsSigned32(d88::ReadLE32(header + kTrackTableOffset + 4 * i));
   }
@@ -179,6 +184,36 @@ bool D88Image::Select(int32_t index) {
   std::memset(diskName, 0, sizeof diskName);
   std::memcpy(diskName, header, nameLength);
   return true;
+}
+
+int64_t D88Image::TrackEndAfter(int64_t offset) {
+  if (!trackEndsKnown) {
+    trackEndsKnown = true;
+    trackEndCount = 0;
+    int64_t before = -1;
+    for (int32_t i = 0; i < kTrackCount; ++i) {
+      const int64_t start = TrackStart(i);
+      if (start < 0) continue;
+      if (start <= before) {
+        trackEndCount = 0;
+        return -1;
+      }
+      trackEnds[trackEndCount++] = before = start;
+    }
+    const int64_t end = static_cast<int64_t>(imageStart) + imageSize;
+    if (trackEndCount > 0 && end > before) trackEnds[trackEndCount++] = end;
+  }
+  // The first start past `offset`.
+  int32_t low = 0, high = trackEndCount;
+  while (low < high) {
+    const int32_t middle = low + (high - low) / 2;
+    if (trackEnds[middle] <= offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low < trackEndCount && low > 0 ? trackEnds[low] : -1;
 }
 
 void D88Image::SetSectorRange(int32_t first, int32_t last) {
@@ -204,8 +239,9 @@ int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windo
       // starts small, as the few records of a track need.
       const bool goesOn = !startsWalk && windowLength > 0 && offset > windowStart &&
                           offset - windowEnd < kWindowSize;
-      windowRead =
-          goesOn ? (windowRead * 2 < kWindowSize ? windowRead * 2 : kWindowSize) : kFirstWindowRead;
+      windowRead = goesOn ? (windowRead * 2 < kWindowSize ? windowRead * 2 : kWindowSize)
+                   : startsWalk && walkRead > 0 ? walkRead
+                                                : kFirstWindowRead;
       int32_t wanted = windowRead > size ? windowRead : size;
       if (fileSize - offset < wanted) wanted = static_cast<int32_t>(fileSize - offset);
       windowStart = offset;
@@ -767,8 +803,23 @@ bool D88Image::SweepApart(ChainWalk* walks, int32_t count) {
   const SystemError readErrorBefore = readError;
   const SystemError lastReadErrorBefore = lastReadError;
   for (int32_t k = 0; k < walking; ++k) {
+    const int64_t start = walks[order[k]].start;
     const int64_t limit = k + 1 < walking ? walks[order[k + 1]].start : INT64_MAX;
-    if (!WalkAlone(&walks[order[k]], limit)) {
+    // Where the walk's track, and the tracks of the walks that follow it
+    // track by track, end: the first read takes them all, and no more.
+    walkRead = 0;
+    if (start < windowStart || start + kSectorHeaderSize > windowStart + windowLength) {
+      int64_t end = TrackEndAfter(start);
+      for (int32_t j = k + 1; end > 0 && j < walking && walks[order[j]].start == end; ++j) {
+        const int64_t after = TrackEndAfter(end);
+        if (after < 0 || after - start > kWindowSize) break;
+        end = after;
+      }
+      if (end > start && end - start <= kWindowSize) walkRead = static_cast<int32_t>(end - start);
+    }
+    const bool apart = WalkAlone(&walks[order[k]], limit);
+    walkRead = 0;
+    if (!apart) {
       readError = readErrorBefore;
       lastReadError = lastReadErrorBefore;
       return false;
@@ -779,16 +830,19 @@ bool D88Image::SweepApart(ChainWalk* walks, int32_t count) {
 
 bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
   // With the IDs looked for in rising order and none twice (a track's R
-  // numbers), each record is matched against the first lookup not found
-  // yet, else by a binary search; otherwise against every lookup.
+  // numbers), a record below the first lookup not found yet matches none,
+  // one equal to it matches it, and any other is found by a binary search;
+  // otherwise each record is matched against every lookup.
   constexpr int32_t kMostKeyed = 64;
   uint32_t keys[kMostKeyed];
-  bool taken[kMostKeyed];
+  bool taken[kMostKeyed] = {};
   SectorLookup* const lookups = walk->lookups;
   const int32_t lookupCount = walk->lookupCount;
   bool keyed = lookupCount <= kMostKeyed;
   if (keyed) {
     uint32_t outOfRange = 0;
+    uint32_t falls = 0;
+    uint32_t before = 0;
     for (int32_t k = 0; k < lookupCount; ++k) {
       const SectorId& id = lookups[k].id;
       const uint32_t c = static_cast<uint32_t>(id.c), h = static_cast<uint32_t>(id.h),
@@ -796,46 +850,75 @@ bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
       // A value outside 0..255 (a negative one too, as unsigned) matches
       // no record; as a key that rises with the ID, the bytes from the top.
       outOfRange |= c | h | r | n;
-      keys[k] = c << 24 | h << 16 | r << 8 | n;
-      taken[k] = false;
+      const uint32_t key = c << 24 | h << 16 | r << 8 | n;
+      falls |= static_cast<uint32_t>(k > 0) & static_cast<uint32_t>(key <= before);
+      keys[k] = before = key;
     }
-    uint32_t falls = 0;
-    for (int32_t k = 1; k < lookupCount; ++k) falls |= keys[k] <= keys[k - 1];
     keyed = outOfRange <= 255 && falls == 0;
   }
+  // The window as locals: the stores into lookups below could alias its
+  // fields, which would then be loaded again for every record.
+  const int64_t size = fileSize;
+  int64_t windowAt = windowStart;
+  int64_t windowEnd = windowStart + windowLength;
   int32_t unresolved = lookupCount;
   int32_t first = 0;  // with keys: the first lookup not found yet
   SectorLookupResult ending = SectorLookupResult::kNotOnTrack;
   int64_t offset = walk->start;
   for (int32_t position = 0;; ++position) {
     if (offset > kLastOffset) {
-      if (offset + kSectorHeaderSize > fileSize) ending = SectorLookupResult::kEndedByTheFile;
+      if (offset + kSectorHeaderSize > size) ending = SectorLookupResult::kEndedByTheFile;
       break;
     }
-    SectorRecordHeader record;
-    const int32_t got = ReadRecordHeader(offset, &record, position == 0);
-    if (got != kSectorHeaderSize) {
-      ending = got < 0         ? SectorLookupResult::kReadFailed
-               : position == 0 ? SectorLookupResult::kTrackPastEnd
-                               : SectorLookupResult::kEndedByTheFile;
-      break;
+    // The header where it lies in the window, most of the time; else read.
+    const uint8_t* header = window + (offset - windowAt);
+    SectorRecordHeader read;
+    if (offset < windowAt || offset + kSectorHeaderSize > windowEnd) {
+      const int32_t got = ReadRecordHeader(offset, &read, position == 0);
+      windowAt = windowStart;
+      windowEnd = windowStart + windowLength;
+      if (got != kSectorHeaderSize) {
+        ending = got < 0         ? SectorLookupResult::kReadFailed
+                 : position == 0 ? SectorLookupResult::kTrackPastEnd
+                                 : SectorLookupResult::kEndedByTheFile;
+        break;
+      }
+      header = read.bytes;
     }
-    const int32_t sectorCount = record.SectorCount();
+    const int32_t sectorCount = d88::ReadLE16(header + 4);
     if (sectorCount == 0) break;
+    const int32_t dataSize = d88::ReadLE16(header + 14);
+    const int64_t dataStart = offset + kSectorHeaderSize;
+    // A lookup that finds the record gets it whole, and its data. A read
+    // of the data may move the window: `header` is not used after one.
     auto take = [&](SectorLookup& lookup) {
       lookup.result = SectorLookupResult::kFound;
-      lookup.record = record;
-      if (lookup.data != nullptr) {
-        lookup.dataGot = CopyRecordData(record, lookup.data, lookup.dataWanted);
-        lookup.error = lookup.dataGot < 0 ? lastReadError : 0;
-      }
+      SectorRecordHeader& record = lookup.record;
+      std::memcpy(record.bytes, header, kSectorHeaderSize);
+      record.offset = offset;
+      const int64_t inFile = size > dataStart ? size - dataStart : 0;
+      record.dataInFile = static_cast<int32_t>(inFile < dataSize ? inFile : dataSize);
       --unresolved;
+      if (lookup.data == nullptr) return;
+      const int32_t wanted = dataSize < lookup.dataWanted ? dataSize : lookup.dataWanted;
+      if (wanted > 0 && dataStart >= windowAt && dataStart + wanted <= windowEnd) {
+        std::memcpy(lookup.data, window + (dataStart - windowAt), static_cast<size_t>(wanted));
+        lookup.dataGot = wanted;
+        lookup.error = 0;
+        return;
+      }
+      lookup.dataGot = CopyRecordData(record, lookup.data, lookup.dataWanted);
+      lookup.error = lookup.dataGot < 0 ? lastReadError : 0;
+      windowAt = windowStart;
+      windowEnd = windowStart + windowLength;
     };
     if (keyed) {
-      const uint8_t* const b = record.bytes;
-      const uint32_t key = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
-      int32_t match = first;
-      if (keys[first] != key) {
+      const uint32_t key = uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 |
+                           uint32_t{header[2]} << 8 | header[3];
+      int32_t match = -1;
+      if (key == keys[first]) {
+        match = first;
+      } else if (key > keys[first]) {
         int32_t low = first + 1, high = lookupCount;
         while (low < high) {
           const int32_t middle = low + (high - low) / 2;
@@ -845,7 +928,7 @@ bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
             high = middle;
           }
         }
-        match = low < lookupCount && keys[low] == key && !taken[low] ? low : -1;
+        if (low < lookupCount && keys[low] == key && !taken[low]) match = low;
       }
       if (match >= 0) {
         taken[match] = true;
@@ -853,11 +936,28 @@ bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
         while (first < lookupCount && taken[first]) ++first;
       }
     } else {
-      const SectorId id = record.Id();
-      for (int32_t k = 0; k < lookupCount; ++k) {
-        if (lookups[k].result == SectorLookupResult::kNotOnTrack && lookups[k].id == id) {
-          take(lookups[k]);
+      const SectorId id{header[0], header[1], header[2], header[3]};
+      int32_t k = 0;
+      for (; k < lookupCount; ++k) {
+        if (lookups[k].result == SectorLookupResult::kNotOnTrack && lookups[k].id == id) break;
+      }
+      // Every lookup of the ID takes the record, as the first one got it.
+      if (k < lookupCount) {
+        take(lookups[k]);
+        const SectorRecordHeader& record = lookups[k].record;
+        for (int32_t more = k + 1; more < lookupCount; ++more) {
+          SectorLookup& lookup = lookups[more];
+          if (lookup.result != SectorLookupResult::kNotOnTrack || lookup.id != id) continue;
+          lookup.result = SectorLookupResult::kFound;
+          lookup.record = record;
+          if (lookup.data != nullptr) {
+            lookup.dataGot = CopyRecordData(record, lookup.data, lookup.dataWanted);
+            lookup.error = lookup.dataGot < 0 ? lastReadError : 0;
+          }
+          --unresolved;
         }
+        windowAt = windowStart;
+        windowEnd = windowStart + windowLength;
       }
     }
     if (unresolved == 0) {
@@ -865,7 +965,7 @@ bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
       return true;
     }
     if (position == sectorCount - 1) break;
-    offset = RecordEnd(record);
+    offset = dataStart + dataSize;
     if (offset >= limit) return false;
   }
   walk->sweep_.done = true;

@@ -429,6 +429,10 @@ class D88Image {
   /// One walk of SweepApart, short of file offset `limit`: false where it
   /// would step to a record at `limit` or past it.
   bool WalkAlone(ChainWalk* walk, int64_t limit);
+  /// On an image whose tracks lie in the order of their indices, where the
+  /// track that holds `offset` ends: the next track's start, or the image's
+  /// end; -1 on any other image, or past its last track.
+  int64_t TrackEndAfter(int64_t offset);
   /// Steps a group of lookup walks alone from the record at `at` over the
   /// records in the window that can change nothing, up to `meeting` at
   /// most: the offset of the first record it did not pass.
@@ -480,6 +484,15 @@ class D88Image {
   static constexpr int32_t kWindowSize = 65536;
   static constexpr int32_t kFirstWindowRead = 16384;
   int32_t windowRead = kFirstWindowRead;  // the size of the last read into the window
+  // What a walk's first read takes, where its tracks' extent is known; 0
+  // for kFirstWindowRead.
+  int32_t walkRead = 0;
+  // The current image's track starts in rising order and its end, worked
+  // out at the first TrackEndAfter after Select; a count of 0 where the
+  // starts do not rise with the indices.
+  bool trackEndsKnown = false;
+  int32_t trackEndCount = 0;
+  int64_t trackEnds[kTrackCount + 1] = {};
   int64_t windowStart = 0;
   int32_t windowLength = 0;
   bool windowReachesEnd = false;  // the file ended inside the window

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/d88_builder.h"
+#include "testing/read_faults.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -49,6 +50,38 @@ TEST(SalvageTest, BytesNoReadGaveAreZeroWhateverTheAreaHeld) {
       areas.push_back(area);
     }
     EXPECT_EQ(areas[0], areas[1]);
+  }
+}
+
+// A disk whose tracks lie in order is read as the plan needs it: each run
+// of the plan's tracks that follow one another in one read of their bytes,
+// and nothing else, whatever tracks lie between.
+TEST(SalvageTest, ATidyDiskIsReadOnceARunOfTracksAtATime) {
+  for (const bool withTrackZero : {false, true}) {
+    SCOPED_TRACE(withTrackZero);
+    d88test::ImageBuilder sample = d88test::SampleImage();
+    if (withTrackZero) sample.StandardTracks(0, 0);
+    d88test::TempDir dir;
+    ASSERT_TRUE(d88test::WriteFile(dir.File("one.d88"), sample.Build()));
+    quorlin::D88Image reader;
+    ASSERT_TRUE(reader.Open(dir.File("one.d88").c_str()));
+    ASSERT_TRUE(reader.Select(0));
+    int64_t bytes = 0;
+    int64_t runs = 0;
+    for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
+      if (!quorlin::kPlanReadsTrack.read[track] || reader.TrackOffset(track) < 0) continue;
+      bytes += reader.TrackOffset(track + 1) - reader.TrackOffset(track);
+      runs += track > 0 && quorlin::kPlanReadsTrack.read[track - 1] &&
+                      reader.TrackOffset(track - 1) >= 0
+                  ? 0
+                  : 1;
+    }
+    auto salvage = std::make_unique<quorlin::PlanSalvage>();
+    std::vector<uint8_t> area(quorlin::kPlanBytes);
+    const d88test::ReadCounter counter;
+    quorlin::SalvagePlan(reader, area.data(), salvage.get());
+    EXPECT_EQ(counter.bytes(), bytes);
+    EXPECT_EQ(counter.reads(), runs);
   }
 }
 
