@@ -344,6 +344,67 @@ inline int32_t D88Image::CopyRecordData(const SectorRecordHeader& record, uint8_
   return ReadAt(start, dest, wanted);
 }
 
+namespace {
+
+// Whether the `count` bytes at `bytes` (at least 1) all equal the first.
+inline bool OneValue(const uint8_t* bytes, size_t count) {
+  // Data differs at once, mostly; filler is compared with itself one on.
+  return bytes[count - 1] == bytes[0] && (count < 2 || bytes[1] == bytes[0]) &&
+         std::memcmp(bytes, bytes + 1, count - 1) == 0;
+}
+
+}  // namespace
+
+inline void D88Image::DeliverData(SectorLookup& lookup, const SectorRecordHeader& record) {
+  if (lookup.data != nullptr) {
+    lookup.dataGot = CopyRecordData(record, lookup.data, lookup.dataWanted);
+    lookup.error = lookup.dataGot < 0 ? lastReadError : 0;
+    return;
+  }
+  if (!lookup.digest) return;
+  lookup.oneValue = false;
+  lookup.firstByte = 0;
+  lookup.error = 0;
+  // What CopyRecordData would copy, looked at where it lies in the window,
+  // or read through it a part at a time.
+  const int32_t maxBytes = lookup.dataWanted;
+  if (maxBytes <= 0 || record.offset < 0 || record.offset > fileSize - kSectorHeaderSize) {
+    lookup.dataGot = 0;
+    return;
+  }
+  const int32_t dataSize = record.DataSize();
+  const int32_t wanted = dataSize < maxBytes ? dataSize : maxBytes;
+  const int64_t start = record.offset + kSectorHeaderSize;
+  if (wanted > 0 && start >= windowStart && start + wanted <= windowStart + windowLength) {
+    const uint8_t* bytes = window + (start - windowStart);
+    lookup.dataGot = wanted;
+    lookup.firstByte = bytes[0];
+    lookup.oneValue = OneValue(bytes, static_cast<size_t>(wanted));
+    return;
+  }
+  uint8_t part[4096];
+  int32_t got = 0;
+  bool oneValue = true;
+  while (got < wanted) {
+    const int32_t size = wanted - got < static_cast<int32_t>(sizeof part)
+                             ? wanted - got
+                             : static_cast<int32_t>(sizeof part);
+    const int32_t read = ReadAt(start + got, part, size);
+    if (read < 0) {
+      lookup.dataGot = -1;
+      lookup.error = lastReadError;
+      return;
+    }
+    if (read == 0) break;
+    if (got == 0) lookup.firstByte = part[0];
+    oneValue = oneValue && part[0] == lookup.firstByte && OneValue(part, static_cast<size_t>(read));
+    got += read;
+    if (read < size) break;
+  }
+  lookup.dataGot = got;
+  lookup.oneValue = got > 0 && oneValue;
+}
+
 int32_t D88Image::ReadRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes,
                                  SystemError* error) {
   const int32_t got = CopyRecordData(record, dest, maxBytes);
@@ -736,10 +797,7 @@ bool D88Image::StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& i
       lookup.result = SectorLookupResult::kFound;
       lookup.record = record;
       state.foundHere = true;
-      if (lookup.data != nullptr) {
-        lookup.dataGot = CopyRecordData(record, lookup.data, lookup.dataWanted);
-        lookup.error = lookup.dataGot < 0 ? lastReadError : 0;
-      }
+      DeliverData(lookup, record);
       if (--walk.sweep_.unresolved == 0) {
         walk.sweep_.done = true;
         --state.live;
@@ -865,15 +923,17 @@ bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
   int32_t first = 0;  // with keys: the first lookup not found yet
   SectorLookupResult ending = SectorLookupResult::kNotOnTrack;
   int64_t offset = walk->start;
+  SectorRecordHeader read;  // a header the window did not hold
   for (int32_t position = 0;; ++position) {
     if (offset > kLastOffset) {
       if (offset + kSectorHeaderSize > size) ending = SectorLookupResult::kEndedByTheFile;
       break;
     }
     // The header where it lies in the window, most of the time; else read.
-    const uint8_t* header = window + (offset - windowAt);
-    SectorRecordHeader read;
-    if (offset < windowAt || offset + kSectorHeaderSize > windowEnd) {
+    const uint8_t* header;
+    if (offset >= windowAt && offset + kSectorHeaderSize <= windowEnd) {
+      header = window + (offset - windowAt);
+    } else {
       const int32_t got = ReadRecordHeader(offset, &read, position == 0);
       windowAt = windowStart;
       windowEnd = windowStart + windowLength;
@@ -889,33 +949,10 @@ bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
     if (sectorCount == 0) break;
     const int32_t dataSize = d88::ReadLE16(header + 14);
     const int64_t dataStart = offset + kSectorHeaderSize;
-    // A lookup that finds the record gets it whole, and its data. A read
-    // of the data may move the window: `header` is not used after one.
-    auto take = [&](SectorLookup& lookup) {
-      lookup.result = SectorLookupResult::kFound;
-      SectorRecordHeader& record = lookup.record;
-      std::memcpy(record.bytes, header, kSectorHeaderSize);
-      record.offset = offset;
-      const int64_t inFile = size > dataStart ? size - dataStart : 0;
-      record.dataInFile = static_cast<int32_t>(inFile < dataSize ? inFile : dataSize);
-      --unresolved;
-      if (lookup.data == nullptr) return;
-      const int32_t wanted = dataSize < lookup.dataWanted ? dataSize : lookup.dataWanted;
-      if (wanted > 0 && dataStart >= windowAt && dataStart + wanted <= windowEnd) {
-        std::memcpy(lookup.data, window + (dataStart - windowAt), static_cast<size_t>(wanted));
-        lookup.dataGot = wanted;
-        lookup.error = 0;
-        return;
-      }
-      lookup.dataGot = CopyRecordData(record, lookup.data, lookup.dataWanted);
-      lookup.error = lookup.dataGot < 0 ? lastReadError : 0;
-      windowAt = windowStart;
-      windowEnd = windowStart + windowLength;
-    };
+    int32_t match = -1;
     if (keyed) {
       const uint32_t key = uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 |
                            uint32_t{header[2]} << 8 | header[3];
-      int32_t match = -1;
       if (key == keys[first]) {
         match = first;
       } else if (key > keys[first]) {
@@ -932,37 +969,64 @@ bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
       }
       if (match >= 0) {
         taken[match] = true;
-        take(lookups[match]);
         while (first < lookupCount && taken[first]) ++first;
       }
     } else {
       const SectorId id{header[0], header[1], header[2], header[3]};
-      int32_t k = 0;
-      for (; k < lookupCount; ++k) {
-        if (lookups[k].result == SectorLookupResult::kNotOnTrack && lookups[k].id == id) break;
-      }
-      // Every lookup of the ID takes the record, as the first one got it.
-      if (k < lookupCount) {
-        take(lookups[k]);
-        const SectorRecordHeader& record = lookups[k].record;
-        for (int32_t more = k + 1; more < lookupCount; ++more) {
-          SectorLookup& lookup = lookups[more];
-          if (lookup.result != SectorLookupResult::kNotOnTrack || lookup.id != id) continue;
-          lookup.result = SectorLookupResult::kFound;
-          lookup.record = record;
-          if (lookup.data != nullptr) {
-            lookup.dataGot = CopyRecordData(record, lookup.data, lookup.dataWanted);
-            lookup.error = lookup.dataGot < 0 ? lastReadError : 0;
-          }
-          --unresolved;
+      for (int32_t k = 0; k < lookupCount; ++k) {
+        if (lookups[k].result == SectorLookupResult::kNotOnTrack && lookups[k].id == id) {
+          match = k;
+          break;
         }
+      }
+    }
+    if (match >= 0) {
+      // The lookup gets the record whole, and its data: in place in the
+      // window, most of the time.
+      SectorLookup& lookup = lookups[match];
+      lookup.result = SectorLookupResult::kFound;
+      SectorRecordHeader& record = lookup.record;
+      std::memcpy(record.bytes, header, kSectorHeaderSize);
+      record.offset = offset;
+      const int64_t inFile = size - dataStart;
+      record.dataInFile =
+          static_cast<int32_t>(inFile < dataSize ? (inFile > 0 ? inFile : 0) : dataSize);
+      --unresolved;
+      const int32_t wanted = dataSize < lookup.dataWanted ? dataSize : lookup.dataWanted;
+      if (wanted > 0 && dataStart + wanted <= windowEnd && dataStart >= windowAt) {
+        const uint8_t* bytes = window + (dataStart - windowAt);
+        lookup.dataGot = wanted;
+        lookup.error = 0;
+        if (lookup.data != nullptr) {
+          std::memcpy(lookup.data, bytes, static_cast<size_t>(wanted));
+        } else if (lookup.digest) {
+          lookup.firstByte = bytes[0];
+          lookup.oneValue = OneValue(bytes, static_cast<size_t>(wanted));
+        } else {
+          lookup.dataGot = 0;
+        }
+      } else {
+        // A read of the data may move the window: `header` is not used
+        // after it.
+        DeliverData(lookup, record);
         windowAt = windowStart;
         windowEnd = windowStart + windowLength;
       }
-    }
-    if (unresolved == 0) {
-      walk->sweep_.done = true;
-      return true;
+      // Every other lookup of the ID takes the record too; with keys, none.
+      for (int32_t more = match + 1; !keyed && more < lookupCount; ++more) {
+        SectorLookup& also = lookups[more];
+        if (also.result != SectorLookupResult::kNotOnTrack || also.id != lookup.id) continue;
+        also.result = SectorLookupResult::kFound;
+        also.record = record;
+        DeliverData(also, record);
+        --unresolved;
+        windowAt = windowStart;
+        windowEnd = windowStart + windowLength;
+      }
+      if (unresolved == 0) {
+        walk->sweep_.done = true;
+        return true;
+      }
     }
     if (position == sectorCount - 1) break;
     offset = dataStart + dataSize;

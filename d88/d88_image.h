@@ -76,6 +76,13 @@ struct SectorLookup {
   uint8_t* data = nullptr;
   int32_t dataWanted = 0;
   int32_t dataGot = 0;
+  /// For `Sweep`, with `data` null: `digest` asks what a copy would give
+  /// without a copy: for a record found, `dataGot` as for one, `firstByte`
+  /// the first of those bytes and `oneValue` whether every one of them
+  /// equals it (false and 0 for none).
+  bool digest = false;
+  bool oneValue = false;
+  uint8_t firstByte = 0;
   /// out: the system's error for kReadFailed (and, for `Sweep`, a
   /// `dataGot` of -1); 0 otherwise.
   SystemError error = 0;
@@ -399,6 +406,10 @@ class D88Image {
 
   /// ReadRecordData's copy, without the error.
   int32_t CopyRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes);
+
+  /// Gives `lookup`, whose walk found `record`, its data as it asks: a
+  /// copy, a digest, or nothing.
+  void DeliverData(SectorLookup& lookup, const SectorRecordHeader& record);
 
   /// Reads the header and extent of the record at `offset` into `record`:
   /// the number of header bytes the file gave, or -1 on a failed read.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -681,6 +682,89 @@ TEST_F(SweepTest, LookupsAloneGetWhatTheyGetBesideAListing) {
         EXPECT_EQ(alone[k].dataGot, beside[k].dataGot);
       }
       EXPECT_EQ(aloneData, besideData);
+    }
+  }
+}
+
+// A lookup that asks for a digest of its data gets what a copy would show:
+// as many bytes, the first of them, and whether all are one value; alone
+// or in the general sweep, in the window or across its end, at the end of
+// the file.
+TEST_F(SweepTest, ADigestSaysWhatACopyWouldHold) {
+  auto filled = [](int size, uint8_t value, int differsAt) {
+    Bytes data(static_cast<size_t>(size), value);
+    if (differsAt >= 0 && differsAt < size) data[static_cast<size_t>(differsAt)] ^= 1;
+    return data;
+  };
+  std::vector<SectorRecord> records;
+  auto add = [&](Bytes data) {
+    const uint8_t r = static_cast<uint8_t>(records.size() + 1);
+    records.push_back({0, 0, r, 1, 0xFFFF, std::move(data)});
+  };
+  add(filled(256, 0xE5, -1));
+  add(filled(256, 0xE5, 1));
+  add(filled(256, 0xE5, 255));
+  add(filled(256, 0xE5, 128));
+  add(filled(1, 0x00, -1));
+  add(Bytes());
+  add(PatternData(0, 7, 256));
+  add(filled(60000, 0x40, -1));
+  // Across the window's end, read a part at a time: one value in each part
+  // of 4096 bytes, another from the second on.
+  Bytes twoValues = filled(60000, 0x40, -1);
+  std::fill(twoValues.begin() + 4096, twoValues.end(), 0x41);
+  add(twoValues);
+  add(filled(60000, 0x40, 59999));
+  add(filled(65535, 0x00, 40000));
+  add(filled(300, 0x11, -1));  // the file ends inside it
+  Bytes file = ImageBuilder().Track(0, records).Build();
+  file.resize(file.size() - 100);
+  OpenAndSelect(file);
+  const int32_t count = static_cast<int32_t>(records.size());
+  for (int32_t wanted : {0, 1, 2, 200, 256, 70000}) {
+    SCOPED_TRACE(wanted);
+    for (bool general : {false, true}) {
+      SCOPED_TRACE(general);
+      std::vector<quorlin::SectorLookup> copies(count), digests(count);
+      std::vector<Bytes> copied(count, Bytes(static_cast<size_t>(wanted) + 1, kUntouched));
+      for (int32_t k = 0; k < count; ++k) {
+        copies[k].id = digests[k].id = {0, 0, k + 1, 1};
+        copies[k].data = copied[k].data();
+        copies[k].dataWanted = digests[k].dataWanted = wanted;
+        digests[k].digest = true;
+      }
+      std::vector<quorlin::ChainWalk> walks(2);
+      walks[0].start = walks[1].start = image_.TrackOffset(0);
+      walks[0].lookups = copies.data();
+      walks[1].lookups = digests.data();
+      walks[0].lookupCount = walks[1].lookupCount = count;
+      image_.Sweep(&walks[0], 1);
+      if (general) {
+        // Beside a listing walk, the sweep's general steps serve it.
+        quorlin::ChainWalk listing;
+        listing.start = image_.TrackOffset(0);
+        listing.listing = true;
+        listing.maxRecords = 1;
+        walks[0] = listing;
+        image_.Sweep(walks.data(), 2);
+      } else {
+        image_.Sweep(&walks[1], 1);
+      }
+      for (int32_t k = 0; k < count; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(digests[k].result, copies[k].result);
+        ASSERT_EQ(digests[k].dataGot, copies[k].dataGot);
+        const int32_t got = copies[k].dataGot;
+        if (got <= 0) {
+          EXPECT_FALSE(digests[k].oneValue);
+          continue;
+        }
+        const Bytes& bytes = copied[k];
+        EXPECT_EQ(digests[k].firstByte, bytes[0]);
+        const bool oneValue = std::all_of(bytes.begin(), bytes.begin() + got,
+                                          [&](uint8_t b) { return b == bytes[0]; });
+        EXPECT_EQ(digests[k].oneValue, oneValue);
+      }
     }
   }
 }

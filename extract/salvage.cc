@@ -100,6 +100,11 @@ void SumUpOutputs(PlanSalvage* salvage) {
       output.found += slot.delivered;
       if (output.readError == 0) output.readError = slot.readError;
       if (slot.delivered == 0 || output.holdsData) continue;
+      if (!salvage->keepsBytes) {
+        if (firstValue < 0) firstValue = slot.firstByte;
+        output.holdsData = slot.firstByte != firstValue || !slot.oneValue;
+        continue;
+      }
       // A slot of one value equals itself shifted by one byte.
       const uint8_t* bytes = output.run + slot.at;
       if (firstValue < 0) firstValue = bytes[0];
@@ -121,7 +126,8 @@ void PointLookupsAtRuns(PlanSalvage* salvage) {
     for (int32_t i = 0; i < output.slotCount; ++i) {
       const int32_t slot = output.firstSlot + i;
       quorlin::SectorLookup& lookup = salvage->lookups[salvage->lookupOfSlot[slot]];
-      lookup.data = output.run + salvage->slots[slot].at;
+      lookup.data = salvage->keepsBytes ? output.run + salvage->slots[slot].at : nullptr;
+      lookup.digest = !salvage->keepsBytes;
       lookup.dataWanted = salvage->slots[slot].size;
     }
   }
@@ -223,20 +229,25 @@ void FinishSlotsInto(PlanSalvage* salvage, SalvagedSlot* into) {
       } else {
         slot.delivered = lookup.dataGot;
       }
+      slot.firstByte = lookup.firstByte;
+      slot.oneValue = lookup.oneValue;
     } else {
       slot.record = quorlin::SectorRecordHeader();
       slot.facts = RecordFacts();
       slot.flags = 0;
+      slot.firstByte = 0;
+      slot.oneValue = false;
     }
     slot.problem = ProblemOf(slot, lookup.result, readFailed);
     if (salvage->readError == 0) salvage->readError = slot.readError;
     // The bytes of the slot no read gave are zero, whatever the area held.
-    if (slot.delivered < slot.size) {
+    if (slot.delivered < slot.size && salvage->keepsBytes) {
       std::memset(lookup.data + slot.delivered, 0, static_cast<size_t>(slot.size - slot.delivered));
     }
   }
   for (const SalvagedOutput& output : salvage->outputs) {
     // Past the slots, up to the end of its run: never read.
+    if (!salvage->keepsBytes) break;
     std::memset(output.run + output.cut->length, 0, static_cast<size_t>(output.cut->skip));
   }
 }
@@ -261,7 +272,7 @@ void SalvagePlanAgain(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salv
   salvage->mediaType = image.MediaType();
   // Each lookup's data moves with its run, to the same place in `area`.
   const uint8_t* before = salvage->outputs[0].run - kOutputPlaces[0].at;
-  for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+  for (int32_t i = 0; i < kPlanSlotCount && salvage->keepsBytes; ++i) {
     quorlin::SectorLookup& lookup = salvage->lookups[i];
     lookup.data = area + (lookup.data - before);
   }

@@ -56,6 +56,10 @@ struct SalvagedSlot {
   uint8_t flags = 0;                   ///< SectorFlag bits of the record, when found
   RecordFacts facts;                   ///< the record's header decoded, when found
   int32_t readError = 0;               ///< the system's error, for kUnreadable
+  /// Of a salvage that keeps no bytes: the first byte delivered, and
+  /// whether every byte delivered equals it.
+  uint8_t firstByte = 0;
+  bool oneValue = false;
 };
 
 /// One output as read from the image.
@@ -122,6 +126,12 @@ inline constexpr std::array<OutputPlace, kPlanOutputCount> kOutputPlaces = [] {
 
 /// Every output of the plan as read from one image.
 struct PlanSalvage {
+  /// Set before the plan is laid out (SalvagePlan, PrepareSalvage): false
+  /// for a salvage that only tells what it would read (a scan). The bytes
+  /// are then looked at as they are read and never copied: each slot's
+  /// `firstByte` and `oneValue` stand for them, every fact of the outputs
+  /// is as with bytes kept, and the area is never written.
+  bool keepsBytes = true;
   SalvagedOutput outputs[kPlanOutputCount];
   SalvagedSlot slots[kPlanSlotCount];
   int32_t readError = 0;  ///< the first read of the run the system failed, or 0

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,82 @@ TEST(SalvageTest, BytesNoReadGaveAreZeroWhateverTheAreaHeld) {
 // A disk whose tracks lie in order is read as the plan needs it: each run
 // of the plan's tracks that follow one another in one read of their bytes,
 // and nothing else, whatever tracks lie between.
+// A salvage that keeps no bytes (a scan's) finds what one that keeps them
+// finds, and tells the same of every output, without writing its area.
+TEST(SalvageTest, ASalvageThatKeepsNoBytesTellsWhatOneThatDoesTells) {
+  auto track = [](int index, auto change) {
+    auto records = d88test::StandardTrack(index);
+    for (size_t k = 0; k < records.size(); ++k) change(k, records[k].data);
+    return records;
+  };
+  auto filler = [](size_t, d88test::Bytes& data) { std::fill(data.begin(), data.end(), 0xE5); };
+  // MUS00 to MUS04: sectors of one value each, the values differing
+  // between sectors; one sector of filler then data; a sector differing
+  // only in its last byte; filler in a short sector.
+  auto mixed = [](size_t k, d88test::Bytes& data) {
+    std::fill(data.begin(), data.end(), k < 3 ? static_cast<uint8_t>(k) : 0xE5);
+    if (k == 4) data[5] = 1;
+    if (k == 7) data.back() = 0;
+    if (k == 9) data.resize(100);
+  };
+  auto flagged = d88test::StandardTrack(14);
+  flagged[3].status = 0xB0;
+  const d88test::Bytes whole = d88test::SampleImage().Build();
+  d88test::ImageBuilder allFiller = d88test::SampleImage();
+  for (int t : {0, 3, 14, 15, 48, 49, 50, 51, 52}) allFiller.Track(t, track(t, filler));
+  const std::vector<d88test::Bytes> images = {
+      whole,
+      d88test::SampleImage().Track(48, track(48, mixed)).Track(14, flagged).Build(),
+      d88test::SampleImage().Track(48, track(48, filler)).RemoveTrack(49).Build(),
+      allFiller.Build(),
+      d88test::Bytes(whole.begin(), whole.begin() + 340000),
+      d88test::Bytes(whole.begin(), whole.begin() + 0x2B0 + 100),
+  };
+  d88test::TempDir dir;
+  quorlin::D88Image reader;
+  auto facts = std::make_unique<quorlin::PlanSalvage>();
+  facts->keepsBytes = false;
+  std::vector<uint8_t> untouched(quorlin::kPlanBytes, 0x5A);
+  std::vector<uint8_t> factsArea = untouched;
+  for (size_t k = 0; k < images.size(); ++k) {
+    SCOPED_TRACE(k);
+    const std::string path = dir.File(std::to_string(k) + ".d88");
+    ASSERT_TRUE(d88test::WriteFile(path, images[k]));
+    ASSERT_TRUE(reader.Open(path.c_str()));
+    ASSERT_TRUE(reader.Select(0));
+    auto bytes = std::make_unique<quorlin::PlanSalvage>();
+    std::vector<uint8_t> area(quorlin::kPlanBytes);
+    quorlin::SalvagePlan(reader, area.data(), bytes.get());
+    // Laid out once, then read again for every dump, as a scan does.
+    if (k == 0) {
+      quorlin::SalvagePlan(reader, factsArea.data(), facts.get());
+    } else {
+      quorlin::SalvagePlanAgain(reader, factsArea.data(), facts.get(), facts->slots);
+      quorlin::SumUpOutputs(facts.get());
+    }
+    EXPECT_EQ(factsArea, untouched);
+    EXPECT_EQ(facts->readError, bytes->readError);
+    for (int32_t i = 0; i < quorlin::kPlanSlotCount; ++i) {
+      const quorlin::SalvagedSlot& a = bytes->slots[i];
+      const quorlin::SalvagedSlot& b = facts->slots[i];
+      EXPECT_EQ(b.delivered, a.delivered) << i;
+      EXPECT_EQ(b.found, a.found) << i;
+      EXPECT_EQ(b.problem, a.problem) << i;
+      EXPECT_EQ(b.flags, a.flags) << i;
+      EXPECT_EQ(b.record.offset, a.record.offset) << i;
+    }
+    for (int32_t o = 0; o < quorlin::kPlanOutputCount; ++o) {
+      const quorlin::SalvagedOutput& a = bytes->outputs[o];
+      const quorlin::SalvagedOutput& b = facts->outputs[o];
+      EXPECT_EQ(b.found, a.found) << o;
+      EXPECT_EQ(b.filler, a.filler) << o;
+      EXPECT_EQ(b.fillerValue, a.fillerValue) << o;
+      EXPECT_EQ(b.holdsData, a.holdsData) << o;
+      EXPECT_EQ(b.readError, a.readError) << o;
+    }
+  }
+}
+
 TEST(SalvageTest, ATidyDiskIsReadOnceARunOfTracksAtATime) {
   for (const bool withTrackZero : {false, true}) {
     SCOPED_TRACE(withTrackZero);

@@ -48,6 +48,8 @@ void ScanOneFile(quorlin::D88Image& reader, const char* path, ScanRoom* room, Sc
       SalvagePlanAgain(reader, room->area, &room->salvage, room->salvage.slots);
       SumUpOutputs(&room->salvage);
     } else {
+      // A scan decides from what it reads: no byte of it is kept.
+      room->salvage.keepsBytes = false;
       SalvagePlan(reader, room->area, &room->salvage);
       room->laidOut = true;
     }
