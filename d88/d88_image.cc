@@ -12,6 +12,16 @@ namespace quorlin {
 
 namespace {
 
+// Where a track whose track table entry is `entry` starts, on an image at
+// `imageStart` of `imageSize` bytes, or -1 when it is absent.
+inline int64_t StartOfEntry(int32_t entry, int32_t imageStart, int32_t imageSize) {
+  // 0 marks an absent track; an entry with its top bit set is negative and
+  // would point before the image, so it is absent too.
+  if (entry <= 0 || entry > imageSize) return -1;
+  const int64_t start = static_cast<int64_t>(imageStart) + entry;
+  return start <= INT32_MAX ? start : -1;
+}
+
 // Image header fields.
 constexpr int kWriteProtectOffset = 0x1A;
 constexpr int kMediaTypeOffset = 0x1B;
@@ -190,18 +200,20 @@ int64_t D88Image::TrackEndAfter(int64_t offset) {
   if (!trackEndsKnown) {
     trackEndsKnown = true;
     trackEndCount = 0;
+    // In locals: the stores to `trackEnds` are not to load the fields again.
+    const int32_t at = imageStart;
+    const int32_t size = imageSize;
+    int32_t count = 0;
     int64_t before = -1;
     for (int32_t i = 0; i < kTrackCount; ++i) {
-      const int64_t start = TrackStart(i);
+      const int64_t start = StartOfEntry(trackTable[i], at, size);
       if (start < 0) continue;
-      if (start <= before) {
-        trackEndCount = 0;
-        return -1;
-      }
-      trackEnds[trackEndCount++] = before = start;
+      if (start <= before) return -1;
+      trackEnds[count++] = before = start;
     }
-    const int64_t end = static_cast<int64_t>(imageStart) + imageSize;
-    if (trackEndCount > 0 && end > before) trackEnds[trackEndCount++] = end;
+    const int64_t end = static_cast<int64_t>(at) + size;
+    if (count > 0 && end > before) trackEnds[count++] = end;
+    trackEndCount = count;
   }
   // The first start past `offset`.
   int32_t low = 0, high = trackEndCount;
@@ -276,12 +288,7 @@ int32_t D88Image::CopyFromWindow(int64_t offset, uint8_t* dest, int32_t size) co
 
 int64_t D88Image::TrackStart(int32_t track) const {
   if (file == platform::kNoFile || track < 0 || track >= kTrackCount) return -1;
-  const int32_t entry = trackTable[track];
-  // 0 marks an absent track; an entry with its top bit set is negative and
-  // would point before the image, so it is absent too.
-  if (entry <= 0 || entry > imageSize) return -1;
-  const int64_t start = static_cast<int64_t>(imageStart) + entry;
-  return start <= INT32_MAX ? start : -1;
+  return StartOfEntry(trackTable[track], imageStart, imageSize);
 }
 
 int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,

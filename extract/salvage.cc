@@ -6,30 +6,36 @@
 
 namespace quorlin {
 
+namespace {
+
+// The facts of `record` on media that is double density or not: the one
+// place the marks are read.
+inline RecordFacts FactsOn(const quorlin::SectorRecordHeader& record, bool doubleDensityMedia) {
+  RecordFacts facts;
+  facts.singleDensity = record.Density() == quorlin::d88::kSingleDensity;
+  facts.deleted = record.DeletedMark() == quorlin::d88::kDeletedData;
+  facts.flags =
+      static_cast<uint8_t>((record.Status() != quorlin::d88::kStatusOk ? kFlagStatus : 0) |
+                           (facts.deleted ? kFlagDeleted : 0) |
+                           (facts.singleDensity && doubleDensityMedia ? kFlagSingleDensity : 0));
+  return facts;
+}
+
+}  // namespace
+
 uint8_t FlagsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType) {
-  uint8_t flags = 0;
-  if (record.Status() != quorlin::d88::kStatusOk) flags |= kFlagStatus;
-  if (record.DeletedMark() == quorlin::d88::kDeletedData) flags |= kFlagDeleted;
-  if (record.Density() == quorlin::d88::kSingleDensity &&
-      quorlin::d88::IsDoubleDensityMedia(mediaType)) {
-    flags |= kFlagSingleDensity;
-  }
-  return flags;
+  return FactsOf(record, mediaType).flags;
 }
 
 RecordFacts FactsOf(const quorlin::SectorRecordHeader& record, int32_t mediaType) {
-  RecordFacts facts;
-  facts.flags = FlagsOf(record, mediaType);
-  facts.singleDensity = record.Density() == quorlin::d88::kSingleDensity;
-  facts.deleted = record.DeletedMark() == quorlin::d88::kDeletedData;
-  return facts;
+  return FactsOn(record, quorlin::d88::IsDoubleDensityMedia(mediaType));
 }
 
 namespace {
 
 // Why a slot that was read got less than its size.
-SlotProblem ProblemOf(const SalvagedSlot& slot, quorlin::SectorLookupResult lookup,
-                      bool readFailed) {
+inline SlotProblem ProblemOf(const SalvagedSlot& slot, quorlin::SectorLookupResult lookup,
+                             bool readFailed) {
   if (slot.delivered >= slot.size) return SlotProblem::kNone;
   if (readFailed) return SlotProblem::kUnreadable;
   switch (lookup) {
@@ -203,10 +209,12 @@ namespace {
 // gave, and sets the salvage's first failed read, in plan order.
 void FinishSlotsInto(PlanSalvage* salvage, SalvagedSlot* into) {
   salvage->readError = 0;
+  const bool doubleDensityMedia = quorlin::d88::IsDoubleDensityMedia(salvage->mediaType);
+  const bool inPlace = into == salvage->slots;
   for (int32_t i = 0; i < kPlanSlotCount; ++i) {
-    // `into` may be salvage->slots: the layout stays, the rest is written.
+    // In place, the layout stays; elsewhere it is copied, the rest written.
     SalvagedSlot& slot = into[i];
-    if (&slot != &salvage->slots[i]) {
+    if (!inPlace) {
       const SalvagedSlot& layout = salvage->slots[i];
       slot.track = layout.track;
       slot.id = layout.id;
@@ -214,14 +222,14 @@ void FinishSlotsInto(PlanSalvage* salvage, SalvagedSlot* into) {
       slot.size = layout.size;
     }
     const quorlin::SectorLookup& lookup = salvage->lookups[salvage->lookupOfSlot[i]];
-    const bool found = lookup.result == quorlin::SectorLookupResult::kFound;
-    bool readFailed = lookup.result == quorlin::SectorLookupResult::kReadFailed;
-    slot.found = found;
+    const quorlin::SectorLookupResult result = lookup.result;
+    bool readFailed = result == quorlin::SectorLookupResult::kReadFailed;
     slot.readError = readFailed ? lookup.error : 0;
     slot.delivered = 0;
-    if (found) {
+    slot.found = result == quorlin::SectorLookupResult::kFound;
+    if (slot.found) {
       slot.record = lookup.record;
-      slot.facts = FactsOf(slot.record, salvage->mediaType);
+      slot.facts = FactsOn(slot.record, doubleDensityMedia);
       slot.flags = slot.facts.flags;
       if (lookup.dataGot < 0) {
         readFailed = true;
@@ -238,7 +246,7 @@ void FinishSlotsInto(PlanSalvage* salvage, SalvagedSlot* into) {
       slot.firstByte = 0;
       slot.oneValue = false;
     }
-    slot.problem = ProblemOf(slot, lookup.result, readFailed);
+    slot.problem = ProblemOf(slot, result, readFailed);
     if (salvage->readError == 0) salvage->readError = slot.readError;
     // The bytes of the slot no read gave are zero, whatever the area held.
     if (slot.delivered < slot.size && salvage->keepsBytes) {
