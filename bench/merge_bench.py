@@ -59,7 +59,7 @@ def main():
             sys.exit("quorlin --merge and the merge floor wrote different outputs")
         rows = {
             "instructions": {n: instructions(c, dirs[n]) for n, c in commands.items()},
-            "wall time (ms)": wall_times(commands, work),
+            "wall time (ms)": wall_times(commands, dirs, False),
         }
     missed = False
     print(f"{'':18}{'quorlin --merge':>16}{'floor':>12}{'ratio':>8}  target")

@@ -893,6 +893,9 @@ bool D88Image::SweepApart(ChainWalk* walks, int32_t count) {
   return true;
 }
 
+// More records than any track holds (26 of 128 bytes on a 2HD disk).
+constexpr int32_t kLongestWalkAlone = 64;
+
 bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
   // With the IDs looked for in rising order and none twice (a track's R
   // numbers), a record below the first lookup not found yet matches none,
@@ -1037,7 +1040,9 @@ bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
     }
     if (position == sectorCount - 1) break;
     offset = dataStart + dataSize;
-    if (offset >= limit) return false;
+    // A long walk (a chain made to be slow) is the general sweep's, which
+    // passes runs of copies of a record at once.
+    if (offset >= limit || position >= kLongestWalkAlone) return false;
   }
   walk->sweep_.done = true;
   for (int32_t k = 0; k < lookupCount; ++k) {
