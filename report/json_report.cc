@@ -36,6 +36,29 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// 10 to the power of each index: a number below kPowersOfTen[k] has at most
+// k digits.
+constexpr unsigned long long kPowersOfTen[20] = {1ull,
+                                                 10ull,
+                                                 100ull,
+                                                 1000ull,
+                                                 10000ull,
+                                                 100000ull,
+                                                 1000000ull,
+                                                 10000000ull,
+                                                 100000000ull,
+                                                 1000000000ull,
+                                                 10000000000ull,
+                                                 100000000000ull,
+                                                 1000000000000ull,
+                                                 10000000000000ull,
+                                                 100000000000000ull,
+                                                 1000000000000000ull,
+                                                 10000000000000000ull,
+                                                 100000000000000000ull,
+                                                 1000000000000000000ull,
+                                                 10000000000000000000ull};
+
 // A JSON document written as it goes: it puts the commas between members
 // and elements, so the printers below say only what goes where.
 class JsonWriter {
@@ -82,34 +105,36 @@ class JsonWriter {
 
   void Number(long long value) {
     Separate();
-    // The magnitude as unsigned, so that the lowest value has one too.
-    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
-                                             : static_cast<unsigned long long>(value);
-    char digits[24];
-    char* at = digits + sizeof digits;
-    for (; magnitude >= 100; magnitude /= 100) {
-      const char* pair = kDigitPairs + 2 * (magnitude % 100);
-      *--at = pair[1];
-      *--at = pair[0];
-    }
-    if (magnitude >= 10) {
-      *--at = kDigitPairs[2 * magnitude + 1];
-      *--at = kDigitPairs[2 * magnitude];
+    PutNumber(value);
+  }
+  /// A member after the first of the object being written: the comma, the
+  /// name `key` (plain ASCII, written in the code) and a number or a
+  /// boolean, at once. The object holds a member already.
+  template <size_t N>
+  void NextMember(const char (&key)[N], long long value) {
+    PutNextKey(key);
+    PutNumber(value);
+  }
+  template <size_t N>
+  void NextMember(const char (&key)[N], bool value) {
+    PutNextKey(key);
+    if (value) {
+      Put("true", 4);
     } else {
-      *--at = static_cast<char>('0' + magnitude);
+      Put("false", 5);
     }
-    if (value < 0) *--at = '-';
-    const size_t length = static_cast<size_t>(digits + sizeof digits - at);
-    std::memcpy(Room(sizeof digits), at, length);
-    used_ += length;
   }
   void Bool(bool value) {
     Separate();
-    Put(value ? "true" : "false");
+    if (value) {
+      Put("true", 4);
+    } else {
+      Put("false", 5);
+    }
   }
   void Null() {
     Separate();
-    Put("null");
+    Put("null", 4);
   }
   /// ASCII text: everything this model holds as text is ASCII.
   void Text(const char* text) {
@@ -216,6 +241,57 @@ class JsonWriter {
   void Close(char bracket) {
     --depth_;
     Put(bracket);
+  }
+  // The digits of `value`, counted first, then written straight into the
+  // buffer; the magnitude as unsigned, so that the lowest value has one too.
+  void PutNumber(long long value) {
+    // Most numbers of a report are a byte of a header: one or two digits.
+    if (value >= 0 && value < 100) {
+      char* const at = Room(2);
+      if (value < 10) {
+        at[0] = static_cast<char>('0' + value);
+        used_ += 1;
+      } else {
+        at[0] = kDigitPairs[2 * value];
+        at[1] = kDigitPairs[2 * value + 1];
+        used_ += 2;
+      }
+      return;
+    }
+    PutLongNumber(value);
+  }
+  // PutNumber for any other value, apart: the short path stays small.
+  void PutLongNumber(long long value) {
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    size_t digits = 1;
+    while (digits < 20 && magnitude >= kPowersOfTen[digits]) ++digits;
+    const size_t length = digits + (value < 0 ? 1 : 0);
+    char* const start = Room(24);
+    if (value < 0) *start = '-';
+    char* at = start + length;
+    for (; magnitude >= 100; magnitude /= 100) {
+      const char* pair = kDigitPairs + 2 * (magnitude % 100);
+      *--at = pair[1];
+      *--at = pair[0];
+    }
+    if (magnitude >= 10) {
+      *--at = kDigitPairs[2 * magnitude + 1];
+      *--at = kDigitPairs[2 * magnitude];
+    } else {
+      *--at = static_cast<char>('0' + magnitude);
+    }
+    used_ += length;
+  }
+  template <size_t N>
+  void PutNextKey(const char (&key)[N]) {
+    char* at = Room(N + 3);
+    at[0] = ',';
+    at[1] = '"';
+    std::memcpy(at + 2, key, N - 1);
+    at[N + 1] = '"';
+    at[N + 2] = ':';
+    used_ += N + 3;
   }
   void Separate() {
     if (afterKey_) {
@@ -325,26 +401,28 @@ class JsonWriter {
 
 void WriteId(JsonWriter& json, const quorlin::SectorId& id) {
   json.Key("c").Number(id.c);
-  json.Key("h").Number(id.h);
-  json.Key("r").Number(id.r);
-  json.Key("n").Number(id.n);
+  json.NextMember("h", static_cast<long long>(id.h));
+  json.NextMember("r", static_cast<long long>(id.r));
+  json.NextMember("n", static_cast<long long>(id.n));
 }
 
 void WriteRecord(JsonWriter& json, const quorlin::SectorRecordHeader& record,
                  const RecordFacts& facts) {
   json.BeginObject();
+  // The members after the first, each written at once: a file's records
+  // are most of the document.
   WriteId(json, record.Id());
-  json.Key("offset").Number(record.offset);
-  json.Key("sectorCount").Number(record.SectorCount());
-  json.Key("dataSize").Number(record.DataSize());
-  json.Key("dataInFile").Number(record.dataInFile);
-  json.Key("density").Number(record.Density());
-  json.Key("singleDensity").Bool(facts.singleDensity);
-  json.Key("deletedMark").Number(record.DeletedMark());
-  json.Key("deleted").Bool(facts.deleted);
-  json.Key("status").Number(record.Status());
+  json.NextMember("offset", static_cast<long long>(record.offset));
+  json.NextMember("sectorCount", static_cast<long long>(record.SectorCount()));
+  json.NextMember("dataSize", static_cast<long long>(record.DataSize()));
+  json.NextMember("dataInFile", static_cast<long long>(record.dataInFile));
+  json.NextMember("density", static_cast<long long>(record.Density()));
+  json.NextMember("singleDensity", facts.singleDensity);
+  json.NextMember("deletedMark", static_cast<long long>(record.DeletedMark()));
+  json.NextMember("deleted", facts.deleted);
+  json.NextMember("status", static_cast<long long>(record.Status()));
   json.Key("statusMeaning").Text(StatusWords(record.Status()));
-  json.Key("flagged").Bool(facts.flags != 0);
+  json.NextMember("flagged", facts.flags != 0);
   json.EndObject();
 }
 
@@ -501,12 +579,12 @@ void WriteSlot(JsonWriter& json, const SalvagedSlot& slot, bool filler, const Me
   } else {
     json.Key("mark").Text(LookOf(MarkOf(slot, filler)).name);
   }
-  json.Key("track").Number(slot.track);
+  json.NextMember("track", static_cast<long long>(slot.track));
   WriteId(json, slot.id);
-  json.Key("from").Number(slot.at);
-  json.Key("to").Number(slot.at + slot.size);
-  json.Key("size").Number(slot.size);
-  json.Key("found").Number(slot.delivered);
+  json.NextMember("from", static_cast<long long>(slot.at));
+  json.NextMember("to", static_cast<long long>(slot.at + slot.size));
+  json.NextMember("size", static_cast<long long>(slot.size));
+  json.NextMember("found", static_cast<long long>(slot.delivered));
   json.Key("problem").Text(ProblemName(slot.problem));
   json.Key("record");
   if (slot.found) {
