@@ -49,7 +49,8 @@ class Growing {
   /// Room for `count` values without a move.
   void Reserve(size_t count) {
     if (count <= room_) return;
-    size_t room = room_ < 16 ? 16 : room_;
+    // A few values at first (a file has one image, mostly), then doubling.
+    size_t room = room_ > 0 ? room_ : 4;
     while (room < count) room *= 2;
     T* grown = static_cast<T*>(std::realloc(static_cast<void*>(items_), room * sizeof(T)));
     if (grown == nullptr) std::abort();

@@ -281,9 +281,17 @@ Error ListDirectory(const char* path, DirectoryVisitor visit, void* context) {
   while (const struct dirent* entry = readdir(listing)) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-      struct stat status;
+      // The listing says what most entries are; only where the file system
+      // does not is the entry looked at, one system call each.
       EntryKind kind = EntryKind::kOther;
-      if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      const unsigned char type = entry->d_type;
+      struct stat status;
+      if (type != DT_UNKNOWN) {
+        kind = type == DT_REG   ? EntryKind::kRegularFile
+               : type == DT_DIR ? EntryKind::kDirectory
+               : type == DT_LNK ? EntryKind::kLink
+                                : EntryKind::kOther;
+      } else if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
         kind = S_ISREG(status.st_mode)   ? EntryKind::kRegularFile
                : S_ISDIR(status.st_mode) ? EntryKind::kDirectory
                : S_ISLNK(status.st_mode) ? EntryKind::kLink

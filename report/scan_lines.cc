@@ -66,7 +66,9 @@ void AppendImageLine(const ScannedFile& file, int32_t index, bool asciiOnly, Tex
     if (verdict.nothing != NothingWritten::kNo) {
       WordsInto(words, sizeof words, TextId::kScanSummaryNothing, {summary, why});
     } else {
-      std::snprintf(words, sizeof words, "%s", summary);
+      // The summary is terminated and shorter than `words`.
+      static_assert(sizeof words > sizeof summary, "the summary fits");
+      std::memcpy(words, summary, std::strlen(summary) + 1);
     }
   } else {
     WordsInto(words, sizeof words, TextId::kWouldWriteNothing, {why});

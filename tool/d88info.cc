@@ -256,6 +256,8 @@ void ScanEntryInto(const ScanWalk& walk, size_t i, ScanWorker& worker, bool json
     return;
   }
   ScannedFile& file = worker.file;
+  // Room for a file's line or two at once.
+  result->text.Reserve(128);
   ScanOneFile(worker.reader, path, &worker.room, &file);
   result->images = file.imageCount;
   result->unread = !file.opened || file.readFailed;
