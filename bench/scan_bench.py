@@ -4,13 +4,16 @@ make-sample-d88 --copy K, K from 0 to 15 in turn) against the scan floor
 (bench/scan_floor.c), both with the same -j: median wall time (hyperfine)
 and instructions of the whole process per file (callgrind), and their
 ratios against the targets (at most 1.5 times the floor's wall time and 2
-times its instructions per file).
+times its instructions per file). Then the instructions of a scan of each
+of the worst shapes (16 MiB; bench/worst_file.py times them) against the
+floor that reads such a file once (bench/read_floor.c).
 
     bench/scan_bench.py [BUILD_DIR] [JOBS]   (default: build-bench, 4)
 
 Needs valgrind and hyperfine. Exits with 1 when a target is missed.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -19,7 +22,18 @@ from compare import instructions, run_quiet
 from merge_bench import wall_time
 
 FILES = 1000
-TARGETS = {"wall time (ms)": 1.5, "instructions per file": 2.0}
+
+
+def instructions_any_status(command, cwd):
+    """The whole process's instructions, whatever its exit status (a scan
+    of a worst shape finds nothing to cut)."""
+    with tempfile.NamedTemporaryFile() as out:
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.name]
+                       + command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return int(re.search(rb"^summary: (\d+)", out.read(), re.MULTILINE).group(1))
+TARGETS = {"wall time (ms)": 1.5, "instructions per file": 2.0,
+           "instructions, worst shape endless": 2.0, "instructions, worst shape entries": 2.0,
+           "instructions, worst shape listing": 2.0}
 
 
 def main():
@@ -42,6 +56,15 @@ def main():
             "instructions per file": (instructions(scan, work) / FILES,
                                       instructions(floor, work) / FILES),
         }
+        for shape in ("endless", "entries", "listing"):
+            image = os.path.join(work, shape + ".d88")
+            run_quiet([os.path.join(build, "make-worst-d88"), "--shape", shape, image, "16"], work)
+            printed = len(subprocess.run([os.path.join(build, "d88info"), image], cwd=work,
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout)
+            figures[f"instructions, worst shape {shape}"] = (
+                instructions_any_status([os.path.join(build, "d88info"), "--scan", image], work),
+                instructions_any_status([os.path.join(build, "read-floor"), image, str(printed)],
+                                        work))
     missed = False
     for what, (ours, theirs) in figures.items():
         ratio = ours / theirs

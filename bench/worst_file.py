@@ -18,7 +18,8 @@ with another version. Needs strace and a build with the benchmarks
 Beside them, the floor (bench/read_floor.c): the file read once from its
 start in 64 KiB reads and as many bytes printed as d88info prints; each
 program's median wall time over alternating rounds and its ratio to the
-floor's (target: 2 at most).
+floor's (target: 2 at most; for d88info --scan of the file, 1.5, as for a
+scan of a collection).
 """
 import os
 import re
@@ -52,7 +53,8 @@ def wall_seconds(command, cwd):
 def measure(build, image, work):
     rows = []
     size = os.path.getsize(image)
-    for program, options in (("quorlin", []), ("d88info", []), ("d88info", ["--json"])):
+    for program, options in (("quorlin", []), ("d88info", []), ("d88info", ["--json"]),
+                             ("d88info", ["--scan"])):
         command = [os.path.join(build, program)] + options + [image]
         read = bytes_read(command, work)
         seconds = wall_seconds(command, work)
@@ -65,6 +67,7 @@ def measure(build, image, work):
 
 ROUNDS = 15
 TARGET = 2.0
+SCAN_TARGET = 1.5  # d88info --scan of the file, as of a collection
 
 
 def median_walls(commands, cwd):
@@ -85,7 +88,8 @@ def against_floor(build, image, work):
                                  stderr=subprocess.DEVNULL).stdout)
     commands = {"floor": [os.path.join(build, "read-floor"), image, str(printed)],
                 "quorlin": [os.path.join(build, "quorlin"), image],
-                "d88info": [info, image]}
+                "d88info": [info, image],
+                "d88info --scan": [info, "--scan", image]}
     return median_walls(commands, work)
 
 
@@ -108,14 +112,18 @@ def main():
             walls[shape] = against_floor(os.path.abspath(build), image, work)
     missed = False
     print(f"\n{'shape':<8} {'floor ms':>9} {'quorlin ms':>11} {'ratio':>6} {'d88info ms':>11} "
-          f"{'ratio':>6}  target")
+          f"{'ratio':>6}  target     {'--scan ms':>10} {'ratio':>6}  target")
     for shape, wall in walls.items():
         q = wall["quorlin"] / wall["floor"]
         d = wall["d88info"] / wall["floor"]
+        scan = wall["d88info --scan"] / wall["floor"]
         met = q <= TARGET and d <= TARGET
-        missed |= not met
+        scan_met = scan <= SCAN_TARGET
+        missed |= not met or not scan_met
         print(f"{shape:<8} {wall['floor']:>9.2f} {wall['quorlin']:>11.2f} {q:>6.2f} "
-              f"{wall['d88info']:>11.2f} {d:>6.2f}  <= {TARGET:g} " + ("met" if met else "MISSED"))
+              f"{wall['d88info']:>11.2f} {d:>6.2f}  <= {TARGET:g} " + ("met   " if met else "MISSED")
+              + f" {wall['d88info --scan']:>10.2f} {scan:>6.2f}  <= {SCAN_TARGET:g} "
+              + ("met" if scan_met else "MISSED"))
     sys.exit(1 if missed else 0)
 
 
