@@ -14,6 +14,14 @@
 
 namespace {
 
+// Writes `image` to the file `name` of `dir` and makes its image 0 current
+// in `reader`.
+bool OpenDump(const d88test::TempDir& dir, const std::string& name, const d88test::Bytes& image,
+              quorlin::D88Image* reader) {
+  const std::string path = dir.File(name);
+  return d88test::WriteFile(path, image) && reader->Open(path.c_str()) && reader->Select(0);
+}
+
 TEST(SalvageTest, BytesNoReadGaveAreZeroWhateverTheAreaHeld) {
   auto shortened = d88test::StandardTrack(48);
   shortened[0].data.resize(100);  // MUS00's first sector: 100 bytes of 256
@@ -30,10 +38,8 @@ TEST(SalvageTest, BytesNoReadGaveAreZeroWhateverTheAreaHeld) {
        }) {
     SCOPED_TRACE(c.what);
     d88test::TempDir dir;
-    ASSERT_TRUE(d88test::WriteFile(dir.File("one.d88"), c.image));
     quorlin::D88Image reader;
-    ASSERT_TRUE(reader.Open(dir.File("one.d88").c_str()));
-    ASSERT_TRUE(reader.Select(0));
+    ASSERT_TRUE(OpenDump(dir, "one.d88", c.image, &reader));
     std::vector<std::vector<uint8_t>> areas;
     for (uint8_t before : {0x00, 0xAA}) {
       auto salvage = std::make_unique<quorlin::PlanSalvage>();
@@ -96,10 +102,7 @@ TEST(SalvageTest, ASalvageThatKeepsNoBytesTellsWhatOneThatDoesTells) {
   std::vector<uint8_t> factsArea = untouched;
   for (size_t k = 0; k < images.size(); ++k) {
     SCOPED_TRACE(k);
-    const std::string path = dir.File(std::to_string(k) + ".d88");
-    ASSERT_TRUE(d88test::WriteFile(path, images[k]));
-    ASSERT_TRUE(reader.Open(path.c_str()));
-    ASSERT_TRUE(reader.Select(0));
+    ASSERT_TRUE(OpenDump(dir, std::to_string(k) + ".d88", images[k], &reader));
     auto bytes = std::make_unique<quorlin::PlanSalvage>();
     std::vector<uint8_t> area(quorlin::kPlanBytes);
     quorlin::SalvagePlan(reader, area.data(), bytes.get());
@@ -139,10 +142,8 @@ TEST(SalvageTest, ATidyDiskIsReadOnceARunOfTracksAtATime) {
     d88test::ImageBuilder sample = d88test::SampleImage();
     if (withTrackZero) sample.StandardTracks(0, 0);
     d88test::TempDir dir;
-    ASSERT_TRUE(d88test::WriteFile(dir.File("one.d88"), sample.Build()));
     quorlin::D88Image reader;
-    ASSERT_TRUE(reader.Open(dir.File("one.d88").c_str()));
-    ASSERT_TRUE(reader.Select(0));
+    ASSERT_TRUE(OpenDump(dir, "one.d88", sample.Build(), &reader));
     int64_t bytes = 0;
     int64_t runs = 0;
     for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
@@ -188,10 +189,7 @@ TEST(SalvageTest, AnotherDumpReadOnTheSameLayoutGivesWhatItGivesAlone) {
   auto inPlace = std::make_unique<quorlin::PlanSalvage>();
   for (size_t k = 0; k < images.size(); ++k) {
     SCOPED_TRACE(k);
-    const std::string path = dir.File(std::to_string(k) + ".d88");
-    ASSERT_TRUE(d88test::WriteFile(path, images[k]));
-    ASSERT_TRUE(reader.Open(path.c_str()));
-    ASSERT_TRUE(reader.Select(0));
+    ASSERT_TRUE(OpenDump(dir, std::to_string(k) + ".d88", images[k], &reader));
     auto alone = std::make_unique<quorlin::PlanSalvage>();
     std::vector<uint8_t> aloneArea(quorlin::kPlanBytes, 0x11);
     quorlin::SalvagePlan(reader, aloneArea.data(), alone.get());
@@ -259,10 +257,8 @@ TEST(SalvageTest, EachSlotSaysWhatKeptItFromItsSector) {
   track48[2].r = 17;            // another ID: R 3 is not on the track
   const d88test::Bytes image = d88test::SampleImage().Track(48, track48).RemoveTrack(49).Build();
   d88test::TempDir dir;
-  ASSERT_TRUE(d88test::WriteFile(dir.File("one.d88"), image));
   quorlin::D88Image reader;
-  ASSERT_TRUE(reader.Open(dir.File("one.d88").c_str()));
-  ASSERT_TRUE(reader.Select(0));
+  ASSERT_TRUE(OpenDump(dir, "one.d88", image, &reader));
   auto salvage = std::make_unique<quorlin::PlanSalvage>();
   std::vector<uint8_t> area(quorlin::kPlanBytes);
   quorlin::SalvagePlan(reader, area.data(), salvage.get());
