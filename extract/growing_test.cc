@@ -31,9 +31,13 @@ TEST(GrowingTest, TextIsAppendedResizedAndCleared) {
   text.Resize(7);
   text.Resize(9);
   EXPECT_EQ(std::string(text.Data(), text.Size()), std::string("scanned\0\0", 9));
-  // Room asked for ahead keeps what it holds.
+  // Room asked for ahead keeps what it holds; a large run goes in whole.
   text.Reserve(100000);
   EXPECT_EQ(std::string(text.Data(), 7), "scanned");
+  const std::string large(300000, 'x');
+  text.Append(large.data(), large.size());
+  ASSERT_EQ(text.Size(), 9 + large.size());
+  EXPECT_EQ(std::string(text.Data() + 9, large.size()), large);
   text.Clear();
   EXPECT_TRUE(text.Empty());
   quorlin::AppendText(&text, "again");
