@@ -434,11 +434,13 @@ class D88Image {
   /// Serves a sweep of lookup walks of which none reaches the start of
   /// another (a tidy disk's tracks): each walked alone, in order of its
   /// start, with no index and no heap. False, with the read error as it
-  /// was, where some walk would reach the start of the next: the general
-  /// sweep then serves them all from the start.
+  /// was, where some walk would reach the start of the next or run on
+  /// longer than any track: the general sweep then serves them all from
+  /// the start.
   bool SweepApart(ChainWalk* walks, int32_t count);
   /// One walk of SweepApart, short of file offset `limit`: false where it
-  /// would step to a record at `limit` or past it.
+  /// would step to a record at `limit` or past it, or on past 64 records
+  /// (more than any track holds).
   bool WalkAlone(ChainWalk* walk, int64_t limit);
   /// On an image whose tracks lie in the order of their indices, where the
   /// track that holds `offset` ends: the next track's start, or the image's

@@ -717,53 +717,83 @@ TEST_F(SweepTest, ADigestSaysWhatACopyWouldHold) {
   add(filled(60000, 0x40, 59999));
   add(filled(65535, 0x00, 40000));
   add(filled(300, 0x11, -1));  // the file ends inside it
-  Bytes file = ImageBuilder().Track(0, records).Build();
-  file.resize(file.size() - 100);
-  OpenAndSelect(file);
+  const Bytes whole = ImageBuilder().Track(0, records).Build();
+  Bytes cutInside = whole;  // the file ends inside the last record's data
+  cutInside.resize(whole.size() - 100);
+  Bytes cutAtData = whole;  // the file ends where the last record's data would start
+  cutAtData.resize(whole.size() - 300);
   const int32_t count = static_cast<int32_t>(records.size());
-  for (int32_t wanted : {0, 1, 2, 200, 256, 70000}) {
-    SCOPED_TRACE(wanted);
-    for (bool general : {false, true}) {
-      SCOPED_TRACE(general);
-      std::vector<quorlin::SectorLookup> copies(count), digests(count);
-      std::vector<Bytes> copied(count, Bytes(static_cast<size_t>(wanted) + 1, kUntouched));
-      for (int32_t k = 0; k < count; ++k) {
-        copies[k].id = digests[k].id = {0, 0, k + 1, 1};
-        copies[k].data = copied[k].data();
-        copies[k].dataWanted = digests[k].dataWanted = wanted;
-        digests[k].digest = true;
-      }
-      std::vector<quorlin::ChainWalk> walks(2);
-      walks[0].start = walks[1].start = image_.TrackOffset(0);
-      walks[0].lookups = copies.data();
-      walks[1].lookups = digests.data();
-      walks[0].lookupCount = walks[1].lookupCount = count;
-      image_.Sweep(&walks[0], 1);
-      if (general) {
-        // Beside a listing walk, the sweep's general steps serve it.
-        quorlin::ChainWalk listing;
-        listing.start = image_.TrackOffset(0);
-        listing.listing = true;
-        listing.maxRecords = 1;
-        walks[0] = listing;
-        image_.Sweep(walks.data(), 2);
-      } else {
-        image_.Sweep(&walks[1], 1);
-      }
-      for (int32_t k = 0; k < count; ++k) {
-        SCOPED_TRACE(k);
-        ASSERT_EQ(digests[k].result, copies[k].result);
-        ASSERT_EQ(digests[k].dataGot, copies[k].dataGot);
-        const int32_t got = copies[k].dataGot;
-        if (got <= 0) {
-          EXPECT_FALSE(digests[k].oneValue);
-          continue;
+  for (const Bytes& file : {cutInside, cutAtData}) {
+    OpenAndSelect(file);
+    for (int32_t wanted : {0, 1, 2, 200, 256, 70000}) {
+      SCOPED_TRACE(wanted);
+      // Each ID looked for once (in rising order), or twice: the walk's
+      // two ways of matching.
+      for (int32_t times : {1, 2}) {
+        SCOPED_TRACE(times);
+        for (bool general : {false, true}) {
+          SCOPED_TRACE(general);
+          std::vector<quorlin::SectorLookup> copies(count), digests(count * times), neither(count);
+          std::vector<Bytes> copied(count, Bytes(static_cast<size_t>(wanted) + 1, kUntouched));
+          for (int32_t k = 0; k < count; ++k) {
+            copies[k].id = neither[k].id = {0, 0, k + 1, 1};
+            copies[k].data = copied[k].data();
+            copies[k].dataWanted = neither[k].dataWanted = wanted;
+          }
+          for (int32_t k = 0; k < count * times; ++k) {
+            digests[k].id = {0, 0, k / times + 1, 1};
+            digests[k].dataWanted = wanted;
+            digests[k].digest = true;
+          }
+          std::vector<quorlin::ChainWalk> walks(3);
+          for (quorlin::ChainWalk& walk : walks) walk.start = image_.TrackOffset(0);
+          walks[0].lookups = copies.data();
+          walks[0].lookupCount = count;
+          walks[1].lookups = digests.data();
+          walks[1].lookupCount = count * times;
+          walks[2].lookups = neither.data();
+          walks[2].lookupCount = count;
+          image_.Sweep(&walks[0], 1);
+          if (general) {
+            // Beside a listing walk, the sweep's general steps serve them.
+            quorlin::ChainWalk listing;
+            listing.start = image_.TrackOffset(0);
+            listing.listing = true;
+            listing.maxRecords = 1;
+            walks[0] = listing;
+            image_.Sweep(walks.data(), 3);
+          } else {
+            image_.Sweep(&walks[1], 1);
+            image_.Sweep(&walks[2], 1);
+          }
+          for (int32_t k = 0; k < count * times; ++k) {
+            SCOPED_TRACE(k);
+            const quorlin::SectorLookup& copy = copies[k / times];
+            const quorlin::SectorLookup& digest = digests[k];
+            ASSERT_EQ(digest.result, copy.result);
+            ASSERT_EQ(digest.dataGot, copy.dataGot);
+            EXPECT_EQ(digest.record.offset, copy.record.offset);
+            const int32_t got = copy.dataGot;
+            if (copy.result == quorlin::SectorLookupResult::kFound && got >= 0) {
+              EXPECT_EQ(copy.error, 0);
+              EXPECT_EQ(digest.error, 0);
+            }
+            if (got <= 0) {
+              EXPECT_FALSE(digest.oneValue);
+              continue;
+            }
+            const Bytes& bytes = copied[k / times];
+            EXPECT_EQ(digest.firstByte, bytes[0]);
+            const bool oneValue = std::all_of(bytes.begin(), bytes.begin() + got,
+                                              [&](uint8_t b) { return b == bytes[0]; });
+            EXPECT_EQ(digest.oneValue, oneValue);
+          }
+          // A lookup that asks for neither a copy nor a digest gets no data.
+          for (int32_t k = 0; k < count; ++k) {
+            EXPECT_EQ(neither[k].result, copies[k].result) << k;
+            EXPECT_EQ(neither[k].dataGot, 0) << k;
+          }
         }
-        const Bytes& bytes = copied[k];
-        EXPECT_EQ(digests[k].firstByte, bytes[0]);
-        const bool oneValue = std::all_of(bytes.begin(), bytes.begin() + got,
-                                          [&](uint8_t b) { return b == bytes[0]; });
-        EXPECT_EQ(digests[k].oneValue, oneValue);
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/verdict.h"
 #include "testing/d88_builder.h"
 #include "testing/read_faults.h"
 #include "testing/temp_dir.h"
@@ -60,9 +61,6 @@ TEST(SalvageTest, BytesNoReadGaveAreZeroWhateverTheAreaHeld) {
   }
 }
 
-// A disk whose tracks lie in order is read as the plan needs it: each run
-// of the plan's tracks that follow one another in one read of their bytes,
-// and nothing else, whatever tracks lie between.
 // A salvage that keeps no bytes (a scan's) finds what one that keeps them
 // finds, and tells the same of every output, without writing its area.
 TEST(SalvageTest, ASalvageThatKeepsNoBytesTellsWhatOneThatDoesTells) {
@@ -136,31 +134,72 @@ TEST(SalvageTest, ASalvageThatKeepsNoBytesTellsWhatOneThatDoesTells) {
   }
 }
 
+// A disk whose tracks lie in order is read as the plan needs it: each run
+// of the plan's tracks that follow one another in one read of their bytes
+// (as many of them as the reader's window of 64 KiB holds), and nothing
+// else, whatever lies between or after them.
 TEST(SalvageTest, ATidyDiskIsReadOnceARunOfTracksAtATime) {
-  for (const bool withTrackZero : {false, true}) {
-    SCOPED_TRACE(withTrackZero);
-    d88test::ImageBuilder sample = d88test::SampleImage();
-    if (withTrackZero) sample.StandardTracks(0, 0);
+  std::vector<d88test::SectorRecord> large;  // 16 sectors of 1 KiB: 4 tracks pass 64 KiB
+  for (uint8_t r = 1; r <= 16; ++r) large.push_back({24, 0, r, 3, 16, d88test::Bytes(1024, r)});
+  d88test::ImageBuilder largeTracks;
+  for (int track = 40; track < 60; ++track) largeTracks.Track(track, large);
+  struct Case {
+    const char* what;
+    d88test::Bytes file;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the sample", d88test::SampleImage().Build()},
+           {"without track 0", d88test::SampleImage().RemoveTrack(0).Build()},
+           {"track 52 alone, another image after it",
+            d88test::Concat(d88test::ImageBuilder().StandardTracks(52, 52).Build(),
+                            d88test::SampleImage().Build())},
+           {"tracks of 1 KiB sectors", largeTracks.Build()},
+       }) {
+    SCOPED_TRACE(c.what);
     d88test::TempDir dir;
     quorlin::D88Image reader;
-    ASSERT_TRUE(OpenDump(dir, "one.d88", sample.Build(), &reader));
+    ASSERT_TRUE(OpenDump(dir, "one.d88", c.file, &reader));
+    const int64_t imageEnd = reader.ImageOffset(0) + reader.ImageSize();
     int64_t bytes = 0;
-    int64_t runs = 0;
+    int64_t reads = 0;
+    int64_t inRead = -1;  // bytes of the read the track before was in, or -1
     for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
-      if (!quorlin::kPlanReadsTrack.read[track] || reader.TrackOffset(track) < 0) continue;
-      bytes += reader.TrackOffset(track + 1) - reader.TrackOffset(track);
-      runs += track > 0 && quorlin::kPlanReadsTrack.read[track - 1] &&
-                      reader.TrackOffset(track - 1) >= 0
-                  ? 0
-                  : 1;
+      if (!quorlin::kPlanReadsTrack.read[track] || reader.TrackOffset(track) < 0) {
+        inRead = -1;
+        continue;
+      }
+      const int64_t next = reader.TrackOffset(track + 1);
+      const int64_t extent = (next >= 0 ? next : imageEnd) - reader.TrackOffset(track);
+      bytes += extent;
+      if (inRead < 0 || inRead + extent > 65536) {
+        ++reads;
+        inRead = 0;
+      }
+      inRead += extent;
     }
     auto salvage = std::make_unique<quorlin::PlanSalvage>();
     std::vector<uint8_t> area(quorlin::kPlanBytes);
     const d88test::ReadCounter counter;
     quorlin::SalvagePlan(reader, area.data(), salvage.get());
     EXPECT_EQ(counter.bytes(), bytes);
-    EXPECT_EQ(counter.reads(), runs);
+    EXPECT_EQ(counter.reads(), reads);
   }
+}
+
+// Where the tracks do not lie in order, a walk's first read is the window's
+// usual first read: one for each of the plan's tracks at most.
+TEST(SalvageTest, ADiskWhoseTracksDoNotLieInOrderIsReadAFewReadsATrack) {
+  d88test::TempDir dir;
+  quorlin::D88Image reader;
+  d88test::ImageBuilder sample = d88test::SampleImage();
+  sample.TrackEntry(2, 0x2B0 + 60 * 16 * (16 + 256));  // track 2 where track 60 is
+  ASSERT_TRUE(OpenDump(dir, "one.d88", sample.Build(), &reader));
+  auto salvage = std::make_unique<quorlin::PlanSalvage>();
+  std::vector<uint8_t> area(quorlin::kPlanBytes);
+  const d88test::ReadCounter counter;
+  quorlin::SalvagePlan(reader, area.data(), salvage.get());
+  EXPECT_LE(counter.reads(), quorlin::kPlanTrackCount);
+  EXPECT_EQ(quorlin::CountCompleteWithData(*salvage), quorlin::kPlanOutputCount);
 }
 
 }  // namespace
