@@ -514,8 +514,10 @@ class D88Image::LookupIndex {
   /// The first candidate looking for the ID of `record` (whose bytes are
   /// always in range), or -1.
   int32_t First(const SectorRecordHeader& record) const {
-    return slots_[Find(d88::ReadLE32(record.bytes))].head;
+    return FirstOfKey(d88::ReadLE32(record.bytes));
   }
+  /// The same for an ID's four bytes as one little-endian number.
+  int32_t FirstOfKey(uint32_t key) const { return slots_[Find(key)].head; }
   int32_t Next(int32_t candidate) const { return entries_[candidate].next; }
   int32_t Walk(int32_t candidate) const { return entries_[candidate].walk; }
   int32_t Lookup(int32_t candidate) const { return entries_[candidate].lookup; }
@@ -730,36 +732,78 @@ void D88Image::DropLookupIndex() {
   lookupIndex = nullptr;
 }
 
-int64_t D88Image::PassRecords(ChainWalk::SweepState* group, const LookupIndex& index, int64_t at,
+bool D88Image::LooksFor(const ChainWalk* walks, int32_t batch, const LookupIndex& index,
+                        uint32_t key) {
+  for (int32_t c = index.FirstOfKey(key); c >= 0; c = index.Next(c)) {
+    const ChainWalk& walk = walks[index.Walk(c)];
+    if (walk.sweep_.done ||
+        walk.lookups[index.Lookup(c)].result != SectorLookupResult::kNotOnTrack) {
+      continue;
+    }
+    for (int32_t g = batch; g >= 0; g = walks[g].sweep_.batch) {
+      if (walk.sweep_.group == g) return true;
+    }
+  }
+  return false;
+}
+
+int64_t D88Image::PassRecords(ChainWalk* walks, int32_t batch, const LookupIndex& index, int64_t at,
                               int64_t meeting) const {
   // What StepLookups does with a record whose count neither is 0 nor ends
-  // the walk here and whose ID no lookup has: nothing but step on. Such
-  // records are passed straight from the window.
+  // the walk of any group of the batch here and whose ID no lookup has:
+  // nothing but step on. Such records are passed straight from the window,
+  // by every group of the batch together.
   if (at < windowStart) return at;
   int64_t end = windowLength - kSectorHeaderSize + 1;  // where the last whole header starts, + 1
   if (meeting - windowStart < end) end = meeting - windowStart;
   if (kLastOffset + 1 - windowStart < end) end = kLastOffset + 1 - windowStart;
   int64_t inWindow = at - windowStart;
-  uint32_t position = static_cast<uint32_t>(group->position);
+  // The groups' positions, each `passed` on from where it stood: a count
+  // below the lowest or above the highest ends none of them.
+  uint32_t lowest = UINT32_MAX;
+  uint32_t highest = 0;
+  for (int32_t g = batch; g >= 0; g = walks[g].sweep_.batch) {
+    const uint32_t position = static_cast<uint32_t>(walks[g].sweep_.position);
+    if (position < lowest) lowest = position;
+    if (position > highest) highest = position;
+  }
+  uint32_t passed = 0;
   const LookupIndex::Membership looked(index);
   while (inWindow < end) {
     const uint8_t* header = window + inWindow;
     const uint32_t sectorCount = d88::ReadLE16(header + 4);
-    if (sectorCount == 0 || position == sectorCount - 1 || looked.Has(d88::ReadLE32(header))) break;
+    if (sectorCount == 0) break;
+    const uint32_t key = d88::ReadLE32(header);
+    if (looked.Has(key) && LooksFor(walks, batch, index, key)) break;
+    const uint32_t last = sectorCount - 1;  // the position a walk ends at here
+    // The fewest records a group still stands from `last`, for a group
+    // below it; a group at it ends its walk here.
+    uint32_t nearest = UINT32_MAX;
+    if (last >= lowest + passed && last <= highest + passed) {
+      bool ends = false;
+      for (int32_t g = batch; g >= 0; g = walks[g].sweep_.batch) {
+        const uint32_t position = static_cast<uint32_t>(walks[g].sweep_.position) + passed;
+        ends |= position == last;
+        if (position < last && last - position < nearest) nearest = last - position;
+      }
+      if (ends) break;
+    } else if (last > highest + passed) {
+      nearest = last - (highest + passed);
+    }
     const int64_t stride = kSectorHeaderSize + d88::ReadLE16(header + 14);
     // The records after it that are copies of it, byte for byte, pass
-    // alike, up to the one whose count would end the walk.
+    // alike, up to the one whose count would end a walk.
     int64_t most = (end - 1 - inWindow) / stride;
     const int64_t whole = (windowLength - inWindow) / stride - 1;
     if (whole < most) most = whole;
-    if (position < sectorCount - 1 && sectorCount - 1 - position - 1 < most) {
-      most = sectorCount - 1 - position - 1;
-    }
+    if (nearest != UINT32_MAX && static_cast<int64_t>(nearest) - 1 < most) most = nearest - 1;
     const int64_t copies = CopiesAfter(header, stride, most);
     inWindow += stride * (1 + copies);
-    position += static_cast<uint32_t>(1 + copies);
+    passed += static_cast<uint32_t>(1 + copies);
   }
-  group->position = static_cast<int32_t>(position);
+  for (int32_t g = batch; g >= 0; g = walks[g].sweep_.batch) {
+    walks[g].sweep_.position += static_cast<int32_t>(passed);
+  }
   return windowStart + inWindow;
 }
 
@@ -1119,13 +1163,21 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
     // it reaches the record the next group waits at.
     const int64_t meeting = heap.Empty() ? INT64_MAX : walks[heap.Top()].sweep_.next;
     for (int64_t at = offset;;) {
-      // Worth trying where the last record held nothing the group looks for.
-      if (walks[batch].sweep_.batch < 0 && !walks[batch].listing &&
-          !walks[batch].sweep_.foundHere) {
-        at = PassRecords(&walks[batch].sweep_, index, at, meeting);
+      // Worth trying where the last record held nothing any group of the
+      // batch looks for, and the batch is of lookups alone.
+      bool passing = true;
+      for (int32_t g = batch; g >= 0 && passing; g = walks[g].sweep_.batch) {
+        passing = !walks[g].listing && !walks[g].sweep_.foundHere;
+      }
+      if (passing) {
+        at = PassRecords(walks, batch, index, at, meeting);
         if (at >= meeting) {
-          walks[batch].sweep_.next = at;
-          heap.Push(batch);
+          for (int32_t g = batch; g >= 0;) {
+            const int32_t following = walks[g].sweep_.batch;
+            walks[g].sweep_.next = at;
+            heap.Push(g);
+            g = following;
+          }
           break;
         }
       }

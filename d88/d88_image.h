@@ -446,11 +446,17 @@ class D88Image {
   /// track that holds `offset` ends: the next track's start, or the image's
   /// end; -1 on any other image, or past its last track.
   int64_t TrackEndAfter(int64_t offset);
-  /// Steps a group of lookup walks alone from the record at `at` over the
-  /// records in the window that can change nothing, up to `meeting` at
-  /// most: the offset of the first record it did not pass.
-  int64_t PassRecords(ChainWalk::SweepState* group, const LookupIndex& index, int64_t at,
+  /// Steps the groups of lookup walks of the batch that starts at group
+  /// `batch`, all standing at the record at `at`, together over the records
+  /// in the window that can change nothing for any of them, up to
+  /// `meeting` at most: the offset of the first record they did not pass.
+  int64_t PassRecords(ChainWalk* walks, int32_t batch, const LookupIndex& index, int64_t at,
                       int64_t meeting) const;
+  /// Whether a walk of a group of the batch that starts at group `batch`
+  /// still looks for the ID whose four bytes, as one little-endian number,
+  /// are `key`: a lookup of it not found yet, of a walk not ended.
+  static bool LooksFor(const ChainWalk* walks, int32_t batch, const LookupIndex& index,
+                       uint32_t key);
   /// How many of the `most` records after `record`, each `stride` bytes
   /// from the one before and all in memory, are copies of it in a row.
   static int64_t CopiesAfter(const uint8_t* record, int64_t stride, int64_t most);

@@ -603,10 +603,17 @@ TEST_F(SweepTest, LookupsAloneGetWhatTheyGetBesideAListing) {
   std::vector<SectorRecord> counted = Chain(30, 128, 0xFFFF);
   counted[5].sectorCount = 7;
   counted[9].sectorCount = 0;
+  // Copies of one record whose counts end walks, which two walks stand on
+  // at different places: track 1 starts at the fourth record of track 0.
+  std::vector<SectorRecord> copies(20, SectorRecord{0, 1, 5, 1, 10, Bytes(256, 0x11)});
+  copies.push_back({0, 1, 6, 1, 10, Bytes(256, 0x22)});
+  ImageBuilder copiesMet;
+  copiesMet.Track(0, copies).TrackEntry(1, 0x2B0 + 3 * (16 + 256));
   const Bytes sample = d88test::SampleImage().Build();
   Bytes cut = sample;
   cut.resize(sample.size() / 3);
   std::vector<Bytes> files = {sample,
+                              copiesMet.Build(),
                               endedByCounts.Build(),
                               idTwice.Build(),
                               merging.Build(),
@@ -682,6 +689,18 @@ TEST_F(SweepTest, LookupsAloneGetWhatTheyGetBesideAListing) {
         EXPECT_EQ(alone[k].dataGot, beside[k].dataGot);
       }
       EXPECT_EQ(aloneData, besideData);
+      // And each walk by itself.
+      for (size_t w = 0; w < tracks.size(); ++w) {
+        std::vector<quorlin::SectorLookup> one(
+            alone.begin() + static_cast<ptrdiff_t>(w * perWalk),
+            alone.begin() + static_cast<ptrdiff_t>((w + 1) * perWalk));
+        image_.FindSectors(tracks[w], one.data(), static_cast<int32_t>(perWalk));
+        for (size_t k = 0; k < perWalk; ++k) {
+          SCOPED_TRACE(w * perWalk + k);
+          ASSERT_EQ(one[k].result, alone[w * perWalk + k].result);
+          EXPECT_EQ(one[k].record.offset, alone[w * perWalk + k].record.offset);
+        }
+      }
     }
   }
 }
