@@ -88,7 +88,7 @@ void LayOutOutputs(uint8_t* area, PlanSalvage* salvage) {
     SalvagedOutput& output = salvage->outputs[index];
     output = SalvagedOutput();
     output.cut = &ExtractionPlan[index];
-    output.run = area + place.at;
+    output.run = area != nullptr ? area + place.at : nullptr;
     output.firstSlot = place.firstSlot;
     output.slotCount = place.slotCount;
   }
@@ -279,10 +279,12 @@ void SalvagePlanAgain(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salv
   image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
   salvage->mediaType = image.MediaType();
   // Each lookup's data moves with its run, to the same place in `area`.
-  const uint8_t* before = salvage->outputs[0].run - kOutputPlaces[0].at;
-  for (int32_t i = 0; i < kPlanSlotCount && salvage->keepsBytes; ++i) {
-    quorlin::SectorLookup& lookup = salvage->lookups[i];
-    lookup.data = area + (lookup.data - before);
+  if (salvage->keepsBytes) {
+    const uint8_t* before = salvage->outputs[0].run - kOutputPlaces[0].at;
+    for (int32_t i = 0; i < kPlanSlotCount; ++i) {
+      quorlin::SectorLookup& lookup = salvage->lookups[i];
+      lookup.data = area + (lookup.data - before);
+    }
   }
   LayOutOutputs(area, salvage);
   for (int32_t w = 0; w < salvage->walkCount; ++w) {

@@ -130,7 +130,8 @@ struct PlanSalvage {
   /// for a salvage that only tells what it would read (a scan). The bytes
   /// are then looked at as they are read and never copied: each slot's
   /// `firstByte` and `oneValue` stand for them, every fact of the outputs
-  /// is as with bytes kept, and the area is never written.
+  /// is as with bytes kept, and no area is needed: the functions below
+  /// take nullptr for it, and each output's `run` is null.
   bool keepsBytes = true;
   SalvagedOutput outputs[kPlanOutputCount];
   SalvagedSlot slots[kPlanSlotCount];

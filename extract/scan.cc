@@ -45,12 +45,12 @@ void ScanOneFile(quorlin::D88Image& reader, const char* path, ScanRoom* room, Sc
     }
     // The plan laid out once a room, every image read on it.
     if (room->laidOut) {
-      SalvagePlanAgain(reader, room->area, &room->salvage, room->salvage.slots);
+      SalvagePlanAgain(reader, nullptr, &room->salvage, room->salvage.slots);
       SumUpOutputs(&room->salvage);
     } else {
       // A scan decides from what it reads: no byte of it is kept.
       room->salvage.keepsBytes = false;
-      SalvagePlan(reader, room->area, &room->salvage);
+      SalvagePlan(reader, nullptr, &room->salvage);
       room->laidOut = true;
     }
     image.verdict = DecideRun(choice, &room->salvage);

@@ -42,9 +42,8 @@ struct ScannedFile {
   }
 };
 
-/// Where a scan reads each image: the transfer area and the salvage.
+/// Where a scan reads each image: a salvage that keeps no bytes.
 struct ScanRoom {
-  uint8_t area[kPlanBytes];
   PlanSalvage salvage;
   bool laidOut = false;  // the plan is laid out in `salvage`, for every image after
 };
