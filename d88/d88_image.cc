@@ -1036,7 +1036,8 @@ bool D88Image::WalkAlone(ChainWalk* walk, int64_t limit) {
     }
     if (match >= 0) {
       // The lookup gets the record whole, and its data: in place in the
-      // window, most of the time.
+      // window, most of the time, here rather than through DeliverData,
+      // whose checks cost a scan a tenth of its instructions.
       SectorLookup& lookup = lookups[match];
       lookup.result = SectorLookupResult::kFound;
       SectorRecordHeader& record = lookup.record;
