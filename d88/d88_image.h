@@ -118,27 +118,6 @@ struct ChainWalk {
   int32_t listed = 0;
   bool readFailed = false;
   SystemError error = 0;
-
- private:
-  friend class D88Image;
-  // The sweep's own state: no part of the interface.
-  struct SweepState {
-    // Of a group, kept by its first walk.
-    int64_t next = -1;     // the offset of the record it waits at
-    int32_t position = 0;  // the records its walks have passed
-    int32_t lastMember = -1;
-    int32_t members = 0;
-    int32_t live = 0;        // its walks that have not ended
-    int32_t heap = -1;       // the heap's element kept here
-    int32_t batch = -1;      // the next group at the same record
-    bool foundHere = false;  // its last step found a lookup
-    // Of each walk.
-    int32_t group = -1;      // the group's first walk; -1 for a walk that never steps
-    int32_t member = -1;     // the next walk of its group
-    int32_t unresolved = 0;  // lookups not found yet
-    bool done = true;
-  };
-  SweepState sweep_;
 };
 
 /// Reads the disk images of one D88 file by sector ID.
@@ -202,8 +181,8 @@ class D88Image {
   D88Image(D88Image&& other) noexcept;
   D88Image& operator=(D88Image&& other) noexcept;
 
-  /// Whether a file is open.
-  bool IsOpen() const { return file != kNoFile; }
+  /// Whether a file, or bytes in memory, are open.
+  bool IsOpen() const { return file != kNoFile || memory != nullptr; }
 
   /// `path` is given to the system as it is on POSIX; on Windows it is
   /// UTF-8, converted to UTF-16 for the system's wide-character calls, so
@@ -221,6 +200,15 @@ class D88Image {
   ///
   /// With nullptr: the same as `Close`, and returns true.
   bool Open(const char* path = nullptr);
+
+  /// Closes any file already open and reads the `size` bytes at `bytes` as
+  /// the file, with every rule of a file opened by path: the images are
+  /// found, and every read and walk gives what it gives on a file of those
+  /// bytes. No system call is made for them and no read fails. The bytes
+  /// stay the caller's and must neither change nor go while they are open
+  /// (until `Close`, the next `Open` or the instance's end). `Identity` is
+  /// then all zeros: bytes in memory have no file identity. Always true.
+  bool OpenBytes(const uint8_t* bytes, int64_t size);
 
   /// Closes the file, if one is open, and releases it; sets the image count
   /// to 0 and the media type to -1. Reads then find nothing.
@@ -292,13 +280,13 @@ class D88Image {
   /// gives exactly what `FindSectors` (with each found record's data read
   /// by `ReadRecordData`) or `ReadTrackRecords` gives for its start, but
   /// walks that meet at a record read it once, walks of one kind that meet
-  /// at the same position step on as one (a record costs the same however
-  /// many stand on it, and a lookup is found through an index of their IDs),
-  /// and since a chain of records
-  /// only runs forward, the file is read from its start to its end at most
-  /// once, through the window. The walks may start on different images;
-  /// each keeps its own position and end. Keeps no record but the ones it
-  /// hands out. Sets `ReadError` as the reads do.
+  /// at the same position step on as one, and a run of records that are
+  /// copies of one another and change nothing for the walks standing on it
+  /// is passed at once. Since a chain of records only runs forward, the
+  /// file is read from its start to its end at most once, through the
+  /// window. The walks may start on different images; each keeps its own
+  /// position and end. Keeps no record but the ones it hands out. Sets
+  /// `ReadError` as the reads do.
   void Sweep(ChainWalk* walks, int32_t count);
 
   /// Lists the IDs of the records on track `track` of the current image, in
@@ -324,7 +312,7 @@ class D88Image {
   int64_t TrackOffset(int32_t track) const { return TrackStart(track); }
 
   /// The length in bytes of the open file when it was opened; 0 with none.
-  int64_t FileSize() const { return file == kNoFile ? 0 : fileSize; }
+  int64_t FileSize() const { return IsOpen() ? fileSize : 0; }
 
   /// Images found by the last successful `Open` with a path (0..64); 0 after
   /// `Open` with no path.
@@ -384,25 +372,33 @@ class D88Image {
 
  private:
   /// The file offset of the first record of track `track` of the current
-  /// image, or -1 when no file is open, the index is out of range, the track
-  /// is absent or its entry points outside the image.
+  /// image, or -1 when nothing is open, the index is out of range, the
+  /// track is absent or its entry points outside the image.
   int64_t TrackStart(int32_t track) const;
+
+  // --- The window (d88/read_window.cc): every byte comes through it -------
 
   /// Copies up to `size` bytes from file offset `offset` to `dest`; returns
   /// how many there were, fewer at the end of the file (its size at open),
   /// or -1 when the system fails the read (the first error is kept for
-  /// `ReadError`). Through the window unless `windowed` is false; a read
-  /// for the first record of a walk (`startsWalk`) reads ahead as little
-  /// as any read that does not go on from the window.
-  int32_t ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windowed = true,
-                 bool startsWalk = false);
+  /// `ReadError`). Through the window unless `windowed` is false.
+  int32_t ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windowed = true);
 
   /// Copies what the window holds of `size` bytes at `offset`, which starts
   /// inside it.
   int32_t CopyFromWindow(int64_t offset, uint8_t* dest, int32_t size) const;
 
-  /// Finds the images of the open file from its start.
-  void ScanImages();
+  /// The `size` bytes at `offset` where the window holds them all, or
+  /// nullptr: a pointer valid until the next read.
+  const uint8_t* InWindow(int64_t offset, int64_t size) const {
+    return offset >= windowStart && offset + size <= windowStart + windowLength
+               ? windowData + (offset - windowStart)
+               : nullptr;
+  }
+
+  /// Reads the header and extent of the record at `offset` into `record`:
+  /// the number of header bytes the file gave, or -1 on a failed read.
+  int32_t ReadRecordHeader(int64_t offset, SectorRecordHeader* record);
 
   /// ReadRecordData's copy, without the error.
   int32_t CopyRecordData(const SectorRecordHeader& record, uint8_t* dest, int32_t maxBytes);
@@ -411,67 +407,39 @@ class D88Image {
   /// copy, a digest, or nothing.
   void DeliverData(SectorLookup& lookup, const SectorRecordHeader& record);
 
-  /// Reads the header and extent of the record at `offset` into `record`:
-  /// the number of header bytes the file gave, or -1 on a failed read.
-  int32_t ReadRecordHeader(int64_t offset, SectorRecordHeader* record, bool startsWalk);
+  // --- The format (d88/d88_image.cc) ----------------------------------------
+
+  /// Finds the images of the open file from its start.
+  void ScanImages();
+
+  void CloseFile();
+
+  /// Takes every field of `other`, whose file this instance now owns.
+  void TakeFrom(D88Image& other);
+
+  // --- The sweep (d88/sweep.cc) -------------------------------------------
 
   /// Lists at most `maxRecords` records of track `track` by one walk of
   /// the sweep: their IDs into `ids` (4 bytes each) and their headers into
   /// `records`, either left null; returns how many.
   int32_t ListTrack(int32_t track, int32_t maxRecords, uint8_t* ids, SectorRecordHeader* records);
 
-  /// One step of a sweep's group of walks at the record at `offset`
-  /// (`got` header bytes of it read into `record`, or `pastRange`): true
-  /// when the group goes on to the next record. The lookup and listing
-  /// rules of every walk, the per-call ones included, are these.
-  class LookupIndex;
-  /// `candidates`: the first of `index`'s lookups for the record's ID.
-  bool StepLookups(ChainWalk* walks, int32_t group, const LookupIndex& index, int32_t candidates,
-                   int64_t offset, bool pastRange, int32_t got, const SectorRecordHeader& record);
-  bool StepListing(ChainWalk* walks, int32_t group, bool pastRange, int32_t got,
-                   const SectorRecordHeader& record, int32_t firstWalk, int32_t firstIndex);
-  static int32_t JoinGroups(ChainWalk* walks, int32_t a, int32_t b);
-  /// Serves a sweep of lookup walks of which none reaches the start of
-  /// another (a tidy disk's tracks): each walked alone, in order of its
-  /// start, with no index and no heap. False, with the read error as it
-  /// was, where some walk would reach the start of the next or run on
-  /// longer than any track: the general sweep then serves them all from
-  /// the start.
-  bool SweepApart(ChainWalk* walks, int32_t count);
-  /// One walk of SweepApart, short of file offset `limit`: false where it
-  /// would step to a record at `limit` or past it, or on past 64 records
-  /// (more than any track holds).
-  bool WalkAlone(ChainWalk* walk, int64_t limit);
-  /// On an image whose tracks lie in the order of their indices, where the
-  /// track that holds `offset` ends: the next track's start, or the image's
-  /// end; -1 on any other image, or past its last track.
-  int64_t TrackEndAfter(int64_t offset);
-  /// Steps the groups of lookup walks of the batch that starts at group
-  /// `batch`, all standing at the record at `at`, together over the records
-  /// in the window that can change nothing for any of them, up to
-  /// `meeting` at most: the offset of the first record they did not pass.
-  int64_t PassRecords(ChainWalk* walks, int32_t batch, const LookupIndex& index, int64_t at,
-                      int64_t meeting) const;
-  /// Whether a walk of a group of the batch that starts at group `batch`
-  /// still looks for the ID whose four bytes, as one little-endian number,
-  /// are `key`: a lookup of it not found yet, of a walk not ended.
-  static bool LooksFor(const ChainWalk* walks, int32_t batch, const LookupIndex& index,
-                       uint32_t key);
-  /// How many of the `most` records after `record`, each `stride` bytes
-  /// from the one before and all in memory, are copies of it in a row.
-  static int64_t CopiesAfter(const uint8_t* record, int64_t stride, int64_t most);
+  /// The sweep's state of each walk, kept by the reader between sweeps so
+  /// that a sweep allocates only when it has more walks than any before.
+  struct WalkState;
+  WalkState* walkStates = nullptr;
+  int32_t walkStateRoom = 0;
+  /// Room for `count` walks' states; false when the system has none.
+  bool WalkStatesFor(int32_t count);
+  /// The sweep itself, and its rules.
+  class Sweeper;
+  friend class Sweeper;
 
-  void CloseFile();
-
-  /// The sweep's heap of walk groups.
-  class WalkHeap;
-
-  /// Takes every field of `other`, whose file this instance now owns.
-  void TakeFrom(D88Image& other);
-
-  // The system's handle of the open file, as the platform layer keeps it.
+  // The system's handle of the open file, as the platform layer keeps it;
+  // or the bytes in memory that `Open` was given.
   static constexpr intptr_t kNoFile = -1;
   intptr_t file = kNoFile;
+  const uint8_t* memory = nullptr;
   int32_t auxIndex = -1;
   int32_t imageCount = 0;
   int32_t unreadHeader = -1;
@@ -490,31 +458,19 @@ class D88Image {
   SystemError lastReadError = 0;  // of the latest read the system failed
   FileId identity;
   int64_t fileSize = 0;
-  // The sweep's index of lookups, kept from one sweep to the next.
-  class LookupIndex* lookupIndex = nullptr;
-  void DropLookupIndex();
 
   // The first image's header as the scan read it, for Select.
   bool firstHeaderKept = false;
   uint8_t firstHeader[kHeaderSize] = {};
 
   // Every read walks its track again from the first record; reading the
-  // file a window at a time keeps those walks off the system.
+  // file a window at a time keeps those walks off the system. Bytes in
+  // memory are one window, the whole of them.
   static constexpr int32_t kWindowSize = 65536;
-  static constexpr int32_t kFirstWindowRead = 16384;
-  int32_t windowRead = kFirstWindowRead;  // the size of the last read into the window
-  // What a walk's first read takes, where its tracks' extent is known; 0
-  // for kFirstWindowRead.
-  int32_t walkRead = 0;
-  // The current image's track starts in rising order and its end, worked
-  // out at the first TrackEndAfter after Select; a count of 0 where the
-  // starts do not rise with the indices.
-  bool trackEndsKnown = false;
-  int32_t trackEndCount = 0;
-  int64_t trackEnds[kTrackCount + 1] = {};
   int64_t windowStart = 0;
-  int32_t windowLength = 0;
+  int64_t windowLength = 0;
   bool windowReachesEnd = false;  // the file ended inside the window
+  const uint8_t* windowData = window;
   uint8_t window[kWindowSize] = {};
 };
 

@@ -1,0 +1,532 @@
+// The sweep: every walk along a chain of records, lookups and listings, in
+// one forward pass over the file. The walk rules are written here once, in
+// `Step` and `ChangesNothing`; the per-call reads are sweeps of one walk.
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "d88/d88_image.h"
+#include "d88/little_endian.h"
+#include "platform/files.h"
+
+namespace quorlin {
+
+namespace {
+
+// Walks and listings stop where a record would start beyond the offsets
+// the reader uses, so no file can make one run on for gigabytes.
+constexpr int64_t kLastOffset = INT32_MAX;
+
+// Whether the stored ID bytes `bytes` are `id`: a value outside 0..255
+// matches no byte.
+bool IdIs(const uint8_t* bytes, const SectorId& id) {
+  return id.c == bytes[0] && id.h == bytes[1] && id.r == bytes[2] && id.n == bytes[3];
+}
+
+}  // namespace
+
+// What the sweep keeps of each walk. Walks of one kind at the same record
+// and position step alike from then on: they form a group, named by its
+// first walk, which keeps the group's part.
+struct D88Image::WalkState {
+  // Of a group.
+  int64_t next = -1;     // the offset of the record it waits at
+  int32_t position = 0;  // the records its walks have passed
+  int32_t lastMember = -1;
+  int32_t members = 0;
+  int32_t live = 0;        // its walks that have not ended
+  int32_t heap = -1;       // the heap's element kept here
+  int32_t batch = -1;      // the next group at the same record
+  bool foundHere = false;  // its last step found a lookup
+  // Of each walk.
+  int32_t group = -1;      // the group's first walk; -1 for a walk that never steps
+  int32_t member = -1;     // the next walk of its group
+  int32_t unresolved = 0;  // lookups not found yet
+  bool done = true;
+};
+
+bool D88Image::WalkStatesFor(int32_t count) {
+  if (count <= walkStateRoom) return true;
+  // From the C library: the reader needs nothing of the C++ runtime.
+  void* room = std::realloc(walkStates, sizeof(WalkState) * static_cast<size_t>(count));
+  if (room == nullptr) return false;
+  walkStates = static_cast<WalkState*>(room);
+  walkStateRoom = count;
+  return true;
+}
+
+class D88Image::Sweeper {
+ public:
+  Sweeper(D88Image& reader, ChainWalk* walks, WalkState* states, int32_t count)
+      : reader_(reader), walks_(walks), states_(states), count_(count) {}
+
+  void Run();
+
+ private:
+  // --- The walk rules --------------------------------------------------------
+  //
+  // A walk starts at its track's first record, at position 0, and steps
+  // from a record to the one right after its data. It ends, in this order:
+  // where the next record would start past kLastOffset; where no whole
+  // header is left in the file (a failed read ends it too); for lookups, at
+  // a sector count of 0, before the ID is compared; for lookups, once every
+  // ID is found (the first record of an ID is the one found); for a
+  // listing, once `maxRecords` are listed; and at the record whose position
+  // equals its sector count minus 1.
+
+  /// The rules at one record for the walks of `group`, standing at the
+  /// record at `offset` (`got` header bytes of it read into `record`, none
+  /// where the offset is past the bound): true when the group goes on to
+  /// the next record.
+  bool Step(int32_t group, int64_t offset, int32_t got, const SectorRecordHeader& record,
+            int32_t firstWalk, int32_t firstIndex);
+
+  /// Whether the record whose header is `header`, met by the walks of
+  /// `group` `passed` records on from where they stand, changes nothing
+  /// for them but their position: they are lookups, its count neither is 0
+  /// nor ends them there, and none of them looks for its ID still.
+  bool ChangesNothing(int32_t group, const uint8_t* header, uint32_t passed) const;
+
+  /// Of copies of a record of sector count `sectorCount` following one
+  /// another, met by `group` `passed` records on, how many it passes
+  /// before one would end it; at most `most`.
+  int64_t CopiesBeforeAnEnd(int32_t group, uint32_t sectorCount, uint32_t passed,
+                            int64_t most) const;
+
+  /// Whether a walk of `group` still looks for the ID stored at `header`.
+  bool LooksFor(int32_t group, const uint8_t* header) const;
+
+  /// Ends every walk of `group` not ended yet; its lookups not found get
+  /// `ending`.
+  void EndGroup(int32_t group, SectorLookupResult ending);
+
+  // --- The pass --------------------------------------------------------------
+
+  /// Steps the groups of the batch that starts at `batch`, all standing at
+  /// the record at `at`, together over the records in the window that
+  /// change nothing for any of them, runs of copies at once, up to
+  /// `meeting` at most: the offset of the first record they did not pass.
+  int64_t PassRecords(int32_t batch, int64_t at, int64_t meeting);
+
+  /// How many of the `most` records after `record`, each `stride` bytes
+  /// from the one before and all in memory, are copies of it in a row.
+  static int64_t CopiesAfter(const uint8_t* record, int64_t stride, int64_t most);
+
+  // --- Groups and the heap ---------------------------------------------------
+
+  int32_t JoinGroups(int32_t a, int32_t b);
+  bool Less(int32_t a, int32_t b) const;
+  void Push(int32_t group);
+  int32_t Pop();
+  int32_t Top() const { return states_[0].heap; }
+
+  D88Image& reader_;
+  ChainWalk* walks_;
+  WalkState* states_;
+  int32_t count_;
+  int32_t heapSize_ = 0;
+};
+
+bool D88Image::Sweeper::Step(int32_t group, int64_t offset, int32_t got,
+                             const SectorRecordHeader& record, int32_t firstWalk,
+                             int32_t firstIndex) {
+  WalkState& state = states_[group];
+  state.foundHere = false;
+  const bool listing = walks_[group].listing;
+  if (offset > kLastOffset) {
+    EndGroup(group, offset + kSectorHeaderSize > reader_.fileSize
+                        ? SectorLookupResult::kEndedByTheFile
+                        : SectorLookupResult::kNotOnTrack);
+    return false;
+  }
+  if (got != kSectorHeaderSize) {
+    for (int32_t w = group; listing && w >= 0; w = states_[w].member) {
+      if (states_[w].done) continue;
+      walks_[w].readFailed = got < 0;
+      walks_[w].error = got < 0 ? reader_.lastReadError : 0;
+    }
+    EndGroup(group, got < 0                ? SectorLookupResult::kReadFailed
+                    : state.position == 0 ? SectorLookupResult::kTrackPastEnd
+                                          : SectorLookupResult::kEndedByTheFile);
+    return false;
+  }
+  const int32_t sectorCount = record.SectorCount();
+  if (listing) {
+    for (int32_t w = group; w >= 0; w = states_[w].member) {
+      ChainWalk& walk = walks_[w];
+      if (states_[w].done) continue;
+      if (walk.visit != nullptr) {
+        walk.visit(walk.context, w, walk.listed, record, firstWalk, firstIndex);
+      }
+      if (++walk.listed >= walk.maxRecords) {
+        states_[w].done = true;
+        --state.live;
+      }
+    }
+  } else if (sectorCount != 0) {
+    for (int32_t w = group; w >= 0; w = states_[w].member) {
+      ChainWalk& walk = walks_[w];
+      if (states_[w].done) continue;
+      for (int32_t k = 0; k < walk.lookupCount; ++k) {
+        SectorLookup& lookup = walk.lookups[k];
+        if (lookup.result != SectorLookupResult::kNotOnTrack || !IdIs(record.bytes, lookup.id)) {
+          continue;
+        }
+        lookup.result = SectorLookupResult::kFound;
+        lookup.record = record;
+        state.foundHere = true;
+        reader_.DeliverData(lookup, record);
+      }
+      if (state.foundHere) {
+        int32_t unresolved = 0;
+        for (int32_t k = 0; k < walk.lookupCount; ++k) {
+          unresolved += walk.lookups[k].result == SectorLookupResult::kNotOnTrack;
+        }
+        states_[w].unresolved = unresolved;
+        if (unresolved == 0) {
+          states_[w].done = true;
+          --state.live;
+        }
+      }
+    }
+  }
+  if ((listing || sectorCount != 0) && state.live > 0 && state.position != sectorCount - 1) {
+    return true;
+  }
+  EndGroup(group, SectorLookupResult::kNotOnTrack);
+  return false;
+}
+
+void D88Image::Sweeper::EndGroup(int32_t group, SectorLookupResult ending) {
+  for (int32_t w = group; w >= 0; w = states_[w].member) {
+    ChainWalk& walk = walks_[w];
+    if (states_[w].done) continue;
+    states_[w].done = true;
+    for (int32_t k = 0; !walk.listing && k < walk.lookupCount; ++k) {
+      SectorLookup& lookup = walk.lookups[k];
+      if (lookup.result != SectorLookupResult::kNotOnTrack) continue;
+      if (ending == SectorLookupResult::kReadFailed) lookup.error = reader_.lastReadError;
+      lookup.result = ending;
+    }
+  }
+  states_[group].live = 0;
+}
+
+bool D88Image::Sweeper::LooksFor(int32_t group, const uint8_t* header) const {
+  for (int32_t w = group; w >= 0; w = states_[w].member) {
+    if (states_[w].done) continue;
+    const ChainWalk& walk = walks_[w];
+    for (int32_t k = 0; k < walk.lookupCount; ++k) {
+      if (walk.lookups[k].result == SectorLookupResult::kNotOnTrack &&
+          IdIs(header, walk.lookups[k].id)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool D88Image::Sweeper::ChangesNothing(int32_t group, const uint8_t* header,
+                                       uint32_t passed) const {
+  if (walks_[group].listing) return false;
+  const uint32_t sectorCount = d88::ReadLE16(header + 4);
+  if (sectorCount == 0) return false;
+  if (static_cast<uint32_t>(states_[group].position) + passed == sectorCount - 1) return false;
+  return !LooksFor(group, header);
+}
+
+int64_t D88Image::Sweeper::CopiesBeforeAnEnd(int32_t group, uint32_t sectorCount, uint32_t passed,
+                                             int64_t most) const {
+  // The copy at `sectorCount - 1 - position` records on ends the walk.
+  const uint32_t position = static_cast<uint32_t>(states_[group].position) + passed;
+  const uint32_t last = sectorCount - 1;
+  if (position < last && static_cast<int64_t>(last - position) - 1 < most) {
+    return static_cast<int64_t>(last - position) - 1;
+  }
+  return most;
+}
+
+int64_t D88Image::Sweeper::PassRecords(int32_t batch, int64_t at, int64_t meeting) {
+  const D88Image& r = reader_;
+  if (at < r.windowStart) return at;
+  // Where the last whole header in the window starts, + 1; never past the
+  // meeting or the offset bound.
+  int64_t end = r.windowLength - kSectorHeaderSize + 1;
+  if (meeting - r.windowStart < end) end = meeting - r.windowStart;
+  if (kLastOffset + 1 - r.windowStart < end) end = kLastOffset + 1 - r.windowStart;
+  int64_t inWindow = at - r.windowStart;
+  uint32_t passed = 0;
+  while (inWindow < end) {
+    const uint8_t* header = r.windowData + inWindow;
+    bool passes = true;
+    for (int32_t g = batch; g >= 0 && passes; g = states_[g].batch) {
+      passes = ChangesNothing(g, header, passed);
+    }
+    if (!passes) break;
+    // The records after it that are copies of it, byte for byte, pass
+    // alike, up to the one that would end a walk.
+    const int64_t stride = kSectorHeaderSize + d88::ReadLE16(header + 14);
+    int64_t most = (end - 1 - inWindow) / stride;
+    const int64_t whole = (r.windowLength - inWindow) / stride - 1;
+    if (whole < most) most = whole;
+    const uint32_t sectorCount = d88::ReadLE16(header + 4);
+    for (int32_t g = batch; g >= 0; g = states_[g].batch) {
+      most = CopiesBeforeAnEnd(g, sectorCount, passed, most);
+    }
+    const int64_t copies = CopiesAfter(header, stride, most);
+    inWindow += stride * (1 + copies);
+    passed += static_cast<uint32_t>(1 + copies);
+  }
+  for (int32_t g = batch; g >= 0; g = states_[g].batch) {
+    states_[g].position += static_cast<int32_t>(passed);
+  }
+  return r.windowStart + inWindow;
+}
+
+int64_t D88Image::Sweeper::CopiesAfter(const uint8_t* record, int64_t stride, int64_t most) {
+  // A chain of copies (a file made to be slow) is compared in bulk: the
+  // bytes with themselves one record on. A record like no other costs one
+  // compare of its header.
+  if (most <= 0 || std::memcmp(record + stride, record, kSectorHeaderSize) != 0) return 0;
+  int64_t copies = 0;
+  for (int64_t chunk = 1; copies < most; chunk *= 2) {
+    if (chunk > most - copies) chunk = most - copies;
+    const uint8_t* from = record + copies * stride;
+    if (std::memcmp(from + stride, from, static_cast<size_t>(chunk * stride)) != 0) break;
+    copies += chunk;
+  }
+  return copies;
+}
+
+int32_t D88Image::Sweeper::JoinGroups(int32_t a, int32_t b) {
+  // The larger keeps its name.
+  if (states_[a].members < states_[b].members) std::swap(a, b);
+  WalkState& kept = states_[a];
+  for (int32_t w = b; w >= 0; w = states_[w].member) states_[w].group = a;
+  states_[kept.lastMember].member = b;
+  kept.lastMember = states_[b].lastMember;
+  kept.members += states_[b].members;
+  kept.live += states_[b].live;
+  return a;
+}
+
+// The heap of groups, ordered by the offset they wait at, then listings
+// first, then by position, so that the groups that can become one come out
+// one after the other; element k is kept in states_[k].heap.
+bool D88Image::Sweeper::Less(int32_t a, int32_t b) const {
+  const WalkState& x = states_[a];
+  const WalkState& y = states_[b];
+  if (x.next != y.next) return x.next < y.next;
+  if (walks_[a].listing != walks_[b].listing) return walks_[a].listing;
+  return x.position < y.position;
+}
+
+void D88Image::Sweeper::Push(int32_t group) {
+  int32_t at = heapSize_++;
+  while (at > 0) {
+    const int32_t parent = (at - 1) / 2;
+    if (!Less(group, states_[parent].heap)) break;
+    states_[at].heap = states_[parent].heap;
+    at = parent;
+  }
+  states_[at].heap = group;
+}
+
+int32_t D88Image::Sweeper::Pop() {
+  const int32_t top = states_[0].heap;
+  const int32_t last = states_[--heapSize_].heap;
+  int32_t at = 0;
+  for (;;) {
+    int32_t child = 2 * at + 1;
+    if (child >= heapSize_) break;
+    if (child + 1 < heapSize_ && Less(states_[child + 1].heap, states_[child].heap)) ++child;
+    if (!Less(states_[child].heap, last)) break;
+    states_[at].heap = states_[child].heap;
+    at = child;
+  }
+  if (heapSize_ > 0) states_[at].heap = last;
+  return top;
+}
+
+void D88Image::Sweeper::Run() {
+  for (int32_t i = 0; i < count_; ++i) {
+    ChainWalk& walk = walks_[i];
+    WalkState& state = states_[i];
+    walk.listed = 0;
+    walk.readFailed = false;
+    walk.error = 0;
+    state = WalkState();
+    state.unresolved = walk.lookupCount;
+    for (int32_t k = 0; walk.lookups != nullptr && k < walk.lookupCount; ++k) {
+      SectorLookup& lookup = walk.lookups[k];
+      lookup.result =
+          walk.start < 0 ? SectorLookupResult::kTrackAbsent : SectorLookupResult::kNotOnTrack;
+      lookup.dataGot = 0;
+      lookup.error = 0;
+    }
+    const bool steps = walk.listing ? walk.maxRecords > 0 : walk.lookupCount > 0;
+    if (!reader_.IsOpen() || walk.start < 0 || !steps) continue;
+    // A group of its own, until it meets others.
+    state.group = i;
+    state.lastMember = i;
+    state.members = 1;
+    state.live = 1;
+    state.done = false;
+    state.next = walk.start;
+  }
+  for (int32_t i = 0; i < count_; ++i) {
+    if (states_[i].group == i) Push(i);
+  }
+  while (heapSize_ > 0) {
+    // Every group waiting at the lowest offset, those that step alike
+    // joined into one.
+    const int64_t offset = states_[Top()].next;
+    int32_t batch = -1;
+    int32_t tail = -1;
+    int32_t beforeTail = -1;
+    while (heapSize_ > 0 && states_[Top()].next == offset) {
+      const int32_t group = Pop();
+      states_[group].batch = -1;
+      if (tail >= 0 && walks_[tail].listing == walks_[group].listing &&
+          states_[tail].position == states_[group].position) {
+        const int32_t kept = JoinGroups(tail, group);
+        if (kept != tail) {
+          (beforeTail >= 0 ? states_[beforeTail].batch : batch) = kept;
+          tail = kept;
+        }
+        continue;
+      }
+      (tail >= 0 ? states_[tail].batch : batch) = group;
+      beforeTail = tail;
+      tail = group;
+    }
+
+    // The batch steps on by itself, off the heap, until it reaches the
+    // record the next group waits at.
+    const int64_t meeting = heapSize_ == 0 ? INT64_MAX : states_[Top()].next;
+    for (int64_t at = offset;;) {
+      // Worth trying where the last record held nothing any group of the
+      // batch looks for, and the batch is of lookups alone.
+      bool passing = true;
+      for (int32_t g = batch; g >= 0 && passing; g = states_[g].batch) {
+        passing = !walks_[g].listing && !states_[g].foundHere;
+      }
+      if (passing) {
+        at = PassRecords(batch, at, meeting);
+        if (at >= meeting) {
+          for (int32_t g = batch; g >= 0;) {
+            const int32_t following = states_[g].batch;
+            states_[g].next = at;
+            Push(g);
+            g = following;
+          }
+          break;
+        }
+      }
+      // The record they all wait at, read once.
+      SectorRecordHeader record;
+      const int32_t got = at > kLastOffset ? 0 : reader_.ReadRecordHeader(at, &record);
+      // For the listings: the lowest walk of the batch that lists this
+      // record, and where in its listing.
+      int32_t firstWalk = -1;
+      for (int32_t g = batch; g >= 0 && walks_[g].listing; g = states_[g].batch) {
+        for (int32_t w = g; w >= 0; w = states_[w].member) {
+          if (!states_[w].done && (firstWalk < 0 || w < firstWalk)) firstWalk = w;
+        }
+      }
+      const int32_t firstIndex = firstWalk >= 0 ? walks_[firstWalk].listed : 0;
+
+      // The groups that go on all wait at the next record: they stay one
+      // batch, in their order.
+      const int64_t next = got == kSectorHeaderSize ? RecordEnd(record) : -1;
+      int32_t going = -1;
+      int32_t goingTail = -1;
+      for (int32_t g = batch; g >= 0;) {
+        WalkState& state = states_[g];
+        const int32_t following = state.batch;
+        bool goesOn;
+        if (got == kSectorHeaderSize && at <= kLastOffset && ChangesNothing(g, record.bytes, 0)) {
+          state.foundHere = false;
+          goesOn = true;
+        } else {
+          goesOn = Step(g, at, got, record, firstWalk, firstIndex);
+        }
+        if (goesOn) {
+          ++state.position;
+          state.next = next;
+          state.batch = -1;
+          (goingTail >= 0 ? states_[goingTail].batch : going) = g;
+          goingTail = g;
+        }
+        g = following;
+      }
+      if (going < 0) break;
+      if (next >= meeting) {
+        for (int32_t g = going; g >= 0;) {
+          const int32_t following = states_[g].batch;
+          Push(g);
+          g = following;
+        }
+        break;
+      }
+      batch = going;
+      at = next;
+    }
+  }
+}
+
+void D88Image::Sweep(ChainWalk* walks, int32_t count) {
+  if (count <= 0) return;
+  if (!WalkStatesFor(count)) std::abort();  // no room for a few bytes a walk
+  Sweeper(*this, walks, walkStates, count).Run();
+}
+
+void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) {
+  ChainWalk walk;
+  walk.start = TrackStart(track);
+  walk.lookups = lookups;
+  walk.lookupCount = count;
+  for (int32_t i = 0; i < count; ++i) lookups[i].data = nullptr;
+  Sweep(&walk, 1);
+}
+
+namespace {
+
+// Where a listing by one walk puts its records: as IDs or as whole headers.
+struct ListedInto {
+  uint8_t* ids = nullptr;  // 4 bytes each
+  SectorRecordHeader* records = nullptr;
+};
+
+void KeepListed(void* context, int32_t, int32_t index, const SectorRecordHeader& record, int32_t,
+                int32_t) {
+  const ListedInto& into = *static_cast<const ListedInto*>(context);
+  if (into.ids != nullptr) std::memcpy(into.ids + 4 * index, record.bytes, 4);
+  if (into.records != nullptr) into.records[index] = record;
+}
+
+}  // namespace
+
+int32_t D88Image::ListTrack(int32_t track, int32_t maxRecords, uint8_t* ids,
+                            SectorRecordHeader* records) {
+  ListedInto into{ids, records};
+  ChainWalk walk;
+  walk.start = TrackStart(track);
+  walk.listing = true;
+  walk.maxRecords = maxRecords;
+  walk.visit = KeepListed;
+  walk.context = &into;
+  Sweep(&walk, 1);
+  return walk.listed;
+}
+
+int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* dest, int32_t maxBytes) {
+  if (maxBytes < 4) return 0;
+  return 4 * ListTrack(track, maxBytes / 4, dest, nullptr);
+}
+
+int32_t D88Image::ReadTrackRecords(int32_t track, SectorRecordHeader* dest, int32_t maxRecords) {
+  return ListTrack(track, maxRecords, nullptr, dest);
+}
+
+}  // namespace quorlin
