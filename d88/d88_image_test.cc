@@ -20,6 +20,7 @@
 #endif
 
 #include "testing/d88_builder.h"
+#include "testing/plain_walker.h"
 #include "testing/read_faults.h"
 #include "testing/temp_dir.h"
 
@@ -72,6 +73,7 @@ class D88ImageTest : public ::testing::Test {
     const std::string path = dir_.File("image" + std::to_string(files_++) + ".d88");
     ASSERT_TRUE(d88test::WriteFile(path, bytes));
     ASSERT_TRUE(image_.Open(path.c_str()));
+    bytes_ = bytes;
   }
 
   void OpenAndSelect(const Bytes& bytes) {
@@ -90,6 +92,7 @@ class D88ImageTest : public ::testing::Test {
 
   d88test::TempDir dir_;
   int files_ = 0;
+  Bytes bytes_;  // the file opened last
   quorlin::D88Image image_;
 };
 
@@ -408,41 +411,43 @@ class SweepTest : public D88ImageTest {
         {walk, index, firstWalk, firstIndex, record.offset});
   }
 
-  // Checks Sweep against the walks one by one for the open file; lookups of
-  // R 1 to 18 with the track's C and H, N 1, and a listing of at most
-  // `maxListed` records, on every track of every image.
+  // Checks Sweep against the plain walker, a walk a question, on the open
+  // file; lookups of R 1 to 18 with the track's C and H, N 1, and a listing
+  // of at most `maxListed` records, on every track of every image.
   void CheckEveryTrack(int32_t maxListed) {
+    const d88test::PlainWalker plain(bytes_);
     const int32_t images = image_.ImageCount();
+    ASSERT_EQ(images, plain.ImageCount());
     std::vector<quorlin::ChainWalk> walks;
     std::vector<std::vector<quorlin::SectorLookup>> lookups;
     std::vector<std::vector<uint8_t>> data;
-    std::vector<std::vector<quorlin::SectorRecordHeader>> expectedRecords;
-    std::vector<std::vector<quorlin::SectorLookup>> expectedLookups;
+    std::vector<std::vector<int64_t>> expectedRecords;
+    std::vector<std::vector<d88test::PlainWalker::Found>> expectedLookups;
     std::vector<std::vector<Bytes>> expectedData;
     for (int32_t index = 0; index < images; ++index) {
       if (!image_.Select(index)) continue;
       for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
         std::vector<quorlin::SectorLookup> these(18);
-        for (int32_t r = 0; r < 18; ++r) these[r].id = {track / 2, track % 2, r + 1, 1};
-        std::vector<quorlin::SectorLookup> found = these;
-        image_.FindSectors(track, found.data(), 18);
+        std::vector<d88test::PlainWalker::Found> found;
         std::vector<Bytes> bytes;
-        for (auto& lookup : found) {
+        for (int32_t r = 0; r < 18; ++r) {
+          these[r].id = {track / 2, track % 2, r + 1, 1};
+          found.push_back(plain.Find(index, track, these[r].id));
           Bytes sector(300, kUntouched);
-          if (lookup.result == quorlin::SectorLookupResult::kFound) {
-            lookup.dataGot = image_.ReadRecordData(lookup.record, sector.data(), 300);
+          if (found.back().result == quorlin::SectorLookupResult::kFound) {
+            const Bytes got = plain.Data(found.back().offset, 300);
+            std::copy(got.begin(), got.end(), sector.begin());
           }
           bytes.push_back(sector);
         }
         expectedLookups.push_back(found);
         expectedData.push_back(bytes);
-        std::vector<quorlin::SectorRecordHeader> records(maxListed);
-        records.resize(image_.ReadTrackRecords(track, records.data(), maxListed));
-        expectedRecords.push_back(records);
+        expectedRecords.push_back(plain.List(index, track, maxListed));
         lookups.push_back(these);
         data.emplace_back(18 * 300, kUntouched);
         quorlin::ChainWalk lookupWalk;
         lookupWalk.start = image_.TrackOffset(track);
+        EXPECT_EQ(lookupWalk.start, plain.TrackStart(index, track));
         walks.push_back(lookupWalk);
         quorlin::ChainWalk listingWalk;
         listingWalk.start = image_.TrackOffset(track);
@@ -470,8 +475,9 @@ class SweepTest : public D88ImageTest {
         const auto& want = expectedLookups[k][r];
         ASSERT_EQ(got.result, want.result) << "R " << r + 1;
         if (want.result != quorlin::SectorLookupResult::kFound) continue;
-        EXPECT_EQ(got.record.offset, want.record.offset);
-        EXPECT_EQ(got.dataGot, want.dataGot);
+        EXPECT_EQ(got.record.offset, want.offset);
+        EXPECT_EQ(got.record.dataInFile, want.dataInFile);
+        EXPECT_EQ(got.dataGot, static_cast<int32_t>(plain.Data(want.offset, 300).size()));
         EXPECT_EQ(Bytes(data[k].begin() + 300 * r, data[k].begin() + 300 * (r + 1)),
                   expectedData[k][r]);
       }
@@ -482,7 +488,7 @@ class SweepTest : public D88ImageTest {
     std::map<int64_t, std::pair<int32_t, int32_t>> first;
     for (size_t k = expectedRecords.size(); k-- > 0;) {
       for (size_t i = 0; i < expectedRecords[k].size(); ++i) {
-        first[expectedRecords[k][i].offset] = {static_cast<int32_t>(2 * k + 1),
+        first[expectedRecords[k][i]] = {static_cast<int32_t>(2 * k + 1),
                                                static_cast<int32_t>(i)};
       }
     }
@@ -490,7 +496,7 @@ class SweepTest : public D88ImageTest {
     for (const Listed& entry : listed) {
       const size_t k = static_cast<size_t>(entry.walk / 2);
       ASSERT_EQ(entry.index, next[entry.walk]++);
-      EXPECT_EQ(entry.offset, expectedRecords[k][entry.index].offset);
+      EXPECT_EQ(entry.offset, expectedRecords[k][entry.index]);
       EXPECT_EQ(entry.firstWalk, first[entry.offset].first) << entry.walk;
       EXPECT_EQ(entry.firstIndex, first[entry.offset].second) << entry.walk;
     }
@@ -689,16 +695,19 @@ TEST_F(SweepTest, LookupsAloneGetWhatTheyGetBesideAListing) {
         EXPECT_EQ(alone[k].dataGot, beside[k].dataGot);
       }
       EXPECT_EQ(aloneData, besideData);
-      // And each walk by itself.
+      // And each lookup as the plain walker finds it, with its data.
+      const d88test::PlainWalker plain(bytes_);
       for (size_t w = 0; w < tracks.size(); ++w) {
-        std::vector<quorlin::SectorLookup> one(
-            alone.begin() + static_cast<ptrdiff_t>(w * perWalk),
-            alone.begin() + static_cast<ptrdiff_t>((w + 1) * perWalk));
-        image_.FindSectors(tracks[w], one.data(), static_cast<int32_t>(perWalk));
         for (size_t k = 0; k < perWalk; ++k) {
-          SCOPED_TRACE(w * perWalk + k);
-          ASSERT_EQ(one[k].result, alone[w * perWalk + k].result);
-          EXPECT_EQ(one[k].record.offset, alone[w * perWalk + k].record.offset);
+          const size_t at = w * perWalk + k;
+          SCOPED_TRACE(at);
+          const d88test::PlainWalker::Found want = plain.Find(0, tracks[w], alone[at].id);
+          ASSERT_EQ(alone[at].result, want.result);
+          if (want.result != quorlin::SectorLookupResult::kFound) continue;
+          EXPECT_EQ(alone[at].record.offset, want.offset);
+          const Bytes bytes = plain.Data(want.offset, 300);
+          ASSERT_EQ(alone[at].dataGot, static_cast<int32_t>(bytes.size()));
+          EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), aloneData.begin() + 300 * at));
         }
       }
     }

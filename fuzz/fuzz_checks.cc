@@ -11,6 +11,7 @@
 #include "extract/merge.h"
 #include "extract/plan.h"
 #include "testing/expected_outputs.h"
+#include "testing/plain_walker.h"
 #include "testing/in_process.h"
 #include "testing/read_faults.h"
 #include "testing/run_program.h"
@@ -69,6 +70,102 @@ std::string ReadListedSector(quorlin::D88Image& image, int32_t track, const uint
 }
 
 }  // namespace
+
+namespace {
+
+// The file's bytes, or none when it cannot be read.
+Bytes FileBytes(const std::string& path) {
+  Bytes bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  uint8_t part[65536];
+  for (size_t got; (got = std::fread(part, 1, sizeof part, file)) > 0;) {
+    bytes.insert(bytes.end(), part, part + got);
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// Every track of image `index` of `image` in one sweep, lookups of R 1 to
+// 17 and the records listed, against the plain walker's answers.
+std::string CompareImage(quorlin::D88Image& image, const d88test::PlainWalker& plain,
+                         int32_t index, const char* how) {
+  constexpr int32_t kLookups = 17;
+  constexpr int32_t kMaxListed = 64;
+  const int32_t tracks = quorlin::D88Image::kTrackCount;
+  std::vector<quorlin::SectorLookup> lookups(static_cast<size_t>(tracks * kLookups));
+  std::vector<quorlin::ChainWalk> walks(static_cast<size_t>(2 * tracks));
+  std::vector<std::vector<int64_t>> listed(static_cast<size_t>(tracks));
+  struct Listing {
+    std::vector<std::vector<int64_t>>* listed;
+  } listing{&listed};
+  for (int32_t track = 0; track < tracks; ++track) {
+    for (int32_t k = 0; k < kLookups; ++k) {
+      lookups[static_cast<size_t>(track * kLookups + k)].id = {track / 2, track % 2, k + 1, 1};
+    }
+    quorlin::ChainWalk& find = walks[static_cast<size_t>(2 * track)];
+    find.start = image.TrackOffset(track);
+    find.lookups = &lookups[static_cast<size_t>(track * kLookups)];
+    find.lookupCount = kLookups;
+    quorlin::ChainWalk& list = walks[static_cast<size_t>(2 * track + 1)];
+    list.start = find.start;
+    list.listing = true;
+    list.maxRecords = kMaxListed;
+    list.context = &listing;
+    list.visit = [](void* context, int32_t walk, int32_t, const quorlin::SectorRecordHeader& record,
+                    int32_t, int32_t) {
+      (*static_cast<Listing*>(context)->listed)[static_cast<size_t>(walk / 2)].push_back(
+          record.offset);
+    };
+    if (find.start != plain.TrackStart(index, track)) {
+      return std::string(how) + ": track " + std::to_string(track) + " starts elsewhere";
+    }
+  }
+  image.Sweep(walks.data(), static_cast<int32_t>(walks.size()));
+  for (int32_t track = 0; track < tracks; ++track) {
+    const std::string where =
+        std::string(how) + ": image " + std::to_string(index) + " track " + std::to_string(track);
+    if (listed[static_cast<size_t>(track)] != plain.List(index, track, kMaxListed)) {
+      return where + ": the listing differs from the plain walker's";
+    }
+    for (int32_t k = 0; k < kLookups; ++k) {
+      const quorlin::SectorLookup& got = lookups[static_cast<size_t>(track * kLookups + k)];
+      const d88test::PlainWalker::Found want = plain.Find(index, track, got.id);
+      if (got.result != want.result ||
+          (want.result == quorlin::SectorLookupResult::kFound &&
+           (got.record.offset != want.offset || got.record.dataInFile != want.dataInFile))) {
+        return where + " R " + std::to_string(k + 1) + ": the lookup differs from the plain walker's";
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string CompareWithPlainWalker(const std::string& path) {
+  const Bytes bytes = FileBytes(path);
+  const d88test::PlainWalker plain(bytes);
+  quorlin::D88Image byPath;
+  quorlin::D88Image inMemory;
+  if (!byPath.Open(path.c_str())) return "a regular file did not open";
+  inMemory.OpenBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
+  for (quorlin::D88Image* image : {&byPath, &inMemory}) {
+    const char* how = image == &byPath ? "by path" : "in memory";
+    if (image->ImageCount() != plain.ImageCount()) {
+      return std::string(how) + ": the image count differs from the plain walker's";
+    }
+    const int32_t count = image->ImageCount();
+    for (int32_t index = 0; index < count; ++index) {
+      // Reading every image of a file of 64 would only repeat the work.
+      if (index > 1 && index != count - 1) continue;
+      if (!image->Select(index)) return std::string(how) + ": an image found did not select";
+      const std::string problem = CompareImage(*image, plain, index, how);
+      if (!problem.empty()) return problem;
+    }
+  }
+  return "";
+}
 
 std::string ExerciseReader(const std::string& path) {
   quorlin::D88Image image;

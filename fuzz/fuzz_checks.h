@@ -17,6 +17,13 @@ namespace fuzzcheck {
 /// empty string, or what broke a promise of the reader's interface.
 std::string ExerciseReader(const std::string& path);
 
+/// Reads `path` by its name and as bytes in memory, and checks that both
+/// find the images the plain walker of testing/ finds, and on the first,
+/// second and last of them, in one sweep of every track, the records its
+/// walks list and the lookups of R 1 to 17 it finds. Returns an empty
+/// string, or the first difference.
+std::string CompareWithPlainWalker(const std::string& path);
+
 /// Runs quorlin in process on `path` (with `--image image` unless `image`
 /// is -1), in the current directory, and checks that every output has its
 /// full length, holds exactly what the reader finds and zeros for the rest,

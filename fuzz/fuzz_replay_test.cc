@@ -58,6 +58,7 @@ TEST(FuzzReplayTest, EveryCheckHoldsOnEveryKeptInput) {
     const std::string path = input.File("input.d88");
     ASSERT_TRUE(d88test::WriteFile(path, bytes));
     EXPECT_EQ(fuzzcheck::ExerciseReader(path), "") << name;
+    EXPECT_EQ(fuzzcheck::CompareWithPlainWalker(path), "") << name;
     for (const uint32_t seed : {0u, 1u, 5u}) {
       EXPECT_EQ(fuzzcheck::CheckMerge(path, seed), "") << name << " seed " << seed;
     }

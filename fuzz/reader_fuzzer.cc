@@ -7,6 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzzcheck::FuzzInput input;
-  fuzzcheck::Require(fuzzcheck::ExerciseReader(input.Write(data, size)));
+  const std::string& path = input.Write(data, size);
+  fuzzcheck::Require(fuzzcheck::ExerciseReader(path));
+  fuzzcheck::Require(fuzzcheck::CompareWithPlainWalker(path));
   return 0;
 }
