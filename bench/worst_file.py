@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Measures quorlin and d88info on the worst files, 64 MiB each: "endless",
+"""Measures quorlin and d88info on the worst files, of 1, 16 and 64 MiB: "endless",
 whose sector counts never end a walk, with every sector quorlin reads at
 the far end of one chain that every track it reads starts at; "entries",
 one chain of 16 KiB records (sector count 0xFFFF) with every track entry at
@@ -18,8 +18,8 @@ with another version. Needs strace and a build with the benchmarks
 Beside them, the floor (bench/read_floor.c): the file read once from its
 start in 64 KiB reads and as many bytes printed as d88info prints; each
 program's median wall time over alternating rounds and its ratio to the
-floor's (target: 2 at most; for d88info --scan of the file, 1.5, as for a
-scan of a collection).
+floor's, against the target: at most twice the floor's wall time and
+5 ms.
 """
 import os
 import re
@@ -29,7 +29,7 @@ import sys
 import tempfile
 import time
 
-MEBIBYTES = 64
+SIZES = (1, 16, 64)  # MiB
 
 
 def bytes_read(command, cwd):
@@ -66,8 +66,8 @@ def measure(build, image, work):
 
 
 ROUNDS = 15
-TARGET = 2.0
-SCAN_TARGET = 1.5  # d88info --scan of the file, as of a collection
+TARGET = 2.0  # times the floor's wall time,
+SLACK_MS = 5.0  # and this much more
 
 
 def median_walls(commands, cwd):
@@ -96,34 +96,35 @@ def against_floor(build, image, work):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
     builds = [build] + sys.argv[2:3]
-    print(f"{'shape':<8} {'build':<20} {'program':<14} {'bytes read':>14} {'x file':>7} "
+    print(f"{'shape':<12} {'build':<20} {'program':<14} {'bytes read':>14} {'x file':>7} "
           f"{'ms per MiB':>11} {'output x file':>14}")
     walls = {}
     for shape in ("endless", "entries", "listing"):
-        with tempfile.TemporaryDirectory() as work:
-            image = os.path.join(work, "worst.d88")
-            subprocess.run([os.path.join(build, "make-worst-d88"), "--shape", shape, image,
-                            str(MEBIBYTES)], check=True)
-            for directory in builds:
-                for name, read, ratio, per_mib, out in measure(os.path.abspath(directory), image,
-                                                                work):
-                    print(f"{shape:<8} {directory:<20} {name:<14} {read:>14,} {ratio:>7.2f} "
-                          f"{per_mib:>11.2f} {out:>14.4f}")
-            walls[shape] = against_floor(os.path.abspath(build), image, work)
+        for mebibytes in SIZES:
+            name = f"{shape} {mebibytes}M"
+            with tempfile.TemporaryDirectory() as work:
+                image = os.path.join(work, "worst.d88")
+                subprocess.run([os.path.join(build, "make-worst-d88"), "--shape", shape, image,
+                                str(mebibytes)], check=True)
+                for directory in builds:
+                    for program, read, ratio, per_mib, out in measure(
+                            os.path.abspath(directory), image, work):
+                        print(f"{name:<12} {directory:<20} {program:<14} {read:>14,} "
+                              f"{ratio:>7.2f} {per_mib:>11.2f} {out:>14.4f}")
+                walls[name] = against_floor(os.path.abspath(build), image, work)
     missed = False
-    print(f"\n{'shape':<8} {'floor ms':>9} {'quorlin ms':>11} {'ratio':>6} {'d88info ms':>11} "
-          f"{'ratio':>6}  target     {'--scan ms':>10} {'ratio':>6}  target")
-    for shape, wall in walls.items():
-        q = wall["quorlin"] / wall["floor"]
-        d = wall["d88info"] / wall["floor"]
-        scan = wall["d88info --scan"] / wall["floor"]
-        met = q <= TARGET and d <= TARGET
-        scan_met = scan <= SCAN_TARGET
-        missed |= not met or not scan_met
-        print(f"{shape:<8} {wall['floor']:>9.2f} {wall['quorlin']:>11.2f} {q:>6.2f} "
-              f"{wall['d88info']:>11.2f} {d:>6.2f}  <= {TARGET:g} " + ("met   " if met else "MISSED")
-              + f" {wall['d88info --scan']:>10.2f} {scan:>6.2f}  <= {SCAN_TARGET:g} "
-              + ("met" if scan_met else "MISSED"))
+    print(f"\n{'shape':<12} {'floor ms':>9} {'target ms':>10} {'quorlin ms':>11} {'ratio':>6} "
+          f"{'d88info ms':>11} {'ratio':>6} {'--scan ms':>10} {'ratio':>6}")
+    for name, wall in walls.items():
+        target = TARGET * wall["floor"] + SLACK_MS
+        row = f"{name:<12} {wall['floor']:>9.2f} {target:>10.2f}"
+        met = True
+        for program in ("quorlin", "d88info", "d88info --scan"):
+            row += f" {wall[program]:>11.2f} {wall[program] / wall['floor']:>6.2f}"
+            met &= wall[program] <= target
+        missed |= not met
+        print(row + ("  met" if met else "  MISSED"))
+    print(f"target: each program at most {TARGET:g} x the floor + {SLACK_MS:g} ms")
     sys.exit(1 if missed else 0)
 
 

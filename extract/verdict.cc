@@ -49,8 +49,8 @@ RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage) {
     verdict.unreadHeader = choice.image;
   }
   if (verdict.nothing != NothingWritten::kNo) {
-    verdict.quorlinStatus = 1;
-    verdict.d88infoStatus = 1;
+    verdict.quorlinStatus = kStatusUsage;
+    verdict.d88infoStatus = kInfoFailure;
     return verdict;
   }
 
@@ -79,17 +79,32 @@ RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage) {
     verdict.nothing = NothingWritten::kNo;
   }
   if (verdict.nothing != NothingWritten::kNo) {
-    verdict.quorlinStatus = 1;
-    verdict.d88infoStatus = 1;
+    verdict.quorlinStatus = kStatusUsage;
+    verdict.d88infoStatus = kInfoFailure;
   } else {
     const bool failed =
         verdict.readError != 0 || verdict.unreadHeader >= 0 || choice.mergeReadFailed;
     const bool short_ = verdict.incomplete > 0 || choice.mergeLacksSectors;
-    verdict.quorlinStatus = failed || short_ ? 2 : 0;
+    verdict.quorlinStatus = failed || short_ ? kStatusIncomplete : kStatusComplete;
     // A report made from reads the system failed would pass for the truth.
-    verdict.d88infoStatus = failed ? 1 : short_ ? 2 : 0;
+    verdict.d88infoStatus = failed ? kInfoFailure : short_ ? kInfoIncomplete : kInfoComplete;
   }
   return verdict;
+}
+
+int StatusAfterRun(Program program, int decided, const AfterRun& after) {
+  const bool whole =
+      after.everyOutputWritten && after.standardOutputWritten && after.everyReadSucceeded;
+  if (whole) return decided;
+  // What the directory or standard output did raises the status the image
+  // gives; d88info's report that did not arrive, or rests on a failed
+  // read, is a failure.
+  if (program == Program::kQuorlin) return kStatusIncomplete;
+  return kInfoFailure;
+}
+
+int DecideScan(int32_t imagesCut, bool anyCutComplete) {
+  return anyCutComplete ? kInfoComplete : imagesCut == 0 ? kInfoFailure : kInfoIncomplete;
 }
 
 bool SomeOutputLacksData(const RunVerdict& verdict) {

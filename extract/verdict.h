@@ -10,6 +10,7 @@
 #include <new>
 
 #include "d88/d88_image.h"
+#include "extract/exit_status.h"
 #include "extract/salvage.h"
 
 namespace quorlin {
@@ -73,6 +74,27 @@ struct RunVerdict {
 /// current) read of it: the one place every program's exit status is
 /// worked out, for one file and for a merge.
 RunVerdict DecideRun(const ImageChoice& choice, const PlanSalvage* salvage);
+
+/// The program a status is worked out for.
+enum class Program : uint8_t { kQuorlin, kD88Info };
+
+/// What a program learns after its run that can raise its exit status.
+struct AfterRun {
+  bool everyOutputWritten = true;     ///< quorlin: each output cut as the run decided
+  bool standardOutputWritten = true;  ///< what went to standard output arrived
+  bool everyReadSucceeded = true;     ///< no read said after the run failed
+};
+
+/// The exit status of `program` once its run decided `decided` (a
+/// verdict's status, or kStatusComplete/kInfoComplete for --help and
+/// --version) and it learnt `after`: quorlin's goes up to
+/// kStatusIncomplete, d88info's to kInfoFailure, for anything that failed.
+int StatusAfterRun(Program program, int decided, const AfterRun& after);
+
+/// d88info --scan's status from its totals: complete where some image
+/// would be cut complete, incomplete where images would be cut but none
+/// complete, a failure where none would be cut.
+int DecideScan(int32_t imagesCut, bool anyCutComplete);
 
 /// Whether --force writes the outputs quorlin refuses for `reason`: an
 /// image of filler only, or one that looks like another disk.

@@ -2,17 +2,9 @@
 #ifndef QUORLIN_TOOL_D88INFO_H_
 #define QUORLIN_TOOL_D88INFO_H_
 
-namespace quorlin {
+#include "extract/exit_status.h"
 
-/// Exit statuses.
-enum D88InfoStatus : int {
-  kInfoComplete = 0,  ///< quorlin would write every output complete
-  /// Wrong arguments, a file that cannot be opened, a read the system
-  /// failed, a file quorlin would write nothing from, or a report that
-  /// cannot be written.
-  kInfoFailure = 1,
-  kInfoIncomplete = 2,  ///< some output would be short, or a merge is not whole
-};
+namespace quorlin {
 
 /// Runs d88info with the command line `argv[0..argc-1]` (options, then one
 /// D88 file, or with --merge 2 to 16 dumps of one disk): describes on

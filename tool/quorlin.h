@@ -2,20 +2,9 @@
 #ifndef QUORLIN_TOOL_QUORLIN_H_
 #define QUORLIN_TOOL_QUORLIN_H_
 
-namespace quorlin {
+#include "extract/exit_status.h"
 
-/// Exit statuses.
-enum QuorlinStatus : int {
-  kStatusComplete = 0,  ///< every output written complete
-  /// Nothing written: wrong arguments, a file that cannot be opened, no
-  /// image (or not the one asked for), no byte found, no data (without
-  /// --force), an image header that cannot be read, a directory that cannot
-  /// be written into.
-  kStatusUsage = 1,
-  /// Every output attempted, but some is short, unread, unwritten or kept,
-  /// another read failed, or standard output could not be written.
-  kStatusIncomplete = 2,
-};
+namespace quorlin {
 
 /// Runs quorlin with the command line `argv[0..argc-1]` (options, then one
 /// D88 file, or with --merge 2 to 16 dumps of one disk): cuts every output

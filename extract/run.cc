@@ -1,0 +1,312 @@
+#include "extract/run.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "extract/disk_report.h"
+#include "extract/merge_report.h"
+#include "extract/scan.h"
+
+namespace quorlin {
+
+namespace {
+
+void ReleaseImageSalvages(RunRoom* room) {
+  std::free(room->imageSalvages);
+  std::free(room->imageWalks);
+  room->imageSalvages = nullptr;
+  room->imageWalks = nullptr;
+  room->imageSalvageRoom = 0;
+}
+
+}  // namespace
+
+void RunRoom::Release() {
+  for (MergeDumpRoom*& dumpRoom : dumpRooms) {
+    std::free(dumpRoom);
+    dumpRoom = nullptr;
+  }
+  ReleaseImageSalvages(this);
+}
+
+namespace {
+
+// Opens name `k` of the request into the room's reader, unless it is a
+// file an earlier name gave; false where the run stops.
+bool TakeName(const RunRequest& request, int32_t k, RunRoom* room, RunResult* result) {
+  GivenDump& given = result->given[result->givenCount++];
+  given = GivenDump();
+  given.path = request.paths[k];
+  quorlin::D88Image& reader = room->reader;
+  if (request.bytes != nullptr) {
+    reader.OpenBytes(request.bytes[k], request.sizes[k]);
+    given.taken = DumpTaken::kOpened;
+  } else {
+    // A file named again is not opened again.
+    int32_t same = -1;
+    given.taken = TakeDump(reader, given.path, result->ids, result->dumpCount, &same);
+    if (given.taken == DumpTaken::kNotOpened) {
+      given.openError = reader.OpenError();
+      result->stop = RunStop::kNotOpened;
+      return false;
+    }
+    if (given.taken == DumpTaken::kSameFile) {
+      given.earlier = result->dumpGiven[same];
+      return true;
+    }
+  }
+  given.unreadHeader = reader.UnreadHeader();
+  given.headerError = reader.HeaderError();
+  return true;
+}
+
+// Takes dump `k` as the run's next: its name and file.
+void AddDump(int32_t k, RunRoom* room, RunResult* result) {
+  result->dumpGiven[result->dumpCount] = k;
+  result->ids[result->dumpCount] = room->reader.Identity();
+  ++result->dumpCount;
+}
+
+// quorlin: the outputs' bytes of each dump, merged where there are several.
+void RunForBytes(const RunRequest& request, RunRoom* room, RunResult* result) {
+  quorlin::D88Image& reader = room->reader;
+  DumpRead dumps[kMaxDumps];
+  bool everyHeaderRead = true;
+  bool anyReadFailed = false;
+  for (int32_t k = 0; k < request.dumpCount; ++k) {
+    if (!TakeName(request, k, room, result)) return;
+    GivenDump& given = result->given[k];
+    if (given.taken == DumpTaken::kSameFile) continue;
+    ImageChoice choice;
+    choice.imageCount = reader.ImageCount();
+    choice.image = request.image;
+    choice.force = request.force;
+    choice.unreadHeader = given.unreadHeader;
+    if (choice.unreadHeader >= 0 && choice.image >= choice.unreadHeader) {
+      result->stop = RunStop::kHeaderUnread;
+      return;
+    }
+    reader.ClearReadError();
+    choice.selected = reader.Select(request.image);
+    if (!choice.selected) {
+      // A dump without the image asked for ends the run as a single file's.
+      given.selectError = reader.ReadError();
+      result->stop = RunStop::kNoImage;
+      result->choice = choice;
+      result->verdict = DecideRun(choice, nullptr);
+      return;
+    }
+    everyHeaderRead &= choice.unreadHeader < 0;
+    const int32_t count = result->dumpCount;
+    RunRoom::DumpArea& storage = room->dumpAreas[count];
+    // The plan is laid out once; each later dump is read straight into
+    // its own area and slots.
+    SalvagedSlot* slots = reinterpret_cast<SalvagedSlot*>(storage.slots);
+    if (count == 0) {
+      SalvagePlan(reader, storage.area, &room->salvage);
+      if (request.dumpCount > 1) std::memcpy(storage.slots, room->salvage.slots, sizeof storage.slots);
+      result->choice = choice;
+    } else {
+      SalvagePlanAgain(reader, storage.area, &room->salvage, slots);
+    }
+    given.readError = room->salvage.readError;
+    anyReadFailed |= given.readError != 0;
+    dumps[count].slots = slots;
+    dumps[count].area = storage.area;
+    if (request.dumpCount > 1) {
+      // It still counts: two good reads of a healthy disk agree too.
+      const int32_t alike = EarlierWithSameSectors(dumps, count);
+      if (alike >= 0) given.sameSectorsAs = result->dumpGiven[alike];
+    }
+    AddDump(k, room, result);
+  }
+  if (result->dumpCount == 1) {
+    // One file under every name: its run, from what was read of it (the
+    // reader holds it still).
+    result->verdict = DecideRun(result->choice, &room->salvage);
+    if (result->verdict.nothing == NothingWritten::kNo) result->outputs = &room->salvage;
+    const RunVerdict& verdict = result->verdict;
+    if (verdict.imageCount >= 2 && SomeOutputLacksData(verdict)) {
+      // Another image of the file may hold what this one lacks.
+      result->countedImages = true;
+      result->countError =
+          CountDataByImage(reader, verdict.image, verdict.completeWithData, room->counting,
+                           result->counts, &result->countFailedImage, &result->countFailedAtHeader);
+      result->imageWithMoreData = ImageWithMoreData(result->counts, verdict.imageCount, verdict.image);
+    }
+    return;
+  }
+  // A failed read in one dump costs only that dump's copies.
+  MergedPlan& merged = *::new (static_cast<void*>(room->mergedStorage)) MergedPlan;
+  result->merged = &merged;
+  result->verdict = MergeAndDecide(dumps, result->dumpCount, result->choice,
+                                   anyReadFailed || !everyHeaderRead, room->mergedArea, &merged);
+  if (result->verdict.nothing == NothingWritten::kNo) result->outputs = &merged.salvage;
+}
+
+// d88info and the page: each dump's report, and the merge's.
+void RunForReports(const RunRequest& request, RunRoom* room, RunResult* result) {
+  MergeReport& merge = *::new (static_cast<void*>(room->merge)) MergeReport;
+  for (int32_t k = 0; k < request.dumpCount; ++k) {
+    if (!TakeName(request, k, room, result)) return;
+    if (result->given[k].taken == DumpTaken::kSameFile) continue;
+    const int32_t count = result->dumpCount;
+    DiskReport* report = room->firstReport;
+    uint8_t* transfer = room->firstTransfer;
+    report->room = room->firstReportRoom;
+    if (count > 0) {
+      // Zero-filled by the system, as the static room is.
+      std::free(room->dumpRooms[count]);
+      room->dumpRooms[count] = static_cast<MergeDumpRoom*>(std::calloc(1, sizeof(MergeDumpRoom)));
+      if (room->dumpRooms[count] == nullptr) {
+        result->stop = RunStop::kNoRoom;
+        return;
+      }
+      report = ::new (static_cast<void*>(&room->dumpRooms[count]->report)) DiskReport;
+      report->room = &room->dumpRooms[count]->room;
+      transfer = room->dumpRooms[count]->transfer;
+    }
+    // Everything is known before anything is printed.
+    BuildDiskReport(room->reader, result->given[k].path, request.image, transfer, report);
+    if (!report->imageSelected) {
+      // No image to merge: the run goes as this dump's own.
+      result->stop = RunStop::kNoImage;
+      result->shown = report;
+      result->verdict = report->verdict;
+      room->reader.Close();
+      return;
+    }
+    merge.paths[count] = result->given[k].path;
+    merge.dumps[count] = report;
+    result->reports[count] = report;
+    AddDump(k, room, result);
+    merge.dumpCount = result->dumpCount;
+  }
+  room->reader.Close();
+  result->shown = result->reports[0];
+  if (result->dumpCount > 1) {
+    DiskReport* run = ::new (static_cast<void*>(room->mergedReport)) DiskReport;
+    BuildMergeReport(&merge, room->mergedArea, run);
+    result->shown = run;
+  }
+  result->verdict = result->shown->verdict;
+}
+
+// Room for the salvages of `count` images, and their walks.
+bool ImageSalvagesFor(int32_t count, RunRoom* room) {
+  if (count <= room->imageSalvageRoom) return true;
+  ReleaseImageSalvages(room);
+  room->imageSalvages = static_cast<PlanSalvage*>(std::malloc(sizeof(PlanSalvage) * count));
+  room->imageWalks = static_cast<quorlin::ChainWalk*>(
+      std::malloc(sizeof(quorlin::ChainWalk) * kPlanTrackCount * count));
+  if (room->imageSalvages == nullptr || room->imageWalks == nullptr) {
+    ReleaseImageSalvages(room);
+    return false;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    ::new (static_cast<void*>(room->imageSalvages + i)) PlanSalvage;
+    // A scan decides from what it reads: no byte of it is kept.
+    room->imageSalvages[i].keepsBytes = false;
+  }
+  room->imageSalvageRoom = count;
+  return true;
+}
+
+// A scan: every image of the one file, in one sweep of it.
+void RunForDigests(const RunRequest& request, RunRoom* room, RunResult* result) {
+  ScannedFile* file = result->scanned;
+  // Only what this file's images use is reset: the room for 65 images is
+  // not cleared for each of thousands of files.
+  file->path = request.paths[0];
+  file->opened = false;
+  file->openError = 0;
+  file->size = 0;
+  file->imageCount = 0;
+  file->readFailed = false;
+  file->tryImage = -1;
+  quorlin::D88Image& reader = room->reader;
+  if (!TakeName(request, 0, room, result)) {
+    file->openError = result->given[0].openError;
+    return;
+  }
+  AddDump(0, room, result);
+  file->opened = true;
+  file->size = reader.FileSize();
+  const int32_t found = reader.ImageCount();
+  if (found > 0 && !ImageSalvagesFor(found, room)) {
+    result->stop = RunStop::kNoRoom;
+    reader.Close();
+    return;
+  }
+  // Each image laid out on its own salvage, and every walk in one sweep.
+  ImageChoice choices[quorlin::D88Image::kMaxImages];
+  int32_t walkCount = 0;
+  for (int32_t index = 0; index < found; ++index) {
+    ScannedImage& image = file->images[index];
+    image = ScannedImage();
+    reader.ClearReadError();
+    ImageChoice& choice = choices[index];
+    choice = ImageChoice();
+    choice.imageCount = found;
+    choice.image = index;
+    choice.selected = reader.Select(index);
+    if (!choice.selected) {
+      // Read in full by the scan of the file, it cannot be read again.
+      image.failed = ScannedImage::Failed::kHeader;
+      image.error = reader.ReadError();
+      file->readFailed = true;
+      continue;
+    }
+    PlanSalvage& salvage = room->imageSalvages[index];
+    PrepareSalvage(reader, nullptr, &salvage);
+    for (int32_t w = 0; w < salvage.walkCount; ++w) room->imageWalks[walkCount++] = salvage.walks[w];
+  }
+  reader.ClearReadError();
+  reader.Sweep(room->imageWalks, walkCount);
+  int32_t counts[quorlin::D88Image::kMaxImages] = {};
+  for (int32_t index = 0; index < found; ++index) {
+    if (!choices[index].selected) continue;
+    ScannedImage& image = file->images[index];
+    PlanSalvage& salvage = room->imageSalvages[index];
+    FinishSalvage(&salvage);
+    image.verdict = DecideRun(choices[index], &salvage);
+    image.showsOutputs = ShowsOutputs(image.verdict);
+    counts[index] = image.verdict.completeWithData;
+    if (salvage.readError != 0) {
+      image.failed = ScannedImage::Failed::kSectors;
+      image.error = salvage.readError;
+      file->readFailed = true;
+    }
+  }
+  file->imageCount = found;
+  if (reader.UnreadHeader() >= 0) {
+    // The images of the file end at a header the scan could not read.
+    ScannedImage& image = file->images[found];
+    image = ScannedImage();
+    image.failed = ScannedImage::Failed::kHeader;
+    image.error = reader.HeaderError();
+    file->imageCount = found + 1;
+    file->readFailed = true;
+  }
+  if (found > 1 && SomeOutputLacksData(file->images[0].verdict)) {
+    file->tryImage = ImageWithMoreData(counts, found, 0);
+  }
+  if (found > 0) result->verdict = file->images[0].verdict;
+  reader.Close();
+}
+
+}  // namespace
+
+void RunPlan(const RunRequest& request, RunRoom* room, RunResult* result) {
+  ScannedFile* scanned = result->scanned;
+  *result = RunResult();
+  result->scanned = scanned;
+  switch (request.keeps) {
+    case RunKeeps::kBytes: RunForBytes(request, room, result); break;
+    case RunKeeps::kReports: RunForReports(request, room, result); break;
+    case RunKeeps::kDigests: RunForDigests(request, room, result); break;
+  }
+}
+
+}  // namespace quorlin

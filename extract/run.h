@@ -1,0 +1,169 @@
+// One run of the plan on the dumps a program is given: the one entry every
+// program goes through. It opens and identifies each dump (a file named
+// again is read once), chooses the image, reads it (and, where a program
+// counts them, the file's other images) in one sweep per file, merges
+// several dumps, and decides; it prints nothing. What it learnt is in its
+// result, for the program to print after it returns.
+#ifndef QUORLIN_EXTRACT_RUN_H_
+#define QUORLIN_EXTRACT_RUN_H_
+
+#include <cstdint>
+
+#include "d88/d88_image.h"
+#include "extract/merge.h"
+#include "extract/salvage.h"
+#include "extract/verdict.h"
+
+namespace quorlin {
+
+struct DiskReport;
+struct DiskReportRoom;
+struct MergeReport;
+struct MergeDumpRoom;
+struct ScannedFile;
+
+/// What a run keeps of what it reads, as its program needs it.
+enum class RunKeeps : uint8_t {
+  kBytes,    ///< quorlin: the outputs' bytes, for the cut
+  kReports,  ///< d88info and the page: each dump's whole report, and the merge's
+  kDigests,  ///< a scan: every image of the one file, decided without a byte kept
+};
+
+/// The dumps of a run and what is asked of them.
+struct RunRequest {
+  /// The names given, in order (1 to kMaxDumps): each a path, or with
+  /// `bytes` the name the dump's bytes are shown under.
+  const char* const* paths = nullptr;
+  /// The page's picks: each dump's bytes in memory and their length; null
+  /// for dumps read by path. Bytes in memory have no file identity: no two
+  /// are taken for one file.
+  const uint8_t* const* bytes = nullptr;
+  const int64_t* sizes = nullptr;
+  int32_t dumpCount = 0;
+  int32_t image = 0;   ///< the image asked for (a scan reads them all)
+  bool force = false;  ///< quorlin --force
+  RunKeeps keeps = RunKeeps::kBytes;
+};
+
+/// What became of one name given to the run, in the order given.
+struct GivenDump {
+  const char* path = nullptr;
+  DumpTaken taken = DumpTaken::kOpened;
+  int32_t earlier = -1;        ///< kSameFile: the name (its index) of the dump it is
+  SystemError openError = 0;   ///< kNotOpened: why
+  int32_t unreadHeader = -1;   ///< the image whose header the file's scan could not read, or -1
+  SystemError headerError = 0;  ///< and why
+  /// Of a merge: the earlier name (its index) whose dump holds the same
+  /// sectors, or -1.
+  int32_t sameSectorsAs = -1;
+  SystemError readError = 0;  ///< quorlin: the first failed read of its outputs, or 0
+  /// quorlin, for RunStop::kNoImage: the read the system failed when the
+  /// image's header was read again, or 0.
+  SystemError selectError = 0;
+};
+
+/// Where a run stopped before the last name given, at the last name it
+/// looked at.
+enum class RunStop : uint8_t {
+  kNone,       ///< every name was taken
+  kNotOpened,  ///< it could not be opened
+  /// quorlin: the image asked for lies at or past the header the file's
+  /// scan could not read (said with the name's open lines).
+  kHeaderUnread,
+  kNoImage,  ///< its image asked for could not be made current: the run goes as its own
+  kNoRoom,   ///< the system gave no memory for its report
+};
+
+/// Storage a run works in, which its caller owns and keeps for the life of
+/// what the result points to. Each program makes it once (the scan one per
+/// worker); the large parts are the caller's static storage, given by
+/// pointer, or taken from the C library's heap as a run needs them and
+/// given back by Release.
+struct RunRoom {
+  quorlin::D88Image reader;
+
+  // RunKeeps::kBytes: each dump's outputs and slots, the plan laid out in
+  // `salvage` by the first; the merged outputs; the other images' counts.
+  struct DumpArea {
+    uint8_t area[kPlanBytes];
+    // Raw storage, so that nothing is cleared at start-up: a dump's salvage
+    // writes every member of its slots.
+    alignas(SalvagedSlot) unsigned char slots[sizeof(SalvagedSlot) * kPlanSlotCount];
+  };
+  DumpArea* dumpAreas = nullptr;  ///< kMaxDumps of them
+  PlanSalvage salvage;
+  unsigned char* mergedStorage = nullptr;  ///< sizeof(MergedPlan), aligned for it
+  uint8_t* mergedArea = nullptr;           ///< kPlanBytes
+  ImageCountStorage* counting = nullptr;
+
+  // RunKeeps::kReports: the first dump's report, its room and transfer
+  // area; the merge; the others' rooms, taken as needed.
+  DiskReport* firstReport = nullptr;
+  DiskReportRoom* firstReportRoom = nullptr;
+  uint8_t* firstTransfer = nullptr;  ///< kPlanBytes
+  MergeReport* merge = nullptr;
+  DiskReport* mergedReport = nullptr;
+  MergeDumpRoom* dumpRooms[kMaxDumps] = {};
+
+  // RunKeeps::kDigests: one salvage for each image of the file, taken as
+  // a file needs them and kept for the next.
+  PlanSalvage* imageSalvages = nullptr;
+  quorlin::ChainWalk* imageWalks = nullptr;  ///< kPlanTrackCount for each salvage
+  int32_t imageSalvageRoom = 0;
+
+  RunRoom() = default;
+  ~RunRoom() { Release(); }
+  RunRoom(const RunRoom&) = delete;
+  RunRoom& operator=(const RunRoom&) = delete;
+
+  /// Gives back what the runs took from the heap.
+  void Release();
+};
+
+/// What a run learnt, for its program to print.
+struct RunResult {
+  int32_t givenCount = 0;  ///< names looked at: all, or up to the one it stopped at
+  GivenDump given[kMaxDumps];
+  RunStop stop = RunStop::kNone;
+  int32_t dumpCount = 0;                 ///< different dumps read
+  int32_t dumpGiven[kMaxDumps] = {};     ///< each dump's name, by index
+  quorlin::FileId ids[kMaxDumps];        ///< each dump's file
+  /// The image chosen in the dump decided on (the first; for kNoImage the
+  /// one it stopped at), and the verdict: of that dump alone, or of the
+  /// merge of several.
+  ImageChoice choice;
+  RunVerdict verdict;
+
+  // RunKeeps::kBytes.
+  /// The outputs to cut, when the run decided on outputs: the one dump's or
+  /// the merged ones; null otherwise.
+  const PlanSalvage* outputs = nullptr;
+  const MergedPlan* merged = nullptr;  ///< of several dumps
+  /// Of one file of several images whose image used lacks data for some
+  /// output: every image's count of outputs with data, and the first read
+  /// of another image that failed.
+  bool countedImages = false;
+  int32_t counts[quorlin::D88Image::kMaxImages] = {};
+  SystemError countError = 0;
+  int32_t countFailedImage = -1;
+  bool countFailedAtHeader = false;
+  int32_t imageWithMoreData = -1;  ///< the image to point to, or -1
+
+  // RunKeeps::kReports.
+  DiskReport* reports[kMaxDumps] = {};  ///< each dump's, by index
+  const DiskReport* shown = nullptr;    ///< the report to print: the dump's, or the merge's
+
+  // RunKeeps::kDigests: set by the caller before the run; what the scan
+  // found of the file.
+  ScannedFile* scanned = nullptr;
+
+  /// The name given for dump `k`.
+  const char* DumpPath(int32_t k) const { return given[dumpGiven[k]].path; }
+};
+
+/// Runs the plan on the dumps of `request` in `room` into `result`.
+void RunPlan(const RunRequest& request, RunRoom* room, RunResult* result);
+
+}  // namespace quorlin
+
+#endif  // QUORLIN_EXTRACT_RUN_H_
