@@ -4,79 +4,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "extract/disk_report.h"
 #include "extract/growing.h"
 #include "platform/files.h"
 
 namespace quorlin {
-
-void ScanOneFile(quorlin::D88Image& reader, const char* path, ScanRoom* room, ScannedFile* file) {
-  // Only what this file's images use is reset: the room for 65 images is
-  // not cleared for each of thousands of files.
-  file->path = path;
-  file->opened = false;
-  file->openError = 0;
-  file->size = 0;
-  file->imageCount = 0;
-  file->readFailed = false;
-  file->tryImage = -1;
-  file->opened = reader.Open(path);
-  if (!file->opened) {
-    file->openError = reader.OpenError();
-    return;
-  }
-  file->size = reader.FileSize();
-  const int32_t found = reader.ImageCount();
-  int32_t counts[quorlin::D88Image::kMaxImages] = {};
-  for (int32_t index = 0; index < found; ++index) {
-    ScannedImage& image = file->images[index];
-    image = ScannedImage();
-    reader.ClearReadError();
-    ImageChoice choice;
-    choice.imageCount = found;
-    choice.image = index;
-    choice.selected = reader.Select(index);
-    if (!choice.selected) {
-      // Read in full by the scan of the file, it cannot be read again.
-      image.failed = ScannedImage::Failed::kHeader;
-      image.error = reader.ReadError();
-      file->readFailed = true;
-      continue;
-    }
-    // The plan laid out once a room, every image read on it.
-    if (room->laidOut) {
-      SalvagePlanAgain(reader, nullptr, &room->salvage, room->salvage.slots);
-      SumUpOutputs(&room->salvage);
-    } else {
-      // A scan decides from what it reads: no byte of it is kept.
-      room->salvage.keepsBytes = false;
-      SalvagePlan(reader, nullptr, &room->salvage);
-      room->laidOut = true;
-    }
-    image.verdict = DecideRun(choice, &room->salvage);
-    image.showsOutputs = ShowsOutputs(image.verdict);
-    counts[index] = image.verdict.completeWithData;
-    if (room->salvage.readError != 0) {
-      image.failed = ScannedImage::Failed::kSectors;
-      image.error = room->salvage.readError;
-      file->readFailed = true;
-    }
-  }
-  file->imageCount = found;
-  if (reader.UnreadHeader() >= 0) {
-    // The images of the file end at a header the scan could not read.
-    ScannedImage& image = file->images[found];
-    image = ScannedImage();
-    image.failed = ScannedImage::Failed::kHeader;
-    image.error = reader.HeaderError();
-    file->imageCount = found + 1;
-    file->readFailed = true;
-  }
-  if (found > 1 && SomeOutputLacksData(file->images[0].verdict)) {
-    file->tryImage = ImageWithMoreData(counts, found, 0);
-  }
-  reader.Close();
-}
 
 bool ScansName(const char* name) {
   const size_t length = std::strlen(name);

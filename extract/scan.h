@@ -1,6 +1,6 @@
-// A scan of many files for the disk the plan is for: every image of each
-// file read as quorlin would read it, decided as quorlin would decide it,
-// as facts; report/scan_lines.h says them.
+// A scan of many files for the disk the plan is for: the files a walk of
+// folders gives, and what the run (extract/run.h, RunKeeps::kDigests)
+// found of every image of each, as facts; report/scan_lines.h says them.
 #ifndef QUORLIN_EXTRACT_SCAN_H_
 #define QUORLIN_EXTRACT_SCAN_H_
 
@@ -41,17 +41,6 @@ struct ScannedFile {
            images[index].verdict.nothing == NothingWritten::kNo;
   }
 };
-
-/// Where a scan reads each image: a salvage that keeps no bytes.
-struct ScanRoom {
-  PlanSalvage salvage;
-  bool laidOut = false;  // the plan is laid out in `salvage`, for every image after
-};
-
-/// Opens `path` in `reader` and reads every image of it into `room`, as
-/// quorlin reads the image it cuts, into `file` (its images below
-/// `imageCount`: the others keep what they held); closes it again.
-void ScanOneFile(quorlin::D88Image& reader, const char* path, ScanRoom* room, ScannedFile* file);
 
 /// Whether a file of a folder a scan walks is read: its name ends in .d88,
 /// .d77, .d68, .d98, .88d, .d8u or .1dd, in any case.

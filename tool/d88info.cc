@@ -14,6 +14,7 @@
 #include "extract/growing.h"
 #include "extract/merge_report.h"
 #include "extract/plan.h"
+#include "extract/run.h"
 #include "extract/scan.h"
 #include "platform/files.h"
 #include "report/d88info_lines.h"
@@ -42,9 +43,10 @@ void ReportStandardOutputFailure() {
 // Writes `text` to standard output; returns the exit status.
 int PrintAndExit(const char* text) {
   quorlin::platform::WriteText(stdout, text, std::strlen(text));
-  if (ReportWritten()) return kInfoComplete;
-  ReportStandardOutputFailure();
-  return kInfoFailure;
+  AfterRun after;
+  after.standardOutputWritten = ReportWritten();
+  if (!after.standardOutputWritten) ReportStandardOutputFailure();
+  return StatusAfterRun(Program::kD88Info, kInfoComplete, after);
 }
 
 // Whether the map may use colour: never with NO_COLOR set; anywhere with
@@ -66,13 +68,9 @@ bool MapInColour() {
 // Zero-filled static storage, never filled at start.
 uint8_t TransferStorage[kPlanBytes];
 DiskReportRoom ReportRoom;
-
-struct D88InfoRun {
-  quorlin::D88Image reader;
-  uint8_t* TransferBuffer = TransferStorage;
-  DiskReport report;
-};
-D88InfoRun Run;
+DiskReport FirstReport;
+RunRoom Room;
+RunResult Result;
 
 // Says every read of `report`'s file the system failed; returns whether
 // there was one.
@@ -102,9 +100,9 @@ void PrintReport(const DiskReport& report, ReportForm form) {
   }
 }
 
-// Each dump's report and room, made only for a merge: about 11 MB of
-// address space each, of which a real disk touches little.
-using DumpRoom = MergeDumpRoom;
+// The merge and its run, made only for a merge; each later dump's report
+// and room (about 11 MB of address space each, of which a real disk
+// touches little) taken by the run as it needs them.
 alignas(MergeReport) unsigned char MergeStorage[sizeof(MergeReport)];
 alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
 uint8_t MergedArea[kPlanBytes];
@@ -112,78 +110,63 @@ uint8_t MergedArea[kPlanBytes];
 // The report on the dumps the command line names: one file, or with
 // --merge 2 to 16 of one disk, each opened and read once.
 int ReportOnDumps(const CommandLine& line) {
-  MergeReport& merge = *::new (static_cast<void*>(MergeStorage)) MergeReport;
-  DumpRoom* rooms[kMaxDumps] = {};
+  RunRequest request;
+  request.paths = line.paths;
+  request.dumpCount = line.pathCount;
+  request.image = line.image;
+  request.keeps = RunKeeps::kReports;
+  Room.firstReport = &FirstReport;
+  Room.firstReportRoom = &ReportRoom;
+  Room.firstTransfer = TransferStorage;
+  Room.merge = reinterpret_cast<MergeReport*>(MergeStorage);
+  Room.mergedReport = reinterpret_cast<DiskReport*>(MergedRunStorage);
+  Room.mergedArea = MergedArea;
+  RunPlan(request, &Room, &Result);
   struct Release {
-    DumpRoom** rooms;
-    ~Release() {
-      for (int32_t k = 0; k < kMaxDumps; ++k) std::free(rooms[k]);
-    }
-  } release{rooms};
-  quorlin::FileId ids[kMaxDumps];
-  for (int32_t given = 0; given < line.pathCount; ++given) {
-    const char* path = line.paths[given];
-    // A file named again is neither opened nor read again.
-    int32_t same = -1;
-    const DumpTaken taken = TakeDump(Run.reader, path, ids, merge.dumpCount, &same);
-    if (taken == DumpTaken::kNotOpened) {
-      SayD88InfoCannotOpen(path, Run.reader.OpenError());
+    ~Release() { Room.Release(); }
+  } release;
+  const RunResult& result = Result;
+  for (int32_t k = 0; k < result.givenCount; ++k) {
+    const GivenDump& given = result.given[k];
+    if (given.taken == DumpTaken::kNotOpened) {
+      SayD88InfoCannotOpen(given.path, given.openError);
       return kInfoFailure;
     }
-    if (taken == DumpTaken::kSameFile) {
-      ReportSameDump("d88info", path, merge.paths[same]);
-      continue;
+    if (given.taken == DumpTaken::kSameFile) {
+      ReportSameDump("d88info", given.path, result.given[given.earlier].path);
     }
-    const int32_t k = merge.dumpCount;
-    DiskReport* report = &Run.report;
-    uint8_t* transfer = Run.TransferBuffer;
-    report->room = &ReportRoom;
-    if (k > 0) {
-      // Zero-filled by the system, as the static room is.
-      rooms[k] = static_cast<DumpRoom*>(std::calloc(1, sizeof(DumpRoom)));
-      if (rooms[k] == nullptr) {
-        SayNoRoomFor(path);
-        return kInfoFailure;
-      }
-      report = ::new (static_cast<void*>(&rooms[k]->report)) DiskReport;
-      report->room = &rooms[k]->room;
-      transfer = rooms[k]->transfer;
-    }
-    // Everything is known before anything is printed.
-    BuildDiskReport(Run.reader, path, line.image, transfer, report);
-    if (line.merge && !report->imageSelected) {
-      // No image to merge: said as quorlin says it, and nothing printed. A
-      // header that could not be read is said once, with its reason.
-      if (report->verdict.nothing != NothingWritten::kUnreadHeader) {
-        SayD88InfoNothingWritten(path, report->verdict);
-      }
-      SayFailedReads(*report, path);
-      return kInfoFailure;
-    }
-    merge.paths[k] = path;
-    merge.dumps[k] = report;
-    ids[k] = Run.reader.Identity();
-    ++merge.dumpCount;
   }
-  Run.reader.Close();
-  const DiskReport* shown = merge.dumps[0];
-  if (merge.dumpCount > 1) {
-    DiskReport* run = ::new (static_cast<void*>(MergedRunStorage)) DiskReport;
-    BuildMergeReport(&merge, MergedArea, run);
-    shown = run;
-  }
-  PrintReport(*shown, line.form);
-  if (!ReportWritten()) {
-    ReportStandardOutputFailure();
+  if (result.stop == RunStop::kNoRoom) {
+    SayNoRoomFor(result.given[result.givenCount - 1].path);
     return kInfoFailure;
+  }
+  if (line.merge && result.stop == RunStop::kNoImage) {
+    // No image to merge: said as quorlin says it, and nothing printed. A
+    // header that could not be read is said once, with its reason.
+    const char* path = result.given[result.givenCount - 1].path;
+    if (result.verdict.nothing != NothingWritten::kUnreadHeader) {
+      SayD88InfoNothingWritten(path, result.verdict);
+    }
+    SayFailedReads(*result.shown, path);
+    return kInfoFailure;
+  }
+  const DiskReport& shown = *result.shown;
+  PrintReport(shown, line.form);
+  AfterRun after;
+  after.standardOutputWritten = ReportWritten();
+  if (!after.standardOutputWritten) {
+    ReportStandardOutputFailure();
+    return StatusAfterRun(Program::kD88Info, shown.verdict.d88infoStatus, after);
   }
   // A report made from reads the system failed would pass for the truth:
   // every one is said.
-  bool failed = false;
-  for (int32_t k = 0; k < merge.dumpCount; ++k) {
-    failed |= SayFailedReads(*merge.dumps[k], merge.paths[k]);
+  if (result.stop == RunStop::kNoImage) {
+    after.everyReadSucceeded = !SayFailedReads(shown, result.given[result.givenCount - 1].path);
   }
-  return failed ? kInfoFailure : shown->verdict.d88infoStatus;
+  for (int32_t k = 0; k < result.dumpCount; ++k) {
+    after.everyReadSucceeded &= !SayFailedReads(*result.reports[k], result.DumpPath(k));
+  }
+  return StatusAfterRun(Program::kD88Info, shown.verdict.d88infoStatus, after);
 }
 
 // --- A scan of files and folders ------------------------------------------
@@ -202,10 +185,11 @@ struct ScanResult {
   Growing<CutImage> cuts;  // paths filled in at the end
 };
 
-// One worker's room: its reader and where it reads each file.
+// One worker's room: its run's, with its reader, and what it found of
+// the last file.
 struct ScanWorker {
-  quorlin::D88Image reader;
-  ScanRoom room;
+  RunRoom room;
+  RunResult result;
   ScannedFile file;
 };
 
@@ -258,7 +242,16 @@ void ScanEntryInto(const ScanWalk& walk, size_t i, ScanWorker& worker, bool json
   ScannedFile& file = worker.file;
   // Room for a file's line or two at once.
   result->text.Reserve(128);
-  ScanOneFile(worker.reader, path, &worker.room, &file);
+  RunRequest request;
+  request.paths = &path;
+  request.dumpCount = 1;
+  request.keeps = RunKeeps::kDigests;
+  worker.result.scanned = &file;
+  RunPlan(request, &worker.room, &worker.result);
+  if (worker.result.stop == RunStop::kNoRoom) {
+    file.opened = false;
+    file.openError = ENOMEM;
+  }
   result->images = file.imageCount;
   result->unread = !file.opened || file.readFailed;
   for (int32_t index = 0; index < file.imageCount; ++index) {
@@ -356,11 +349,11 @@ int Scan(const Growing<const char*>& paths, const CommandLine& line) {
     PrintScanAnswer(static_cast<int32_t>(entryCount), images, cuts.Data(),
                     static_cast<int32_t>(cuts.Size()), unread, job.asciiOnly);
   }
-  if (!ReportWritten()) {
-    ReportStandardOutputFailure();
-    return kInfoFailure;
-  }
-  return complete ? kInfoComplete : cuts.Empty() ? kInfoFailure : kInfoIncomplete;
+  AfterRun after;
+  after.standardOutputWritten = ReportWritten();
+  if (!after.standardOutputWritten) ReportStandardOutputFailure();
+  return StatusAfterRun(Program::kD88Info,
+                        DecideScan(static_cast<int32_t>(cuts.Size()), complete), after);
 }
 
 }  // namespace
