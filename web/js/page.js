@@ -255,6 +255,14 @@ async function examine(files, image = 0, note = "") {
       return;
     }
     document.body.dataset.engineMemory = String(event.data.memory);
+    if (event.data.message !== undefined) {
+      // A dump of the merge lacks the image asked for: the run ends there,
+      // as the programs' does, with its line and no report.
+      setMessage(note + words("kPageNothingSays", event.data.message.path, event.data.message.says, ""),
+                 true);
+      ready("failed");
+      return;
+    }
     drawReport(shownName, total, event.data.report, event.data.outputs, file.name);
     if (note !== "") {
       const message = document.getElementById("message");

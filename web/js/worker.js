@@ -48,6 +48,12 @@ function workerMain() {
       const documentAt = module._quorlin_document();
       const report = JSON.parse(decoder.decode(module.HEAPU8.subarray(
           documentAt, documentAt + module._quorlin_document_length())));
+      if (report.message !== undefined) {
+        // A merge that ended at a dump without the image asked for: its
+        // line, and no report.
+        self.postMessage({ message: report.message, status, memory: module.HEAPU8.buffer.byteLength });
+        return;
+      }
       // What quorlin writes, or (where it writes nothing) what --force
       // would write: none where the engine kept none.
       const outputs = [];

@@ -336,6 +336,22 @@ try {
   check(dropped === "2 files: merging a.d88, b.d88, in name order. " +
         "quorlin: a.d88: no disk image in the file", `the page says which dropped files it merges (${dropped})`);
 
+  // --- A merge whose later dump lacks the image: the run ends there, with
+  // that dump's line and no report, as quorlin --merge's does.
+  await page.evaluate(() => { document.body.dataset.state = ""; });
+  await page.evaluate((bytes) => {
+    const files = new DataTransfer();
+    files.items.add(new File([new Uint8Array(bytes)], "a.d88"));
+    files.items.add(new File([new Uint8Array(100)], "b.d88"));
+    document.getElementById("drop").dispatchEvent(
+        new DragEvent("drop", { dataTransfer: files, bubbles: true, cancelable: true }));
+  }, [...fs.readFileSync(sample)]);
+  await page.waitForFunction(() => document.body.dataset.state === "failed", { timeout: 30000 });
+  const lacking = await page.$eval("#message", (m) => m.textContent);
+  check(lacking === "2 files: merging a.d88, b.d88, in name order. " +
+        "quorlin: b.d88: no disk image in the file", `a merge stops at the dump without the image (${lacking})`);
+  check(await page.$eval("#result", (r) => r.hidden), "and shows no report of it");
+
   // --- Seventeen files: more than a merge takes, nothing read.
   await page.evaluate(() => { document.body.dataset.state = ""; });
   await page.evaluate(() => {
