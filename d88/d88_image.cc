@@ -34,6 +34,7 @@ constexpr int kDiskNameLength = 16;
 D88Image::~D88Image() {
   CloseFile();
   std::free(walkStates);
+  std::free(soughtIds);
 }
 
 D88Image::D88Image(D88Image&& other) noexcept { TakeFrom(other); }

@@ -424,13 +424,18 @@ class D88Image {
   /// `records`, either left null; returns how many.
   int32_t ListTrack(int32_t track, int32_t maxRecords, uint8_t* ids, SectorRecordHeader* records);
 
-  /// The sweep's state of each walk, kept by the reader between sweeps so
-  /// that a sweep allocates only when it has more walks than any before.
+  /// The sweep's state of each walk, and the IDs its lookups look for,
+  /// kept by the reader between sweeps so that a sweep allocates only when
+  /// it has more than any before.
   struct WalkState;
+  struct SoughtId;
   WalkState* walkStates = nullptr;
   int32_t walkStateRoom = 0;
-  /// Room for `count` walks' states; false when the system has none.
-  bool WalkStatesFor(int32_t count);
+  SoughtId* soughtIds = nullptr;
+  int64_t soughtIdRoom = 0;
+  /// Room for `count` walks' states and `lookups` IDs; false when the
+  /// system has none.
+  bool SweepRoomFor(int32_t count, int64_t lookups);
   /// The sweep itself, and its rules.
   class Sweeper;
   friend class Sweeper;

@@ -23,6 +23,18 @@ bool IdIs(const uint8_t* bytes, const SectorId& id) {
   return id.c == bytes[0] && id.h == bytes[1] && id.r == bytes[2] && id.n == bytes[3];
 }
 
+// An ID's four bytes as one number, as they lie in a record's header read
+// little-endian; false for an ID with a value outside 0..255, which no
+// record has.
+bool KeyOf(const SectorId& id, uint32_t* key) {
+  const uint32_t c = static_cast<uint32_t>(id.c), h = static_cast<uint32_t>(id.h),
+                 r = static_cast<uint32_t>(id.r), n = static_cast<uint32_t>(id.n);
+  // As unsigned, a negative value is past 255 too.
+  if ((c | h | r | n) > 255) return false;
+  *key = c | h << 8 | r << 16 | n << 24;
+  return true;
+}
+
 }  // namespace
 
 // What the sweep keeps of each walk. Walks of one kind at the same record
@@ -45,20 +57,35 @@ struct D88Image::WalkState {
   bool done = true;
 };
 
-bool D88Image::WalkStatesFor(int32_t count) {
-  if (count <= walkStateRoom) return true;
+// An ID some lookup of the sweep looks for, and how many of its lookups
+// have not been found yet and still walk: a record whose ID none looks for
+// is told in a few compares however many walks stand on it.
+struct D88Image::SoughtId {
+  uint32_t key = 0;
+  int32_t waiting = 0;
+};
+
+bool D88Image::SweepRoomFor(int32_t count, int64_t lookups) {
   // From the C library: the reader needs nothing of the C++ runtime.
-  void* room = std::realloc(walkStates, sizeof(WalkState) * static_cast<size_t>(count));
-  if (room == nullptr) return false;
-  walkStates = static_cast<WalkState*>(room);
-  walkStateRoom = count;
+  if (count > walkStateRoom) {
+    void* room = std::realloc(walkStates, sizeof(WalkState) * static_cast<size_t>(count));
+    if (room == nullptr) return false;
+    walkStates = static_cast<WalkState*>(room);
+    walkStateRoom = count;
+  }
+  if (lookups > soughtIdRoom) {
+    void* room = std::realloc(soughtIds, sizeof(SoughtId) * static_cast<size_t>(lookups));
+    if (room == nullptr) return false;
+    soughtIds = static_cast<SoughtId*>(room);
+    soughtIdRoom = lookups;
+  }
   return true;
 }
 
 class D88Image::Sweeper {
  public:
-  Sweeper(D88Image& reader, ChainWalk* walks, WalkState* states, int32_t count)
-      : reader_(reader), walks_(walks), states_(states), count_(count) {}
+  Sweeper(D88Image& reader, ChainWalk* walks, WalkState* states, SoughtId* sought, int32_t count)
+      : reader_(reader), walks_(walks), states_(states), sought_(sought), count_(count) {}
 
   void Run();
 
@@ -81,20 +108,40 @@ class D88Image::Sweeper {
   bool Step(int32_t group, int64_t offset, int32_t got, const SectorRecordHeader& record,
             int32_t firstWalk, int32_t firstIndex);
 
-  /// Whether the record whose header is `header`, met by the walks of
-  /// `group` `passed` records on from where they stand, changes nothing
-  /// for them but their position: they are lookups, its count neither is 0
-  /// nor ends them there, and none of them looks for its ID still.
-  bool ChangesNothing(int32_t group, const uint8_t* header, uint32_t passed) const;
+  /// Where the groups of a batch of lookups stand: the lowest and the
+  /// highest of their positions, and how many records they have passed
+  /// together since.
+  struct Span {
+    uint32_t lowest = UINT32_MAX;
+    uint32_t highest = 0;
+    uint32_t passed = 0;
+  };
+  Span SpanOf(int32_t batch) const;
+
+  /// Whether the record whose header is `header`, met by the groups of
+  /// lookups of the batch that starts at `batch`, standing as `span` says,
+  /// changes nothing for them but their position: its count neither is 0
+  /// nor ends a walk of theirs there, and none of them looks for its ID
+  /// still.
+  bool ChangesNothing(int32_t batch, const Span& span, const uint8_t* header) const;
 
   /// Of copies of a record of sector count `sectorCount` following one
-  /// another, met by `group` `passed` records on, how many it passes
-  /// before one would end it; at most `most`.
-  int64_t CopiesBeforeAnEnd(int32_t group, uint32_t sectorCount, uint32_t passed,
+  /// another, met by the batch that starts at `batch` standing as `span`
+  /// says, how many it passes before one would end a walk; at most `most`.
+  int64_t CopiesBeforeAnEnd(int32_t batch, const Span& span, uint32_t sectorCount,
                             int64_t most) const;
 
   /// Whether a walk of `group` still looks for the ID stored at `header`.
   bool LooksFor(int32_t group, const uint8_t* header) const;
+
+  // --- The IDs sought ----------------------------------------------------------
+
+  /// Every lookup's ID, each once with its count of lookups.
+  void GatherSoughtIds();
+  /// The entry of `key`, or nullptr when no lookup has that ID.
+  SoughtId* Sought(uint32_t key) const;
+  /// A lookup of `id` is found, or its walk ended: one fewer waits.
+  void NoLongerSought(const SectorId& id);
 
   /// Ends every walk of `group` not ended yet; its lookups not found get
   /// `ending`.
@@ -123,6 +170,8 @@ class D88Image::Sweeper {
   D88Image& reader_;
   ChainWalk* walks_;
   WalkState* states_;
+  SoughtId* sought_;  // by key, rising
+  int64_t soughtCount_ = 0;
   int32_t count_;
   int32_t heapSize_ = 0;
 };
@@ -163,7 +212,7 @@ bool D88Image::Sweeper::Step(int32_t group, int64_t offset, int32_t got,
         --state.live;
       }
     }
-  } else if (sectorCount != 0) {
+  } else if (sectorCount != 0 && LooksFor(group, record.bytes)) {
     for (int32_t w = group; w >= 0; w = states_[w].member) {
       ChainWalk& walk = walks_[w];
       if (states_[w].done) continue;
@@ -175,6 +224,7 @@ bool D88Image::Sweeper::Step(int32_t group, int64_t offset, int32_t got,
         lookup.result = SectorLookupResult::kFound;
         lookup.record = record;
         state.foundHere = true;
+        NoLongerSought(lookup.id);
         reader_.DeliverData(lookup, record);
       }
       if (state.foundHere) {
@@ -207,12 +257,16 @@ void D88Image::Sweeper::EndGroup(int32_t group, SectorLookupResult ending) {
       if (lookup.result != SectorLookupResult::kNotOnTrack) continue;
       if (ending == SectorLookupResult::kReadFailed) lookup.error = reader_.lastReadError;
       lookup.result = ending;
+      NoLongerSought(lookup.id);
     }
   }
   states_[group].live = 0;
 }
 
 bool D88Image::Sweeper::LooksFor(int32_t group, const uint8_t* header) const {
+  // Most records: an ID no lookup waits for.
+  const SoughtId* sought = Sought(d88::ReadLE32(header));
+  if (sought == nullptr || sought->waiting == 0) return false;
   for (int32_t w = group; w >= 0; w = states_[w].member) {
     if (states_[w].done) continue;
     const ChainWalk& walk = walks_[w];
@@ -226,22 +280,101 @@ bool D88Image::Sweeper::LooksFor(int32_t group, const uint8_t* header) const {
   return false;
 }
 
-bool D88Image::Sweeper::ChangesNothing(int32_t group, const uint8_t* header,
-                                       uint32_t passed) const {
-  if (walks_[group].listing) return false;
-  const uint32_t sectorCount = d88::ReadLE16(header + 4);
-  if (sectorCount == 0) return false;
-  if (static_cast<uint32_t>(states_[group].position) + passed == sectorCount - 1) return false;
-  return !LooksFor(group, header);
+D88Image::Sweeper::Span D88Image::Sweeper::SpanOf(int32_t batch) const {
+  Span span;
+  for (int32_t g = batch; g >= 0; g = states_[g].batch) {
+    const uint32_t position = static_cast<uint32_t>(states_[g].position);
+    if (position < span.lowest) span.lowest = position;
+    if (position > span.highest) span.highest = position;
+  }
+  return span;
 }
 
-int64_t D88Image::Sweeper::CopiesBeforeAnEnd(int32_t group, uint32_t sectorCount, uint32_t passed,
-                                             int64_t most) const {
-  // The copy at `sectorCount - 1 - position` records on ends the walk.
-  const uint32_t position = static_cast<uint32_t>(states_[group].position) + passed;
+bool D88Image::Sweeper::ChangesNothing(int32_t batch, const Span& span,
+                                       const uint8_t* header) const {
+  const uint32_t sectorCount = d88::ReadLE16(header + 4);
+  if (sectorCount == 0) return false;
+  // A count whose last position lies outside the span ends no walk here.
   const uint32_t last = sectorCount - 1;
-  if (position < last && static_cast<int64_t>(last - position) - 1 < most) {
-    return static_cast<int64_t>(last - position) - 1;
+  if (last >= span.lowest + span.passed && last <= span.highest + span.passed) {
+    for (int32_t g = batch; g >= 0; g = states_[g].batch) {
+      if (static_cast<uint32_t>(states_[g].position) + span.passed == last) return false;
+    }
+  }
+  // Most records: an ID no lookup waits for, told once for the batch.
+  const SoughtId* sought = Sought(d88::ReadLE32(header));
+  if (sought == nullptr || sought->waiting == 0) return true;
+  for (int32_t g = batch; g >= 0; g = states_[g].batch) {
+    if (LooksFor(g, header)) return false;
+  }
+  return true;
+}
+
+void D88Image::Sweeper::GatherSoughtIds() {
+  // Every lookup's key, then sorted and counted.
+  int64_t count = 0;
+  for (int32_t w = 0; w < count_; ++w) {
+    const ChainWalk& walk = walks_[w];
+    if (walk.listing || states_[w].done) continue;
+    for (int32_t k = 0; k < walk.lookupCount; ++k) {
+      uint32_t key = 0;
+      if (KeyOf(walk.lookups[k].id, &key)) sought_[count++] = SoughtId{key, 1};
+    }
+  }
+  // A heap sort: no allocation, and no more than n log n for any file.
+  auto less = [this](int64_t a, int64_t b) { return sought_[a].key < sought_[b].key; };
+  auto siftDown = [&](int64_t at, int64_t size) {
+    for (int64_t child; (child = 2 * at + 1) < size; at = child) {
+      if (child + 1 < size && less(child, child + 1)) ++child;
+      if (!less(at, child)) break;
+      std::swap(sought_[at], sought_[child]);
+    }
+  };
+  for (int64_t at = count / 2; at-- > 0;) siftDown(at, count);
+  for (int64_t size = count; size > 1; --size) {
+    std::swap(sought_[0], sought_[size - 1]);
+    siftDown(0, size - 1);
+  }
+  soughtCount_ = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (soughtCount_ > 0 && sought_[soughtCount_ - 1].key == sought_[i].key) {
+      ++sought_[soughtCount_ - 1].waiting;
+    } else {
+      sought_[soughtCount_++] = sought_[i];
+    }
+  }
+}
+
+D88Image::SoughtId* D88Image::Sweeper::Sought(uint32_t key) const {
+  int64_t low = 0, high = soughtCount_;
+  while (low < high) {
+    const int64_t middle = low + (high - low) / 2;
+    if (sought_[middle].key < key) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low < soughtCount_ && sought_[low].key == key ? &sought_[low] : nullptr;
+}
+
+void D88Image::Sweeper::NoLongerSought(const SectorId& id) {
+  uint32_t key = 0;
+  if (!KeyOf(id, &key)) return;
+  SoughtId* sought = Sought(key);
+  if (sought != nullptr && sought->waiting > 0) --sought->waiting;
+}
+
+int64_t D88Image::Sweeper::CopiesBeforeAnEnd(int32_t batch, const Span& span,
+                                             uint32_t sectorCount, int64_t most) const {
+  // The copy at `last - position` records on ends a walk at `position`.
+  const uint32_t last = sectorCount - 1;
+  if (last <= span.lowest + span.passed) return most;
+  for (int32_t g = batch; g >= 0; g = states_[g].batch) {
+    const uint32_t position = static_cast<uint32_t>(states_[g].position) + span.passed;
+    if (position < last && static_cast<int64_t>(last - position) - 1 < most) {
+      most = static_cast<int64_t>(last - position) - 1;
+    }
   }
   return most;
 }
@@ -255,30 +388,25 @@ int64_t D88Image::Sweeper::PassRecords(int32_t batch, int64_t at, int64_t meetin
   if (meeting - r.windowStart < end) end = meeting - r.windowStart;
   if (kLastOffset + 1 - r.windowStart < end) end = kLastOffset + 1 - r.windowStart;
   int64_t inWindow = at - r.windowStart;
-  uint32_t passed = 0;
+  Span span = SpanOf(batch);
   while (inWindow < end) {
     const uint8_t* header = r.windowData + inWindow;
-    bool passes = true;
-    for (int32_t g = batch; g >= 0 && passes; g = states_[g].batch) {
-      passes = ChangesNothing(g, header, passed);
-    }
-    if (!passes) break;
+    if (!ChangesNothing(batch, span, header)) break;
     // The records after it that are copies of it, byte for byte, pass
     // alike, up to the one that would end a walk.
     const int64_t stride = kSectorHeaderSize + d88::ReadLE16(header + 14);
     int64_t most = (end - 1 - inWindow) / stride;
     const int64_t whole = (r.windowLength - inWindow) / stride - 1;
     if (whole < most) most = whole;
-    const uint32_t sectorCount = d88::ReadLE16(header + 4);
-    for (int32_t g = batch; g >= 0; g = states_[g].batch) {
-      most = CopiesBeforeAnEnd(g, sectorCount, passed, most);
+    int64_t copies = CopiesAfter(header, stride, most);
+    if (copies > 0) {
+      copies = CopiesBeforeAnEnd(batch, span, d88::ReadLE16(header + 4), copies);
     }
-    const int64_t copies = CopiesAfter(header, stride, most);
     inWindow += stride * (1 + copies);
-    passed += static_cast<uint32_t>(1 + copies);
+    span.passed += static_cast<uint32_t>(1 + copies);
   }
   for (int32_t g = batch; g >= 0; g = states_[g].batch) {
-    states_[g].position += static_cast<int32_t>(passed);
+    states_[g].position += static_cast<int32_t>(span.passed);
   }
   return r.windowStart + inWindow;
 }
@@ -374,6 +502,7 @@ void D88Image::Sweeper::Run() {
     state.done = false;
     state.next = walk.start;
   }
+  GatherSoughtIds();
   for (int32_t i = 0; i < count_; ++i) {
     if (states_[i].group == i) Push(i);
   }
@@ -444,14 +573,7 @@ void D88Image::Sweeper::Run() {
       for (int32_t g = batch; g >= 0;) {
         WalkState& state = states_[g];
         const int32_t following = state.batch;
-        bool goesOn;
-        if (got == kSectorHeaderSize && at <= kLastOffset && ChangesNothing(g, record.bytes, 0)) {
-          state.foundHere = false;
-          goesOn = true;
-        } else {
-          goesOn = Step(g, at, got, record, firstWalk, firstIndex);
-        }
-        if (goesOn) {
+        if (Step(g, at, got, record, firstWalk, firstIndex)) {
           ++state.position;
           state.next = next;
           state.batch = -1;
@@ -477,8 +599,11 @@ void D88Image::Sweeper::Run() {
 
 void D88Image::Sweep(ChainWalk* walks, int32_t count) {
   if (count <= 0) return;
-  if (!WalkStatesFor(count)) std::abort();  // no room for a few bytes a walk
-  Sweeper(*this, walks, walkStates, count).Run();
+  int64_t lookups = 0;
+  for (int32_t i = 0; i < count; ++i) lookups += walks[i].listing ? 0 : walks[i].lookupCount;
+  // No room for a few bytes a walk and a lookup: nothing to go on with.
+  if (!SweepRoomFor(count, lookups > 0 ? lookups : 1)) std::abort();
+  Sweeper(*this, walks, walkStates, soughtIds, count).Run();
 }
 
 void D88Image::FindSectors(int32_t track, SectorLookup* lookups, int32_t count) {
