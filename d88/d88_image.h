@@ -472,6 +472,11 @@ class D88Image {
   // file a window at a time keeps those walks off the system. Bytes in
   // memory are one window, the whole of them.
   static constexpr int32_t kWindowSize = 65536;
+  // What one read of the system takes into the window: a few tracks of a
+  // real disk. Larger reads cost a cut of a real disk more than the few
+  // calls they save; on a file made to be slow it is still few calls a
+  // megabyte.
+  static constexpr int32_t kReadSize = 16384;
   int64_t windowStart = 0;
   int64_t windowLength = 0;
   bool windowReachesEnd = false;  // the file ended inside the window

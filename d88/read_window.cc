@@ -20,8 +20,9 @@ int32_t D88Image::ReadAt(int64_t offset, uint8_t* dest, int32_t size, bool windo
   }
   platform::Error error = 0;
   if (windowed && size <= kWindowSize) {
-    // A whole window from the offset on: the records after it come next.
-    int64_t wanted = kWindowSize;
+    // A read of its own size from the offset on, or more where more is
+    // asked: the records after it come next.
+    int64_t wanted = size > kReadSize ? size : kReadSize;
     if (fileSize - offset < wanted) wanted = fileSize - offset;
     windowStart = offset;
     windowLength = platform::ReadAt(file, offset, window, static_cast<int32_t>(wanted), &error);

@@ -134,9 +134,9 @@ TEST(SalvageTest, ASalvageThatKeepsNoBytesTellsWhatOneThatDoesTells) {
   }
 }
 
-// A disk whose tracks lie in order is read forward, once, a window of
-// 64 KiB at a time: no byte of it twice, whatever lies between or after
-// the plan's tracks.
+// A disk whose tracks lie in order is read forward, once, 16 KiB at a
+// time: no byte of it twice, whatever lies between or after the plan's
+// tracks.
 TEST(SalvageTest, ATidyDiskIsReadForwardOnceAWindowAtATime) {
   std::vector<d88test::SectorRecord> large;  // 16 sectors of 1 KiB: 4 tracks pass 64 KiB
   for (uint8_t r = 1; r <= 16; ++r) large.push_back({24, 0, r, 3, 16, d88test::Bytes(1024, r)});
@@ -170,7 +170,7 @@ TEST(SalvageTest, ATidyDiskIsReadForwardOnceAWindowAtATime) {
     const d88test::ReadCounter counter;
     quorlin::SalvagePlan(reader, area.data(), salvage.get());
     EXPECT_LE(counter.bytes(), span);
-    EXPECT_LE(counter.reads(), span / 65536 + 1);
+    EXPECT_LE(counter.reads(), span / 16384 + 1);
     EXPECT_GT(counter.reads(), 0);
   }
 }
