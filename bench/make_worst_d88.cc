@@ -1,11 +1,12 @@
 // Writes the worst files for quorlin and d88info (see worst_file.h) of
 // about 64 MiB, or the size given in MiB, for bench/worst_file.py:
-//   make-worst-d88 [--shape endless|entries|listing] FILE [MIB]
+//   make-worst-d88 [--shape endless|entries|listing|images] FILE [MIB]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bench/worst_file.h"
+#include "testing/many_images.h"
 
 int main(int argc, char** argv) {
   const char* shape = "endless";
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     argv += 2;
   }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: make-worst-d88 [--shape endless|entries|listing] FILE [MIB]\n");
+    std::fprintf(stderr, "usage: make-worst-d88 [--shape endless|entries|listing|images] FILE [MIB]\n");
     return 1;
   }
   const long mebibytes = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 64;
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     file = bench::ManyEntries(size);
   } else if (std::strcmp(shape, "listing") == 0) {
     file = bench::ListingShape(size);
+  } else if (std::strcmp(shape, "images") == 0) {
+    file = d88test::ImagesToTheEnd(size);
   } else {
     std::fprintf(stderr, "make-worst-d88: unknown shape %s\n", shape);
     return 1;

@@ -55,6 +55,7 @@ struct D88Image::WalkState {
   int32_t member = -1;     // the next walk of its group
   int32_t unresolved = 0;  // lookups not found yet
   bool done = true;
+  bool waits = false;  // its lookups count among the IDs waited for
 };
 
 // An ID some lookup of the sweep looks for, and how many of its lookups
@@ -136,8 +137,12 @@ class D88Image::Sweeper {
 
   // --- The IDs sought ----------------------------------------------------------
 
-  /// Every lookup's ID, each once with its count of lookups.
+  /// Every lookup's ID, each once, none waited for yet.
   void GatherSoughtIds();
+  /// The walks of `group`, at the record it starts at, begin to wait for
+  /// their IDs: a walk waits only from its start on, so that the walks of
+  /// images further on cost the records before them nothing.
+  void StartWaiting(int32_t group);
   /// The entry of `key`, or nullptr when no lookup has that ID.
   SoughtId* Sought(uint32_t key) const;
   /// A lookup of `id` is found, or its walk ended: one fewer waits.
@@ -194,7 +199,7 @@ bool D88Image::Sweeper::Step(int32_t group, int64_t offset, int32_t got,
       walks_[w].readFailed = got < 0;
       walks_[w].error = got < 0 ? reader_.lastReadError : 0;
     }
-    EndGroup(group, got < 0                ? SectorLookupResult::kReadFailed
+    EndGroup(group, got < 0               ? SectorLookupResult::kReadFailed
                     : state.position == 0 ? SectorLookupResult::kTrackPastEnd
                                           : SectorLookupResult::kEndedByTheFile);
     return false;
@@ -318,7 +323,7 @@ void D88Image::Sweeper::GatherSoughtIds() {
     if (walk.listing || states_[w].done) continue;
     for (int32_t k = 0; k < walk.lookupCount; ++k) {
       uint32_t key = 0;
-      if (KeyOf(walk.lookups[k].id, &key)) sought_[count++] = SoughtId{key, 1};
+      if (KeyOf(walk.lookups[k].id, &key)) sought_[count++] = SoughtId{key, 0};
     }
   }
   // A heap sort: no allocation, and no more than n log n for any file.
@@ -337,9 +342,7 @@ void D88Image::Sweeper::GatherSoughtIds() {
   }
   soughtCount_ = 0;
   for (int64_t i = 0; i < count; ++i) {
-    if (soughtCount_ > 0 && sought_[soughtCount_ - 1].key == sought_[i].key) {
-      ++sought_[soughtCount_ - 1].waiting;
-    } else {
+    if (soughtCount_ == 0 || sought_[soughtCount_ - 1].key != sought_[i].key) {
       sought_[soughtCount_++] = sought_[i];
     }
   }
@@ -358,6 +361,20 @@ D88Image::SoughtId* D88Image::Sweeper::Sought(uint32_t key) const {
   return low < soughtCount_ && sought_[low].key == key ? &sought_[low] : nullptr;
 }
 
+void D88Image::Sweeper::StartWaiting(int32_t group) {
+  for (int32_t w = group; w >= 0; w = states_[w].member) {
+    if (states_[w].waits || states_[w].done) continue;
+    states_[w].waits = true;
+    const ChainWalk& walk = walks_[w];
+    for (int32_t k = 0; !walk.listing && k < walk.lookupCount; ++k) {
+      uint32_t key = 0;
+      if (walk.lookups[k].result != SectorLookupResult::kNotOnTrack) continue;
+      if (!KeyOf(walk.lookups[k].id, &key)) continue;
+      if (SoughtId* sought = Sought(key)) ++sought->waiting;
+    }
+  }
+}
+
 void D88Image::Sweeper::NoLongerSought(const SectorId& id) {
   uint32_t key = 0;
   if (!KeyOf(id, &key)) return;
@@ -365,8 +382,8 @@ void D88Image::Sweeper::NoLongerSought(const SectorId& id) {
   if (sought != nullptr && sought->waiting > 0) --sought->waiting;
 }
 
-int64_t D88Image::Sweeper::CopiesBeforeAnEnd(int32_t batch, const Span& span,
-                                             uint32_t sectorCount, int64_t most) const {
+int64_t D88Image::Sweeper::CopiesBeforeAnEnd(int32_t batch, const Span& span, uint32_t sectorCount,
+                                             int64_t most) const {
   // The copy at `last - position` records on ends a walk at `position`.
   const uint32_t last = sectorCount - 1;
   if (last <= span.lowest + span.passed) return most;
@@ -516,6 +533,8 @@ void D88Image::Sweeper::Run() {
     while (heapSize_ > 0 && states_[Top()].next == offset) {
       const int32_t group = Pop();
       states_[group].batch = -1;
+      // Only a group at its start can hold walks that have not stepped.
+      if (states_[group].position == 0) StartWaiting(group);
       if (tail >= 0 && walks_[tail].listing == walks_[group].listing &&
           states_[tail].position == states_[group].position) {
         const int32_t kept = JoinGroups(tail, group);
@@ -568,12 +587,16 @@ void D88Image::Sweeper::Run() {
       // The groups that go on all wait at the next record: they stay one
       // batch, in their order.
       const int64_t next = got == kSectorHeaderSize ? RecordEnd(record) : -1;
+      // A batch of lookups the record changes nothing for steps on whole.
+      const bool passes = got == kSectorHeaderSize && at <= kLastOffset && !walks_[batch].listing &&
+                          ChangesNothing(batch, SpanOf(batch), record.bytes);
       int32_t going = -1;
       int32_t goingTail = -1;
       for (int32_t g = batch; g >= 0;) {
         WalkState& state = states_[g];
         const int32_t following = state.batch;
-        if (Step(g, at, got, record, firstWalk, firstIndex)) {
+        if (passes) state.foundHere = false;
+        if (passes || Step(g, at, got, record, firstWalk, firstIndex)) {
           ++state.position;
           state.next = next;
           state.batch = -1;

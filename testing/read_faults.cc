@@ -1,5 +1,7 @@
 #include "testing/read_faults.h"
 
+#include <atomic>
+
 #include <cerrno>
 
 #ifdef _WIN32
@@ -54,8 +56,9 @@ void ReadFaults::Fail(int64_t from, int64_t to, int spared, quorlin::platform::E
 namespace {
 
 quorlin::platform::ReadFunction uncountedRead = nullptr;
-int64_t readsCounted = 0;
-int64_t bytesCounted = 0;
+// A scan's workers read at once.
+std::atomic<int64_t> readsCounted{0};
+std::atomic<int64_t> bytesCounted{0};
 
 int64_t CountingRead(quorlin::platform::File file, int64_t offset, uint8_t* dest, int64_t size,
                      quorlin::platform::Error* error) {
@@ -68,7 +71,8 @@ int64_t CountingRead(quorlin::platform::File file, int64_t offset, uint8_t* dest
 }  // namespace
 
 ReadCounter::ReadCounter() {
-  readsCounted = bytesCounted = 0;
+  readsCounted = 0;
+  bytesCounted = 0;
   uncountedRead = quorlin::platform::SetReadFunction(CountingRead);
 }
 

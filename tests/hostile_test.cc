@@ -13,6 +13,7 @@
 #include "testing/d88_builder.h"
 #include "testing/expected_outputs.h"
 #include "testing/in_process.h"
+#include "testing/many_images.h"
 #include "testing/read_faults.h"
 #include "testing/temp_dir.h"
 #include "tool/d88info.h"
@@ -79,6 +80,12 @@ std::vector<Shape> Shapes() {
     shapes.push_back({"64 images whose walks converge", all});
   }
   {
+    // 64 images of 16 MiB in all, each chain of 4 KiB records running on
+    // through every later image to the end of the file: a scan reads every
+    // image, and must read the file once for all of them.
+    shapes.push_back({"64 images whose chains run to the end of 16 MiB", ImagesToTheEnd(16 << 20)});
+  }
+  {
     // The sectors quorlin reads far apart, behind long runs of others.
     ImageBuilder image;
     std::vector<SectorRecord> records = Chain(2000, 256, 0xFFFF);
@@ -129,6 +136,9 @@ TEST_F(HostileTest, ReadsAndOutputAreBoundedByTheFile) {
              Run{"d88info", RunD88Info, {path}, 4 * size + (512 << 10)},
              Run{"d88info --map", RunD88Info, {"--map", path}, 4 * size + (512 << 10)},
              Run{"d88info --json", RunD88Info, {"--json", path}, 16 * size + (1 << 20)},
+             Run{"d88info --scan", RunD88Info, {"--scan", path}, 4 * size + (512 << 10)},
+             Run{"d88info --scan --json", RunD88Info, {"--scan", "--json", path},
+                 16 * size + (1 << 20)},
          }) {
       SCOPED_TRACE(run.program);
       for (const auto& [name, bytes] : DirectoryContents(".")) unlink(name.c_str());
