@@ -1662,3 +1662,92 @@ TEST_F(D88ImageTest, DiskNameIsAlwaysTerminated) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sector R (N 1) of `track`, with the track's C and H, as `image` reads it.
+Bytes ReadOne(quorlin::D88Image& image, int32_t track, int32_t r) {
+  Bytes sector(300, kUntouched);
+  const int32_t got = image.ReadSector(track, track / 2, track % 2, r, 1, sector.data(), 300);
+  sector.resize(static_cast<size_t>(got));
+  return sector;
+}
+
+// Bytes in memory read as the file of those bytes does, by every operation:
+// images, names, tracks, listings and sectors, whole or cut short.
+TEST_F(D88ImageTest, BytesInMemoryReadAsTheFileOfThoseBytes) {
+  const Bytes sample = d88test::SampleImage().Build();
+  Bytes cut = sample;
+  cut.resize(sample.size() / 2 + 7);
+  Bytes pastEnd = ImageBuilder().StandardTracks(0, 3).Build();
+  pastEnd[0x1C] = 0xFF;  // a size past the file's end
+  struct Case {
+    const char* what;
+    Bytes file;
+  };
+  for (const Case& c : {
+           Case{"the sample", sample},
+           Case{"cut short inside a sector", cut},
+           Case{"three images", d88test::Concat(d88test::Concat(sample, Header(0x2B0)), sample)},
+           Case{"an image past the end", pastEnd},
+           Case{"a header alone", Header(0x2B0)},
+           Case{"less than a header", Bytes(100, 0x41)},
+           Case{"nothing", Bytes()},
+       }) {
+    SCOPED_TRACE(c.what);
+    OpenBytes(c.file);
+    quorlin::D88Image memory;
+    ASSERT_TRUE(memory.OpenBytes(c.file.data(), static_cast<int64_t>(c.file.size())));
+    EXPECT_TRUE(memory.IsOpen());
+    ASSERT_EQ(memory.ImageCount(), image_.ImageCount());
+    EXPECT_EQ(memory.FileSize(), image_.FileSize());
+    for (int32_t index = -1; index <= image_.ImageCount(); ++index) {
+      EXPECT_EQ(memory.ImageOffset(index), image_.ImageOffset(index));
+      ASSERT_EQ(memory.Select(index), image_.Select(index)) << index;
+      EXPECT_STREQ(memory.DiskName(), image_.DiskName());
+      EXPECT_EQ(memory.MediaType(), image_.MediaType());
+      for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
+        ASSERT_EQ(memory.TrackOffset(track), image_.TrackOffset(track)) << track;
+        uint8_t fromFile[4 * 40] = {};
+        uint8_t fromMemory[4 * 40] = {};
+        ASSERT_EQ(memory.ReadTrackIds(track, fromMemory, sizeof fromMemory),
+                  image_.ReadTrackIds(track, fromFile, sizeof fromFile));
+        EXPECT_EQ(std::memcmp(fromMemory, fromFile, sizeof fromFile), 0) << track;
+        for (int32_t r = 1; r <= 17; ++r) {
+          EXPECT_EQ(ReadOne(memory, track, r), ReadOne(image_, track, r)) << track << " R " << r;
+        }
+      }
+    }
+    EXPECT_EQ(memory.ReadError(), 0);
+  }
+}
+
+// Bytes in memory move with the reader, and are let go by Close and by the
+// next Open; a null pointer opens as a file of no bytes.
+TEST_F(D88ImageTest, BytesInMemoryMoveAndAreLetGo) {
+  const Bytes file = ImageBuilder().StandardTracks(0, 3).Build();
+  quorlin::D88Image memory;
+  ASSERT_TRUE(memory.OpenBytes(file.data(), static_cast<int64_t>(file.size())));
+  quorlin::D88Image moved(std::move(memory));
+  EXPECT_FALSE(memory.IsOpen());
+  ASSERT_TRUE(moved.Select(0));
+  EXPECT_EQ(ReadOne(moved, 2, 5), PatternData(2, 5, 256));
+  EXPECT_EQ(moved.Identity(), quorlin::FileId());
+  moved.Close();
+  EXPECT_FALSE(moved.IsOpen());
+  EXPECT_FALSE(moved.Select(0));
+  ASSERT_TRUE(moved.OpenBytes(nullptr, 0));
+  EXPECT_TRUE(moved.IsOpen());
+  EXPECT_EQ(moved.ImageCount(), 0);
+  EXPECT_EQ(moved.FileSize(), 0);
+  // A file opened after the bytes reads from the file alone.
+  ASSERT_TRUE(moved.OpenBytes(file.data(), static_cast<int64_t>(file.size())));
+  OpenBytes(ImageBuilder().Name("FILE").StandardTracks(0, 1).Build());
+  const std::string path = dir_.File("image" + std::to_string(files_ - 1) + ".d88");
+  ASSERT_TRUE(moved.Open(path.c_str()));
+  ASSERT_TRUE(moved.Select(0));
+  EXPECT_STREQ(moved.DiskName(), "FILE");
+  EXPECT_EQ(ReadOne(moved, 2, 5), Bytes());
+}
+
+}  // namespace
