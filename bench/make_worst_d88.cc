@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     argv += 2;
   }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: make-worst-d88 [--shape endless|entries|listing|images] FILE [MIB]\n");
+    std::fprintf(stderr,
+                 "usage: make-worst-d88 [--shape endless|entries|listing|images] FILE [MIB]\n");
     return 1;
   }
   const long mebibytes = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 64;

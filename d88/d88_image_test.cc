@@ -488,8 +488,7 @@ class SweepTest : public D88ImageTest {
     std::map<int64_t, std::pair<int32_t, int32_t>> first;
     for (size_t k = expectedRecords.size(); k-- > 0;) {
       for (size_t i = 0; i < expectedRecords[k].size(); ++i) {
-        first[expectedRecords[k][i]] = {static_cast<int32_t>(2 * k + 1),
-                                               static_cast<int32_t>(i)};
+        first[expectedRecords[k][i]] = {static_cast<int32_t>(2 * k + 1), static_cast<int32_t>(i)};
       }
     }
     std::vector<int32_t> next(walks.size(), 0);

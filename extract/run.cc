@@ -4,10 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "extract/disk_report.h"
-#include "extract/merge_report.h"
-#include "extract/scan.h"
-
 namespace quorlin {
 
 namespace {
@@ -22,13 +18,7 @@ void ReleaseImageSalvages(RunRoom* room) {
 
 }  // namespace
 
-void RunRoom::Release() {
-  for (MergeDumpRoom*& dumpRoom : dumpRooms) {
-    std::free(dumpRoom);
-    dumpRoom = nullptr;
-  }
-  ReleaseImageSalvages(this);
-}
+void RunRoom::Release() { ReleaseImageSalvages(this); }
 
 namespace {
 
@@ -105,7 +95,8 @@ void RunForBytes(const RunRequest& request, RunRoom* room, RunResult* result) {
     SalvagedSlot* slots = reinterpret_cast<SalvagedSlot*>(storage.slots);
     if (count == 0) {
       SalvagePlan(reader, storage.area, &room->salvage);
-      if (request.dumpCount > 1) std::memcpy(storage.slots, room->salvage.slots, sizeof storage.slots);
+      if (request.dumpCount > 1)
+        std::memcpy(storage.slots, room->salvage.slots, sizeof storage.slots);
       result->choice = choice;
     } else {
       SalvagePlanAgain(reader, storage.area, &room->salvage, slots);
@@ -133,7 +124,8 @@ void RunForBytes(const RunRequest& request, RunRoom* room, RunResult* result) {
       result->countError =
           CountDataByImage(reader, verdict.image, verdict.completeWithData, room->counting,
                            result->counts, &result->countFailedImage, &result->countFailedAtHeader);
-      result->imageWithMoreData = ImageWithMoreData(result->counts, verdict.imageCount, verdict.image);
+      result->imageWithMoreData =
+          ImageWithMoreData(result->counts, verdict.imageCount, verdict.image);
     }
     return;
   }
@@ -145,52 +137,31 @@ void RunForBytes(const RunRequest& request, RunRoom* room, RunResult* result) {
   if (result->verdict.nothing == NothingWritten::kNo) result->outputs = &merged.salvage;
 }
 
-// d88info and the page: each dump's report, and the merge's.
+// d88info and the page: each dump's report, and the merge's, worked out
+// by the request's maker.
 void RunForReports(const RunRequest& request, RunRoom* room, RunResult* result) {
-  MergeReport& merge = *::new (static_cast<void*>(room->merge)) MergeReport;
+  const ReportMaker& maker = request.reports;
   for (int32_t k = 0; k < request.dumpCount; ++k) {
     if (!TakeName(request, k, room, result)) return;
     if (result->given[k].taken == DumpTaken::kSameFile) continue;
-    const int32_t count = result->dumpCount;
-    DiskReport* report = room->firstReport;
-    uint8_t* transfer = room->firstTransfer;
-    report->room = room->firstReportRoom;
-    if (count > 0) {
-      // Zero-filled by the system, as the static room is.
-      std::free(room->dumpRooms[count]);
-      room->dumpRooms[count] = static_cast<MergeDumpRoom*>(std::calloc(1, sizeof(MergeDumpRoom)));
-      if (room->dumpRooms[count] == nullptr) {
-        result->stop = RunStop::kNoRoom;
-        return;
-      }
-      report = ::new (static_cast<void*>(&room->dumpRooms[count]->report)) DiskReport;
-      report->room = &room->dumpRooms[count]->room;
-      transfer = room->dumpRooms[count]->transfer;
-    }
     // Everything is known before anything is printed.
-    BuildDiskReport(room->reader, result->given[k].path, request.image, transfer, report);
-    if (!report->imageSelected) {
-      // No image to merge: the run goes as this dump's own.
-      result->stop = RunStop::kNoImage;
-      result->shown = report;
-      result->verdict = report->verdict;
+    bool selected = false;
+    if (!maker.dump(maker.context, result->dumpCount, room->reader, result->given[k].path,
+                    request.image, &selected, &result->verdict)) {
+      result->stop = RunStop::kNoRoom;
       room->reader.Close();
       return;
     }
-    merge.paths[count] = result->given[k].path;
-    merge.dumps[count] = report;
-    result->reports[count] = report;
+    if (!selected) {
+      // No image to merge: the run goes as this dump's own.
+      result->stop = RunStop::kNoImage;
+      room->reader.Close();
+      return;
+    }
     AddDump(k, room, result);
-    merge.dumpCount = result->dumpCount;
   }
   room->reader.Close();
-  result->shown = result->reports[0];
-  if (result->dumpCount > 1) {
-    DiskReport* run = ::new (static_cast<void*>(room->mergedReport)) DiskReport;
-    BuildMergeReport(&merge, room->mergedArea, run);
-    result->shown = run;
-  }
-  result->verdict = result->shown->verdict;
+  if (result->dumpCount > 1) result->verdict = maker.merge(maker.context, result->dumpCount);
 }
 
 // Room for the salvages of `count` images, and their walks.
@@ -260,7 +231,8 @@ void RunForDigests(const RunRequest& request, RunRoom* room, RunResult* result) 
     }
     PlanSalvage& salvage = room->imageSalvages[index];
     PrepareSalvage(reader, nullptr, &salvage);
-    for (int32_t w = 0; w < salvage.walkCount; ++w) room->imageWalks[walkCount++] = salvage.walks[w];
+    for (int32_t w = 0; w < salvage.walkCount; ++w)
+      room->imageWalks[walkCount++] = salvage.walks[w];
   }
   reader.ClearReadError();
   reader.Sweep(room->imageWalks, walkCount);

@@ -12,21 +12,31 @@
 #include "d88/d88_image.h"
 #include "extract/merge.h"
 #include "extract/salvage.h"
+#include "extract/scanned_file.h"
 #include "extract/verdict.h"
 
 namespace quorlin {
-
-struct DiskReport;
-struct DiskReportRoom;
-struct MergeReport;
-struct MergeDumpRoom;
-struct ScannedFile;
 
 /// What a run keeps of what it reads, as its program needs it.
 enum class RunKeeps : uint8_t {
   kBytes,    ///< quorlin: the outputs' bytes, for the cut
   kReports,  ///< d88info and the page: each dump's whole report, and the merge's
   kDigests,  ///< a scan: every image of the one file, decided without a byte kept
+};
+
+/// For RunKeeps::kReports: what works out d88info's report of each dump and
+/// of their merge, and keeps them (info/report_run.h). The run hands it
+/// each dump with the reader open on it, then the merge of several.
+struct ReportMaker {
+  void* context = nullptr;
+  /// Works out the report of dump `k` (the run's k-th, from 0) on image
+  /// `image` of the file open in `reader`, named `path`; sets `*selected`
+  /// (the image could be made current) and `*verdict`. False when there
+  /// was no room for it.
+  bool (*dump)(void* context, int32_t k, quorlin::D88Image& reader, const char* path, int32_t image,
+               bool* selected, RunVerdict* verdict) = nullptr;
+  /// Works out the merge of the run's first `count` dumps: its verdict.
+  RunVerdict (*merge)(void* context, int32_t count) = nullptr;
 };
 
 /// The dumps of a run and what is asked of them.
@@ -43,15 +53,16 @@ struct RunRequest {
   int32_t image = 0;   ///< the image asked for (a scan reads them all)
   bool force = false;  ///< quorlin --force
   RunKeeps keeps = RunKeeps::kBytes;
+  ReportMaker reports;  ///< for RunKeeps::kReports
 };
 
 /// What became of one name given to the run, in the order given.
 struct GivenDump {
   const char* path = nullptr;
   DumpTaken taken = DumpTaken::kOpened;
-  int32_t earlier = -1;        ///< kSameFile: the name (its index) of the dump it is
-  SystemError openError = 0;   ///< kNotOpened: why
-  int32_t unreadHeader = -1;   ///< the image whose header the file's scan could not read, or -1
+  int32_t earlier = -1;         ///< kSameFile: the name (its index) of the dump it is
+  SystemError openError = 0;    ///< kNotOpened: why
+  int32_t unreadHeader = -1;    ///< the image whose header the file's scan could not read, or -1
   SystemError headerError = 0;  ///< and why
   /// Of a merge: the earlier name (its index) whose dump holds the same
   /// sectors, or -1.
@@ -96,15 +107,6 @@ struct RunRoom {
   uint8_t* mergedArea = nullptr;           ///< kPlanBytes
   ImageCountStorage* counting = nullptr;
 
-  // RunKeeps::kReports: the first dump's report, its room and transfer
-  // area; the merge; the others' rooms, taken as needed.
-  DiskReport* firstReport = nullptr;
-  DiskReportRoom* firstReportRoom = nullptr;
-  uint8_t* firstTransfer = nullptr;  ///< kPlanBytes
-  MergeReport* merge = nullptr;
-  DiskReport* mergedReport = nullptr;
-  MergeDumpRoom* dumpRooms[kMaxDumps] = {};
-
   // RunKeeps::kDigests: one salvage for each image of the file, taken as
   // a file needs them and kept for the next.
   PlanSalvage* imageSalvages = nullptr;
@@ -125,9 +127,9 @@ struct RunResult {
   int32_t givenCount = 0;  ///< names looked at: all, or up to the one it stopped at
   GivenDump given[kMaxDumps];
   RunStop stop = RunStop::kNone;
-  int32_t dumpCount = 0;                 ///< different dumps read
-  int32_t dumpGiven[kMaxDumps] = {};     ///< each dump's name, by index
-  quorlin::FileId ids[kMaxDumps];        ///< each dump's file
+  int32_t dumpCount = 0;              ///< different dumps read
+  int32_t dumpGiven[kMaxDumps] = {};  ///< each dump's name, by index
+  quorlin::FileId ids[kMaxDumps];     ///< each dump's file
   /// The image chosen in the dump decided on (the first; for kNoImage the
   /// one it stopped at), and the verdict: of that dump alone, or of the
   /// merge of several.
@@ -148,10 +150,6 @@ struct RunResult {
   int32_t countFailedImage = -1;
   bool countFailedAtHeader = false;
   int32_t imageWithMoreData = -1;  ///< the image to point to, or -1
-
-  // RunKeeps::kReports.
-  DiskReport* reports[kMaxDumps] = {};  ///< each dump's, by index
-  const DiskReport* shown = nullptr;    ///< the report to print: the dump's, or the merge's
 
   // RunKeeps::kDigests: set by the caller before the run; what the scan
   // found of the file.

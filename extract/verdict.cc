@@ -107,6 +107,10 @@ int DecideScan(int32_t imagesCut, bool anyCutComplete) {
   return anyCutComplete ? kInfoComplete : imagesCut == 0 ? kInfoFailure : kInfoIncomplete;
 }
 
+bool ShowsOutputs(const RunVerdict& verdict) {
+  return verdict.nothing == NothingWritten::kNo || ForceWrites(verdict.nothing);
+}
+
 bool SomeOutputLacksData(const RunVerdict& verdict) {
   return verdict.completeWithData < kPlanOutputCount;
 }

@@ -96,6 +96,10 @@ int StatusAfterRun(Program program, int decided, const AfterRun& after);
 /// complete, a failure where none would be cut.
 int DecideScan(int32_t imagesCut, bool anyCutComplete);
 
+/// Whether d88info shows the 24 outputs of a run of `verdict`: it does
+/// unless the file has no such image or not one byte of any output.
+bool ShowsOutputs(const RunVerdict& verdict);
+
 /// Whether --force writes the outputs quorlin refuses for `reason`: an
 /// image of filler only, or one that looks like another disk.
 bool ForceWrites(NothingWritten reason);

@@ -11,8 +11,8 @@
 #include "extract/merge.h"
 #include "extract/plan.h"
 #include "testing/expected_outputs.h"
-#include "testing/plain_walker.h"
 #include "testing/in_process.h"
+#include "testing/plain_walker.h"
 #include "testing/read_faults.h"
 #include "testing/run_program.h"
 #include "tool/d88info.h"
@@ -88,8 +88,8 @@ Bytes FileBytes(const std::string& path) {
 
 // Every track of image `index` of `image` in one sweep, lookups of R 1 to
 // 17 and the records listed, against the plain walker's answers.
-std::string CompareImage(quorlin::D88Image& image, const d88test::PlainWalker& plain,
-                         int32_t index, const char* how) {
+std::string CompareImage(quorlin::D88Image& image, const d88test::PlainWalker& plain, int32_t index,
+                         const char* how) {
   constexpr int32_t kLookups = 17;
   constexpr int32_t kMaxListed = 64;
   const int32_t tracks = quorlin::D88Image::kTrackCount;
@@ -134,7 +134,8 @@ std::string CompareImage(quorlin::D88Image& image, const d88test::PlainWalker& p
       if (got.result != want.result ||
           (want.result == quorlin::SectorLookupResult::kFound &&
            (got.record.offset != want.offset || got.record.dataInFile != want.dataInFile))) {
-        return where + " R " + std::to_string(k + 1) + ": the lookup differs from the plain walker's";
+        return where + " R " + std::to_string(k + 1) +
+               ": the lookup differs from the plain walker's";
       }
     }
   }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "d88/sector_marks.h"
-#include "extract/merge_report.h"
+#include "info/merge_report.h"
 #include "platform/files.h"
 #include "report/catalogue.h"
 #include "report/map_marks.h"

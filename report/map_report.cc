@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "extract/merge_report.h"
+#include "info/merge_report.h"
 #include "extract/plan.h"
 #include "report/map_marks.h"
 #include "report/printers.h"

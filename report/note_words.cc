@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "extract/merge_report.h"
+#include "info/merge_report.h"
 #include "report/catalogue.h"
 #include "report/merge_words.h"
 #include "report/sector_words.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "extract/disk_report.h"
+#include "info/disk_report.h"
 
 namespace quorlin {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "extract/disk_report.h"
+#include "info/disk_report.h"
 #include "report/catalogue.h"
 #include "report/note_words.h"
 

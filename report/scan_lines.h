@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "extract/growing.h"
-#include "extract/scan.h"
+#include "info/scan.h"
 
 namespace quorlin {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "d88/sector_marks.h"
-#include "extract/merge_report.h"
+#include "info/merge_report.h"
 #include "platform/files.h"
 #include "report/merge_words.h"
 #include "report/outside_bytes.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "extract/disk_report.h"
+#include "info/disk_report.h"
 #include "testing/d88_builder.h"
 #include "testing/temp_dir.h"
 

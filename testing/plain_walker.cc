@@ -17,9 +17,9 @@ uint32_t PlainWalker::Le16(int64_t at) const {
 
 int32_t PlainWalker::Le32(int64_t at) const {
   const size_t i = static_cast<size_t>(at);
-  const uint32_t value = static_cast<uint32_t>(file_[i]) | static_cast<uint32_t>(file_[i + 1]) << 8 |
-                         static_cast<uint32_t>(file_[i + 2]) << 16 |
-                         static_cast<uint32_t>(file_[i + 3]) << 24;
+  const uint32_t value =
+      static_cast<uint32_t>(file_[i]) | static_cast<uint32_t>(file_[i + 1]) << 8 |
+      static_cast<uint32_t>(file_[i + 2]) << 16 | static_cast<uint32_t>(file_[i + 3]) << 24;
   return static_cast<int32_t>(value);
 }
 
@@ -72,7 +72,9 @@ PlainWalker::Found PlainWalker::Find(int32_t image, int32_t track,
       const int64_t inFile = size - offset - kRecordHeader;
       found.result = SectorLookupResult::kFound;
       found.offset = offset;
-      found.dataInFile = static_cast<int32_t>(inFile < 0 ? 0 : inFile < dataSize ? inFile : dataSize);
+      found.dataInFile = static_cast<int32_t>(inFile < 0          ? 0
+                                              : inFile < dataSize ? inFile
+                                                                  : dataSize);
       return found;
     }
     if (position == count - 1) return found;

@@ -137,7 +137,9 @@ TEST_F(HostileTest, ReadsAndOutputAreBoundedByTheFile) {
              Run{"d88info --map", RunD88Info, {"--map", path}, 4 * size + (512 << 10)},
              Run{"d88info --json", RunD88Info, {"--json", path}, 16 * size + (1 << 20)},
              Run{"d88info --scan", RunD88Info, {"--scan", path}, 4 * size + (512 << 10)},
-             Run{"d88info --scan --json", RunD88Info, {"--scan", "--json", path},
+             Run{"d88info --scan --json",
+                 RunD88Info,
+                 {"--scan", "--json", path},
                  16 * size + (1 << 20)},
          }) {
       SCOPED_TRACE(run.program);

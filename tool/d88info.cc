@@ -10,12 +10,13 @@
 #include <new>
 
 #include "d88/d88_image.h"
-#include "extract/disk_report.h"
 #include "extract/growing.h"
-#include "extract/merge_report.h"
 #include "extract/plan.h"
 #include "extract/run.h"
-#include "extract/scan.h"
+#include "info/disk_report.h"
+#include "info/merge_report.h"
+#include "info/report_run.h"
+#include "info/scan.h"
 #include "platform/files.h"
 #include "report/d88info_lines.h"
 #include "report/error_line.h"
@@ -71,6 +72,7 @@ DiskReportRoom ReportRoom;
 DiskReport FirstReport;
 RunRoom Room;
 RunResult Result;
+ReportRun Reports;
 
 // Says every read of `report`'s file the system failed; returns whether
 // there was one.
@@ -115,15 +117,16 @@ int ReportOnDumps(const CommandLine& line) {
   request.dumpCount = line.pathCount;
   request.image = line.image;
   request.keeps = RunKeeps::kReports;
-  Room.firstReport = &FirstReport;
-  Room.firstReportRoom = &ReportRoom;
-  Room.firstTransfer = TransferStorage;
-  Room.merge = reinterpret_cast<MergeReport*>(MergeStorage);
-  Room.mergedReport = reinterpret_cast<DiskReport*>(MergedRunStorage);
-  Room.mergedArea = MergedArea;
+  Reports.firstReport = &FirstReport;
+  Reports.firstRoom = &ReportRoom;
+  Reports.firstTransfer = TransferStorage;
+  Reports.mergeStorage = MergeStorage;
+  Reports.mergedReportStorage = MergedRunStorage;
+  Reports.mergedArea = MergedArea;
+  request.reports = Reports.Maker();
   RunPlan(request, &Room, &Result);
   struct Release {
-    ~Release() { Room.Release(); }
+    ~Release() { Reports.Release(); }
   } release;
   const RunResult& result = Result;
   for (int32_t k = 0; k < result.givenCount; ++k) {
@@ -147,10 +150,10 @@ int ReportOnDumps(const CommandLine& line) {
     if (result.verdict.nothing != NothingWritten::kUnreadHeader) {
       SayD88InfoNothingWritten(path, result.verdict);
     }
-    SayFailedReads(*result.shown, path);
+    SayFailedReads(*Reports.shown, path);
     return kInfoFailure;
   }
-  const DiskReport& shown = *result.shown;
+  const DiskReport& shown = *Reports.shown;
   PrintReport(shown, line.form);
   AfterRun after;
   after.standardOutputWritten = ReportWritten();
@@ -164,7 +167,7 @@ int ReportOnDumps(const CommandLine& line) {
     after.everyReadSucceeded = !SayFailedReads(shown, result.given[result.givenCount - 1].path);
   }
   for (int32_t k = 0; k < result.dumpCount; ++k) {
-    after.everyReadSucceeded &= !SayFailedReads(*result.reports[k], result.DumpPath(k));
+    after.everyReadSucceeded &= !SayFailedReads(*Reports.reports[k], result.DumpPath(k));
   }
   return StatusAfterRun(Program::kD88Info, shown.verdict.d88infoStatus, after);
 }
@@ -352,8 +355,8 @@ int Scan(const Growing<const char*>& paths, const CommandLine& line) {
   AfterRun after;
   after.standardOutputWritten = ReportWritten();
   if (!after.standardOutputWritten) ReportStandardOutputFailure();
-  return StatusAfterRun(Program::kD88Info,
-                        DecideScan(static_cast<int32_t>(cuts.Size()), complete), after);
+  return StatusAfterRun(Program::kD88Info, DecideScan(static_cast<int32_t>(cuts.Size()), complete),
+                        after);
 }
 
 }  // namespace

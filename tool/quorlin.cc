@@ -91,7 +91,8 @@ bool SayOpenLines(const RunResult& result) {
       SayUnreadHeader("quorlin", given.path, given.unreadHeader, given.headerError);
     }
     if (k + 1 == result.givenCount && result.stop == RunStop::kHeaderUnread) return false;
-    if (given.sameSectorsAs >= 0) SayQuorlinSameSectors(given.path, result.given[given.sameSectorsAs].path);
+    if (given.sameSectorsAs >= 0)
+      SayQuorlinSameSectors(given.path, result.given[given.sameSectorsAs].path);
   }
   return true;
 }
@@ -113,8 +114,7 @@ bool CutOutputs(const RunResult& result) {
 // A run on the dumps `paths` (one file, or 2 to 16 of one disk): image
 // `image` of each, read once; one file's is cut as it is, several merged
 // sector by sector into one set of outputs.
-int RunDumps(const char* const* paths, int32_t given, int32_t image, bool force,
-             bool outputOpen) {
+int RunDumps(const char* const* paths, int32_t given, int32_t image, bool force, bool outputOpen) {
   RunRequest request;
   request.paths = paths;
   request.dumpCount = given;

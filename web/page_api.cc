@@ -12,11 +12,12 @@
 #include <new>
 
 #include "d88/d88_image.h"
-#include "extract/disk_report.h"
 #include "extract/growing.h"
-#include "extract/merge_report.h"
 #include "extract/run.h"
-#include "extract/scan.h"
+#include "info/disk_report.h"
+#include "info/merge_report.h"
+#include "info/report_run.h"
+#include "info/scan.h"
 #include "report/catalogue.h"
 #include "report/printers.h"
 #include "report/scan_lines.h"
@@ -38,6 +39,7 @@ alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
 uint8_t MergedArea[kPlanBytes];
 RunRoom Room;
 RunResult Result;
+ReportRun Reports;
 // Where a scan of a folder reads each file.
 RunRoom ScanRoom;
 ScannedFile ScannedStorage;
@@ -76,7 +78,7 @@ void ReleaseDumps() {
     dumpNames[k] = nullptr;
     dumpSizes[k] = 0;
   }
-  Room.Release();
+  Reports.Release();
   ScanRoom.Release();
 }
 void ReleasePick() {
@@ -212,12 +214,13 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t count, int32_t used) {
   for (int32_t k = 0; k < count; ++k) sizes[k] = dumpSizes[k];
   RunRequest request = PickRequest(count, sizes, RunKeeps::kReports);
   request.image = used;
-  Room.firstReport = &FirstReport;
-  Room.firstReportRoom = &ReportRoom;
-  Room.firstTransfer = TransferStorage;
-  Room.merge = reinterpret_cast<MergeReport*>(MergeStorage);
-  Room.mergedReport = reinterpret_cast<DiskReport*>(MergedRunStorage);
-  Room.mergedArea = MergedArea;
+  Reports.firstReport = &FirstReport;
+  Reports.firstRoom = &ReportRoom;
+  Reports.firstTransfer = TransferStorage;
+  Reports.mergeStorage = MergeStorage;
+  Reports.mergedReportStorage = MergedRunStorage;
+  Reports.mergedArea = MergedArea;
+  request.reports = Reports.Maker();
   RunPlan(request, &Room, &Result);
   if (Result.stop == RunStop::kNoRoom) {
     ReleaseDumps();
@@ -228,10 +231,10 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t count, int32_t used) {
   if (count > 1 && Result.stop == RunStop::kNoImage) {
     kept = KeepMessage(Result.given[Result.givenCount - 1].path, verdict);
   } else {
-    kept = KeepDocument(*Result.shown);
+    kept = KeepDocument(*Reports.shown);
     const NothingWritten nothing = verdict.nothing;
     if (kept && (nothing == NothingWritten::kNo || ForceWrites(nothing))) {
-      keptOutputs = Result.shown;
+      keptOutputs = Reports.shown;
     }
   }
   const int32_t status = verdict.quorlinStatus;

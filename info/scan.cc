@@ -1,4 +1,4 @@
-#include "extract/scan.h"
+#include "info/scan.h"
 
 #include <algorithm>
 #include <cctype>

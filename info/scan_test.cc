@@ -1,5 +1,5 @@
 // Which names in a folder a scan reads.
-#include "extract/scan.h"
+#include "info/scan.h"
 
 #include <gtest/gtest.h>
 

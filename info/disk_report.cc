@@ -1,4 +1,4 @@
-#include "extract/disk_report.h"
+#include "info/disk_report.h"
 
 #include <cstdio>
 #include <cstring>
@@ -291,10 +291,6 @@ void AddOutputNote(OutputEntry* entry, NoteKind kind, int32_t first, int32_t las
   note.kind = kind;
   note.firstSlot = first;
   note.lastSlot = last;
-}
-
-bool ShowsOutputs(const RunVerdict& verdict) {
-  return verdict.nothing == NothingWritten::kNo || ForceWrites(verdict.nothing);
 }
 
 void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,

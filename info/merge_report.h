@@ -1,12 +1,12 @@
 // What d88info reports on several dumps of one disk merged: each dump's own
 // report, and the merged run as one image's report would give it.
-#ifndef QUORLIN_EXTRACT_MERGE_REPORT_H_
-#define QUORLIN_EXTRACT_MERGE_REPORT_H_
+#ifndef QUORLIN_INFO_MERGE_REPORT_H_
+#define QUORLIN_INFO_MERGE_REPORT_H_
 
 #include <cstdint>
 
-#include "extract/disk_report.h"
 #include "extract/merge.h"
+#include "info/disk_report.h"
 
 namespace quorlin {
 
@@ -50,4 +50,4 @@ void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run);
 
 }  // namespace quorlin
 
-#endif  // QUORLIN_EXTRACT_MERGE_REPORT_H_
+#endif  // QUORLIN_INFO_MERGE_REPORT_H_

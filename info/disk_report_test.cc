@@ -1,6 +1,6 @@
 // What the report's model says of a track's walk: its records, the ones a
 // lower track lists, and its notes.
-#include "extract/disk_report.h"
+#include "info/disk_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "extract/merge_report.h"
+#include "info/merge_report.h"
 
 namespace quorlin {
 

@@ -4,8 +4,8 @@
 // how many outputs every image holds data for.
 // The plain report, the map, the JSON document and the browser page all
 // print this one model.
-#ifndef QUORLIN_EXTRACT_DISK_REPORT_H_
-#define QUORLIN_EXTRACT_DISK_REPORT_H_
+#ifndef QUORLIN_INFO_DISK_REPORT_H_
+#define QUORLIN_INFO_DISK_REPORT_H_
 
 #include <cstdint>
 
@@ -222,10 +222,6 @@ struct DiskReportRoom {
 void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
                      uint8_t* transferBuffer, DiskReport* report);
 
-/// Whether the report shows the 24 outputs: it does unless the file has no
-/// such image or not one byte of any output.
-bool ShowsOutputs(const RunVerdict& verdict);
-
 }  // namespace quorlin
 
-#endif  // QUORLIN_EXTRACT_DISK_REPORT_H_
+#endif  // QUORLIN_INFO_DISK_REPORT_H_

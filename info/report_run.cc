@@ -1,0 +1,61 @@
+#include "info/report_run.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace quorlin {
+
+ReportMaker ReportRun::Maker() {
+  ReportMaker maker;
+  maker.context = this;
+  maker.dump = MakeDump;
+  maker.merge = MakeMerge;
+  return maker;
+}
+
+void ReportRun::Release() {
+  for (MergeDumpRoom*& room : dumpRooms_) {
+    std::free(room);
+    room = nullptr;
+  }
+}
+
+bool ReportRun::MakeDump(void* context, int32_t k, quorlin::D88Image& reader, const char* path,
+                         int32_t image, bool* selected, RunVerdict* verdict) {
+  ReportRun& run = *static_cast<ReportRun*>(context);
+  if (k == 0) {
+    run.merge_ = ::new (static_cast<void*>(run.mergeStorage)) MergeReport;
+    run.shown = nullptr;
+  }
+  DiskReport* report = run.firstReport;
+  uint8_t* transfer = run.firstTransfer;
+  report->room = run.firstRoom;
+  if (k > 0) {
+    // Zero-filled by the system, as the static room is.
+    std::free(run.dumpRooms_[k]);
+    run.dumpRooms_[k] = static_cast<MergeDumpRoom*>(std::calloc(1, sizeof(MergeDumpRoom)));
+    if (run.dumpRooms_[k] == nullptr) return false;
+    report = ::new (static_cast<void*>(&run.dumpRooms_[k]->report)) DiskReport;
+    report->room = &run.dumpRooms_[k]->room;
+    transfer = run.dumpRooms_[k]->transfer;
+  }
+  BuildDiskReport(reader, path, image, transfer, report);
+  run.reports[k] = report;
+  run.shown = report;
+  run.merge_->paths[k] = path;
+  run.merge_->dumps[k] = report;
+  *selected = report->imageSelected;
+  *verdict = report->verdict;
+  return true;
+}
+
+RunVerdict ReportRun::MakeMerge(void* context, int32_t count) {
+  ReportRun& run = *static_cast<ReportRun*>(context);
+  run.merge_->dumpCount = count;
+  DiskReport* merged = ::new (static_cast<void*>(run.mergedReportStorage)) DiskReport;
+  BuildMergeReport(run.merge_, run.mergedArea, merged);
+  run.shown = merged;
+  return merged->verdict;
+}
+
+}  // namespace quorlin

@@ -1,0 +1,54 @@
+// The reports of one run for d88info and the page: each dump's, and the
+// merge's, worked out as the run (extract/run.h) hands them over, in rooms
+// the caller gives and rooms taken from the C library's heap as needed.
+#ifndef QUORLIN_INFO_REPORT_RUN_H_
+#define QUORLIN_INFO_REPORT_RUN_H_
+
+#include <cstdint>
+
+#include "extract/merge.h"
+#include "extract/run.h"
+#include "info/disk_report.h"
+#include "info/merge_report.h"
+
+namespace quorlin {
+
+struct ReportRun {
+  // The caller's: the first dump's report, its room and the area its
+  // outputs are read into (kPlanBytes); the merge, the merged run's report
+  // and its area (kPlanBytes), as storage aligned for each.
+  DiskReport* firstReport = nullptr;
+  DiskReportRoom* firstRoom = nullptr;
+  uint8_t* firstTransfer = nullptr;
+  unsigned char* mergeStorage = nullptr;
+  unsigned char* mergedReportStorage = nullptr;
+  uint8_t* mergedArea = nullptr;
+
+  /// Each dump's report, by the run's index, and the one to print: the one
+  /// dump's, the last one made where the run stopped at it, or the
+  /// merge's.
+  DiskReport* reports[kMaxDumps] = {};
+  const DiskReport* shown = nullptr;
+
+  /// What the run calls to work the reports out into this.
+  ReportMaker Maker();
+
+  ReportRun() = default;
+  ~ReportRun() { Release(); }
+  ReportRun(const ReportRun&) = delete;
+  ReportRun& operator=(const ReportRun&) = delete;
+
+  /// Gives back the rooms taken for the later dumps.
+  void Release();
+
+ private:
+  MergeDumpRoom* dumpRooms_[kMaxDumps] = {};
+  MergeReport* merge_ = nullptr;
+  static bool MakeDump(void* context, int32_t k, quorlin::D88Image& reader, const char* path,
+                       int32_t image, bool* selected, RunVerdict* verdict);
+  static RunVerdict MakeMerge(void* context, int32_t count);
+};
+
+}  // namespace quorlin
+
+#endif  // QUORLIN_INFO_REPORT_RUN_H_
