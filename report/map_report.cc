@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "info/merge_report.h"
 #include "extract/plan.h"
+#include "info/merge_report.h"
 #include "report/map_marks.h"
 #include "report/printers.h"
 #include "report/report_out.h"
