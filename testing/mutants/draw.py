@@ -20,7 +20,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-FOLDERS = ["d88", "extract", "report", "tool", "platform"]
+FOLDERS = ["d88", "extract", "info", "report", "tool", "platform"]
 # What the native build does not compile.
 LEFT_OUT = {"platform/files_windows.cc", "platform/files_web.cc"}
 
