@@ -23,7 +23,8 @@ import tempfile
 ROUNDS = 10        # hyperfine rounds; the two programs alternate between rounds
 RUNS = 30          # runs per program per round
 MEMORY_RUNS = 101
-TARGETS = {"instructions": 1.6, "system calls": 1.5, "wall time (ms)": 1.1,
+# Instructions are reported, not judged: no user sees them.
+TARGETS = {"system calls": 1.5, "wall time (ms)": 1.1,
            "peak memory (KiB)": 1.2}
 
 

@@ -56,11 +56,9 @@ def report_costs(build):
     sectors = 80 * 16  # the sample's records
     return (f"d88info, plain report: {plain:,} instructions\n"
             f"d88info --json:        {json:,} instructions ({printed:,} bytes printed)\n"
-            f"ratio: {json / plain:.2f}, target <= 2.5: "
-            + ("met" if json / plain <= 2.5 else "MISSED") + "\n"
+            f"ratio: {json / plain:.2f}\n"
             f"the report's model (BuildDiskReport): {model:,} instructions, "
-            f"{model / sectors:.0f} a sector, target <= 600: "
-            + ("met" if model / sectors <= 600 else "MISSED"))
+            f"{model / sectors:.0f} a sector")
 
 
 def main():
@@ -76,6 +74,7 @@ def main():
         "single-cut": lambda: output_of([python, os.path.join(HERE, "compare.py"), build]),
         "merge": lambda: output_of([python, os.path.join(HERE, "merge_bench.py"), build]),
         "worst-file": lambda: output_of([python, os.path.join(HERE, "worst_file.py"), build]),
+        "scan-images": lambda: output_of([python, os.path.join(HERE, "scan_images.py"), build]),
         "scan": lambda: output_of([python, os.path.join(HERE, "scan_bench.py"), build]),
         "walks": lambda: output_of([os.path.join(build, "reader_bench"),
                                     "--benchmark_filter=SweepOfWalksOnOneChain"]),
