@@ -433,9 +433,9 @@ class D88Image {
   int32_t walkStateRoom = 0;
   SoughtId* soughtIds = nullptr;
   int64_t soughtIdRoom = 0;
-  /// Room for `count` walks' states and `lookups` IDs; false when the
-  /// system has none.
-  bool SweepRoomFor(int32_t count, int64_t lookups);
+  /// Room for `count` walks' states and a table of `slots` IDs; false when
+  /// the system has none.
+  bool SweepRoomFor(int32_t count, int64_t slots);
   /// The sweep itself, and its rules.
   class Sweeper;
   friend class Sweeper;

@@ -53,8 +53,13 @@ int32_t D88Image::CopyFromWindow(int64_t offset, uint8_t* dest, int32_t size) co
 }
 
 int32_t D88Image::ReadRecordHeader(int64_t offset, SectorRecordHeader* record) {
-  const int32_t got = ReadAt(offset, record->bytes, kSectorHeaderSize);
-  if (got != kSectorHeaderSize) return got;
+  // A walk reads header after header where the window holds them.
+  if (const uint8_t* bytes = InWindow(offset, kSectorHeaderSize)) {
+    std::memcpy(record->bytes, bytes, kSectorHeaderSize);
+  } else {
+    const int32_t got = ReadAt(offset, record->bytes, kSectorHeaderSize);
+    if (got != kSectorHeaderSize) return got;
+  }
   record->offset = offset;
   const int64_t dataStart = offset + kSectorHeaderSize;
   const int64_t inFile = fileSize > dataStart ? fileSize - dataStart : 0;
@@ -81,7 +86,12 @@ int32_t D88Image::CopyRecordData(const SectorRecordHeader& record, uint8_t* dest
   if (maxBytes <= 0 || record.offset < 0 || record.offset > fileSize - kSectorHeaderSize) return 0;
   const int32_t dataSize = record.DataSize();
   const int32_t wanted = dataSize < maxBytes ? dataSize : maxBytes;
-  return ReadAt(record.offset + kSectorHeaderSize, dest, wanted);
+  const int64_t start = record.offset + kSectorHeaderSize;
+  if (const uint8_t* bytes = InWindow(start, wanted)) {
+    std::memcpy(dest, bytes, static_cast<size_t>(wanted));
+    return wanted;
+  }
+  return ReadAt(start, dest, wanted);
 }
 
 namespace {
@@ -113,6 +123,13 @@ void D88Image::DeliverData(SectorLookup& lookup, const SectorRecordHeader& recor
   const int32_t dataSize = record.DataSize();
   const int32_t wanted = dataSize < maxBytes ? dataSize : maxBytes;
   const int64_t start = record.offset + kSectorHeaderSize;
+  // Where the window holds them all, looked at in place.
+  if (const uint8_t* bytes = wanted > 0 ? InWindow(start, wanted) : nullptr) {
+    lookup.dataGot = wanted;
+    lookup.firstByte = bytes[0];
+    lookup.oneValue = OneValue(bytes, static_cast<size_t>(wanted));
+    return;
+  }
   uint8_t part[4096];
   int32_t got = 0;
   bool oneValue = true;

@@ -23,16 +23,29 @@ bool IdIs(const uint8_t* bytes, const SectorId& id) {
   return id.c == bytes[0] && id.h == bytes[1] && id.r == bytes[2] && id.n == bytes[3];
 }
 
-// An ID's four bytes as one number, as they lie in a record's header read
-// little-endian; false for an ID with a value outside 0..255, which no
-// record has.
+// An ID's four bytes as one number that rises with the ID (C, then H, R,
+// N); false for an ID with a value outside 0..255, which no record has.
 bool KeyOf(const SectorId& id, uint32_t* key) {
   const uint32_t c = static_cast<uint32_t>(id.c), h = static_cast<uint32_t>(id.h),
                  r = static_cast<uint32_t>(id.r), n = static_cast<uint32_t>(id.n);
   // As unsigned, a negative value is past 255 too.
   if ((c | h | r | n) > 255) return false;
-  *key = c | h << 8 | r << 16 | n << 24;
+  *key = c << 24 | h << 16 | r << 8 | n;
   return true;
+}
+
+// The bits of the number of slots of the table of IDs sought for
+// `lookups` lookups: a power of two at least twice their number, and 16.
+int32_t TableBits(int64_t lookups) {
+  int32_t bits = 4;
+  while ((int64_t{1} << bits) < 2 * lookups) ++bits;
+  return bits;
+}
+
+// The same number of the ID stored at `header`.
+uint32_t KeyAt(const uint8_t* header) {
+  return uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 | uint32_t{header[2]} << 8 |
+         header[3];
 }
 
 }  // namespace
@@ -56,17 +69,21 @@ struct D88Image::WalkState {
   int32_t unresolved = 0;  // lookups not found yet
   bool done = true;
   bool waits = false;  // its lookups count among the IDs waited for
+  // Its lookups' IDs rise, each once (a track's sectors, as the salvage
+  // orders them): a record's ID is one lookup's at most.
+  bool rising = false;
+  int32_t firstUnfound = 0;  // its lookups before it are all found
 };
 
 // An ID some lookup of the sweep looks for, and how many of its lookups
 // have not been found yet and still walk: a record whose ID none looks for
-// is told in a few compares however many walks stand on it.
+// is told by one probe, mostly, however many walks stand on it.
 struct D88Image::SoughtId {
   uint32_t key = 0;
   int32_t waiting = 0;
 };
 
-bool D88Image::SweepRoomFor(int32_t count, int64_t lookups) {
+bool D88Image::SweepRoomFor(int32_t count, int64_t slots) {
   // From the C library: the reader needs nothing of the C++ runtime.
   if (count > walkStateRoom) {
     void* room = std::realloc(walkStates, sizeof(WalkState) * static_cast<size_t>(count));
@@ -74,11 +91,11 @@ bool D88Image::SweepRoomFor(int32_t count, int64_t lookups) {
     walkStates = static_cast<WalkState*>(room);
     walkStateRoom = count;
   }
-  if (lookups > soughtIdRoom) {
-    void* room = std::realloc(soughtIds, sizeof(SoughtId) * static_cast<size_t>(lookups));
+  if (slots > soughtIdRoom) {
+    void* room = std::realloc(soughtIds, sizeof(SoughtId) * static_cast<size_t>(slots));
     if (room == nullptr) return false;
     soughtIds = static_cast<SoughtId*>(room);
-    soughtIdRoom = lookups;
+    soughtIdRoom = slots;
   }
   return true;
 }
@@ -145,6 +162,14 @@ class D88Image::Sweeper {
   void StartWaiting(int32_t group);
   /// The entry of `key`, or nullptr when no lookup has that ID.
   SoughtId* Sought(uint32_t key) const;
+  /// The slot of `key` in the table, or the empty one where it would go.
+  SoughtId* Slot(uint32_t key) const;
+  /// The entry of the ID stored at `header` where some walk still waits
+  /// for it, or nullptr.
+  SoughtId* Waited(const uint8_t* header) const {
+    SoughtId* sought = Sought(KeyAt(header));
+    return sought != nullptr && sought->waiting > 0 ? sought : nullptr;
+  }
   /// A lookup of `id` is found, or its walk ended: one fewer waits.
   void NoLongerSought(const SectorId& id);
 
@@ -175,8 +200,8 @@ class D88Image::Sweeper {
   D88Image& reader_;
   ChainWalk* walks_;
   WalkState* states_;
-  SoughtId* sought_;  // by key, rising
-  int64_t soughtCount_ = 0;
+  SoughtId* sought_;  // a table of 1 << slotBits_ slots; an empty one waits -1
+  int32_t slotBits_ = 4;
   int32_t count_;
   int32_t heapSize_ = 0;
 };
@@ -217,31 +242,34 @@ bool D88Image::Sweeper::Step(int32_t group, int64_t offset, int32_t got,
         --state.live;
       }
     }
-  } else if (sectorCount != 0 && LooksFor(group, record.bytes)) {
+  } else if (SoughtId* sought = sectorCount != 0 ? Waited(record.bytes) : nullptr) {
     for (int32_t w = group; w >= 0; w = states_[w].member) {
       ChainWalk& walk = walks_[w];
       if (states_[w].done) continue;
-      for (int32_t k = 0; k < walk.lookupCount; ++k) {
+      bool found = false;
+      // The lookups before the first not found yet are all found.
+      for (int32_t k = states_[w].firstUnfound; k < walk.lookupCount; ++k) {
         SectorLookup& lookup = walk.lookups[k];
         if (lookup.result != SectorLookupResult::kNotOnTrack || !IdIs(record.bytes, lookup.id)) {
           continue;
         }
         lookup.result = SectorLookupResult::kFound;
         lookup.record = record;
-        state.foundHere = true;
-        NoLongerSought(lookup.id);
+        found = true;
+        --sought->waiting;
+        --states_[w].unresolved;
         reader_.DeliverData(lookup, record);
+        // Of rising IDs, each once, no other lookup has it.
+        if (states_[w].rising) break;
       }
-      if (state.foundHere) {
-        int32_t unresolved = 0;
-        for (int32_t k = 0; k < walk.lookupCount; ++k) {
-          unresolved += walk.lookups[k].result == SectorLookupResult::kNotOnTrack;
-        }
-        states_[w].unresolved = unresolved;
-        if (unresolved == 0) {
-          states_[w].done = true;
-          --state.live;
-        }
+      while (states_[w].firstUnfound < walk.lookupCount &&
+             walk.lookups[states_[w].firstUnfound].result != SectorLookupResult::kNotOnTrack) {
+        ++states_[w].firstUnfound;
+      }
+      state.foundHere |= found;
+      if (found && states_[w].unresolved == 0) {
+        states_[w].done = true;
+        --state.live;
       }
     }
   }
@@ -269,13 +297,11 @@ void D88Image::Sweeper::EndGroup(int32_t group, SectorLookupResult ending) {
 }
 
 bool D88Image::Sweeper::LooksFor(int32_t group, const uint8_t* header) const {
-  // Most records: an ID no lookup waits for.
-  const SoughtId* sought = Sought(d88::ReadLE32(header));
-  if (sought == nullptr || sought->waiting == 0) return false;
   for (int32_t w = group; w >= 0; w = states_[w].member) {
     if (states_[w].done) continue;
     const ChainWalk& walk = walks_[w];
-    for (int32_t k = 0; k < walk.lookupCount; ++k) {
+    // The lookups before the first not found yet are all found.
+    for (int32_t k = states_[w].firstUnfound; k < walk.lookupCount; ++k) {
       if (walk.lookups[k].result == SectorLookupResult::kNotOnTrack &&
           IdIs(header, walk.lookups[k].id)) {
         return true;
@@ -307,8 +333,7 @@ bool D88Image::Sweeper::ChangesNothing(int32_t batch, const Span& span,
     }
   }
   // Most records: an ID no lookup waits for, told once for the batch.
-  const SoughtId* sought = Sought(d88::ReadLE32(header));
-  if (sought == nullptr || sought->waiting == 0) return true;
+  if (Waited(header) == nullptr) return true;
   for (int32_t g = batch; g >= 0; g = states_[g].batch) {
     if (LooksFor(g, header)) return false;
   }
@@ -316,49 +341,37 @@ bool D88Image::Sweeper::ChangesNothing(int32_t batch, const Span& span,
 }
 
 void D88Image::Sweeper::GatherSoughtIds() {
-  // Every lookup's key, then sorted and counted.
+  // Every lookup's key once, in a table of a power of two slots at least
+  // twice their number, found by the top bits of a multiplicative hash.
   int64_t count = 0;
+  for (int32_t w = 0; w < count_; ++w) {
+    if (!walks_[w].listing && !states_[w].done) count += walks_[w].lookupCount;
+  }
+  slotBits_ = TableBits(count);
+  const int64_t slots = int64_t{1} << slotBits_;
+  for (int64_t i = 0; i < slots; ++i) sought_[i] = SoughtId{0, -1};
   for (int32_t w = 0; w < count_; ++w) {
     const ChainWalk& walk = walks_[w];
     if (walk.listing || states_[w].done) continue;
     for (int32_t k = 0; k < walk.lookupCount; ++k) {
       uint32_t key = 0;
-      if (KeyOf(walk.lookups[k].id, &key)) sought_[count++] = SoughtId{key, 0};
-    }
-  }
-  // A heap sort: no allocation, and no more than n log n for any file.
-  auto less = [this](int64_t a, int64_t b) { return sought_[a].key < sought_[b].key; };
-  auto siftDown = [&](int64_t at, int64_t size) {
-    for (int64_t child; (child = 2 * at + 1) < size; at = child) {
-      if (child + 1 < size && less(child, child + 1)) ++child;
-      if (!less(at, child)) break;
-      std::swap(sought_[at], sought_[child]);
-    }
-  };
-  for (int64_t at = count / 2; at-- > 0;) siftDown(at, count);
-  for (int64_t size = count; size > 1; --size) {
-    std::swap(sought_[0], sought_[size - 1]);
-    siftDown(0, size - 1);
-  }
-  soughtCount_ = 0;
-  for (int64_t i = 0; i < count; ++i) {
-    if (soughtCount_ == 0 || sought_[soughtCount_ - 1].key != sought_[i].key) {
-      sought_[soughtCount_++] = sought_[i];
+      if (!KeyOf(walk.lookups[k].id, &key)) continue;
+      SoughtId* slot = Slot(key);
+      if (slot->waiting < 0) *slot = SoughtId{key, 0};
     }
   }
 }
 
+D88Image::SoughtId* D88Image::Sweeper::Slot(uint32_t key) const {
+  const uint32_t mask = (uint32_t{1} << slotBits_) - 1;
+  uint32_t at = (key * 0x9E3779B1u) >> (32 - slotBits_);
+  while (sought_[at].waiting >= 0 && sought_[at].key != key) at = (at + 1) & mask;
+  return &sought_[at];
+}
+
 D88Image::SoughtId* D88Image::Sweeper::Sought(uint32_t key) const {
-  int64_t low = 0, high = soughtCount_;
-  while (low < high) {
-    const int64_t middle = low + (high - low) / 2;
-    if (sought_[middle].key < key) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low < soughtCount_ && sought_[low].key == key ? &sought_[low] : nullptr;
+  SoughtId* slot = Slot(key);
+  return slot->waiting >= 0 ? slot : nullptr;
 }
 
 void D88Image::Sweeper::StartWaiting(int32_t group) {
@@ -502,6 +515,13 @@ void D88Image::Sweeper::Run() {
     walk.error = 0;
     state = WalkState();
     state.unresolved = walk.lookupCount;
+    state.rising = !walk.listing;
+    uint32_t before = 0;
+    for (int32_t k = 0; state.rising && k < walk.lookupCount; ++k) {
+      uint32_t key = 0;
+      state.rising = KeyOf(walk.lookups[k].id, &key) && (k == 0 || key > before);
+      before = key;
+    }
     for (int32_t k = 0; walk.lookups != nullptr && k < walk.lookupCount; ++k) {
       SectorLookup& lookup = walk.lookups[k];
       lookup.result =
@@ -625,7 +645,7 @@ void D88Image::Sweep(ChainWalk* walks, int32_t count) {
   int64_t lookups = 0;
   for (int32_t i = 0; i < count; ++i) lookups += walks[i].listing ? 0 : walks[i].lookupCount;
   // No room for a few bytes a walk and a lookup: nothing to go on with.
-  if (!SweepRoomFor(count, lookups > 0 ? lookups : 1)) std::abort();
+  if (!SweepRoomFor(count, int64_t{1} << TableBits(lookups))) std::abort();
   Sweeper(*this, walks, walkStates, soughtIds, count).Run();
 }
 

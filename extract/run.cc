@@ -14,6 +14,7 @@ void ReleaseImageSalvages(RunRoom* room) {
   room->imageSalvages = nullptr;
   room->imageWalks = nullptr;
   room->imageSalvageRoom = 0;
+  room->imageSalvagesLaidOut = 0;
 }
 
 }  // namespace
@@ -229,8 +230,14 @@ void RunForDigests(const RunRequest& request, RunRoom* room, RunResult* result) 
       file->readFailed = true;
       continue;
     }
+    // The plan laid out once a room for each image, and aimed at this one.
     PlanSalvage& salvage = room->imageSalvages[index];
-    PrepareSalvage(reader, nullptr, &salvage);
+    if (index < room->imageSalvagesLaidOut) {
+      AimSalvage(reader, nullptr, &salvage);
+    } else {
+      PrepareSalvage(reader, nullptr, &salvage);
+      room->imageSalvagesLaidOut = index + 1;
+    }
     for (int32_t w = 0; w < salvage.walkCount; ++w)
       room->imageWalks[walkCount++] = salvage.walks[w];
   }

@@ -112,6 +112,7 @@ struct RunRoom {
   PlanSalvage* imageSalvages = nullptr;
   quorlin::ChainWalk* imageWalks = nullptr;  ///< kPlanTrackCount for each salvage
   int32_t imageSalvageRoom = 0;
+  int32_t imageSalvagesLaidOut = 0;  ///< the first ones, whose plan is laid out
 
   RunRoom() = default;
   ~RunRoom() { Release(); }

@@ -274,8 +274,7 @@ void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) 
   FinishSalvage(salvage);
 }
 
-void SalvagePlanAgain(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage,
-                      SalvagedSlot* slots) {
+void AimSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage) {
   image.SetSectorRange(kPlanFirstSector, kPlanLastSector);
   salvage->mediaType = image.MediaType();
   // Each lookup's data moves with its run, to the same place in `area`.
@@ -290,6 +289,11 @@ void SalvagePlanAgain(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salv
   for (int32_t w = 0; w < salvage->walkCount; ++w) {
     salvage->walks[w].start = image.TrackOffset(salvage->trackOfWalk[w]);
   }
+}
+
+void SalvagePlanAgain(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage,
+                      SalvagedSlot* slots) {
+  AimSalvage(image, area, salvage);
   image.Sweep(salvage->walks, salvage->walkCount);
   image.ClearReadError();
   FinishSlotsInto(salvage, slots);

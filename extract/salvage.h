@@ -184,6 +184,13 @@ void SumUpOutputs(PlanSalvage* salvage);
 /// result.
 void SalvagePlan(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage);
 
+/// Points `salvage`, laid out by an earlier PrepareSalvage (or
+/// SalvagePlan), at the current image of `image`, its runs moved to `area`,
+/// as PrepareSalvage would lay it out there: the walks' starts and the
+/// media type taken from this image, the plan not laid out again. Sets the
+/// sector range of `image` to the plan's.
+void AimSalvage(quorlin::D88Image& image, uint8_t* area, PlanSalvage* salvage);
+
 /// The same for another dump, into `area`, with `salvage` laid out by an
 /// earlier SalvagePlan (or PrepareSalvage): the plan is not laid out again,
 /// only the walks' starts taken from this image and the runs moved to
