@@ -64,9 +64,9 @@ struct RunVerdict {
   /// quorlin's exit status in an empty directory: what the directory does
   /// (an output kept or refused, a failed write, standard output) can only
   /// raise it to 2.
-  int32_t quorlinStatus = 0;
+  int32_t quorlinStatus = kStatusComplete;
   /// d88info's exit status, before what standard output does.
-  int32_t d88infoStatus = 0;
+  int32_t d88infoStatus = kInfoComplete;
 };
 
 /// Decides the run of the plan on `choice`'s image, from what `salvage`

@@ -938,7 +938,7 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
                              "/a-good.d88 image 0 (complete), " + dir +
                              "/two.d88 image 1 (complete), " + named + " image 0 (complete), " +
                              dir + "/sub/damaged.D88 image 0 (2 of 24 outputs incomplete)\n";
-  for (const char* jobs : {"-j1", "-j8", "-j9"}) {
+  for (const char* jobs : {"-j1", "-j8", "-j9", "-j15"}) {
     SCOPED_TRACE(jobs);
     const auto scan =
         d88test::RunProgram(D88INFO_BINARY, {"--scan", jobs, dir, named}, input_.path());
