@@ -6,7 +6,10 @@ calls strace records), against the bound every program keeps, at most 2x
 the file's size + 1 MiB and size / 4 KiB + 10,000 reads; and its wall time
 beside the floor that reads the file once (bench/read_floor.c).
 
-    bench/scan_images.py [BUILD_DIR]   (default: build-bench)
+    bench/scan_images.py [BUILD_DIR [OTHER_BUILD_DIR]]   (default: build-bench)
+
+With OTHER_BUILD_DIR, its d88info is measured too, on the same files, to
+compare with another version.
 
 Needs strace and a build with the benchmarks. Exits with 1 when a bound is
 broken.
@@ -37,10 +40,10 @@ def reads_of(command, cwd):
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
-    info = os.path.join(build, "d88info")
+    builds = [("this", build)] + [("other", os.path.abspath(other)) for other in sys.argv[2:3]]
     broken = False
-    print(f"{'file':<8} {'form':<6} {'bytes read':>14} {'bound':>14} {'reads':>8} {'bound':>8} "
-          f"{'wall ms':>8} {'floor ms':>9}")
+    print(f"{'file':<8} {'build':<6} {'form':<5} {'bytes read':>14} {'bound':>14} {'reads':>8} "
+          f"{'bound':>8} {'wall ms':>8} {'floor ms':>9}")
     for mebibytes in SIZES:
         with tempfile.TemporaryDirectory() as work:
             image = os.path.join(work, "images.d88")
@@ -49,17 +52,18 @@ def main():
             size = os.path.getsize(image)
             byte_bound = 2 * size + (1 << 20)
             read_bound = size // 4096 + 10000
-            for form, options in (("text", []), ("json", ["--json"])):
-                command = [info, "--scan"] + options + [image]
-                read, calls = reads_of(command, work)
-                walls = median_walls({"scan": command,
-                                      "floor": [os.path.join(build, "read-floor"), image, "0"]},
-                                     work)
-                ok = read <= byte_bound and calls <= read_bound
-                broken |= not ok
-                print(f"{str(mebibytes) + ' MiB':<8} {form:<6} {read:>14,} {byte_bound:>14,} "
-                      f"{calls:>8,} {read_bound:>8,} {walls['scan']:>8.2f} {walls['floor']:>9.2f}"
-                      + ("" if ok else "  BROKEN"))
+            for which, directory in builds:
+                for form, options in (("text", []), ("json", ["--json"])):
+                    command = [os.path.join(directory, "d88info"), "--scan"] + options + [image]
+                    read, calls = reads_of(command, work)
+                    floor = [os.path.join(build, "read-floor"), image, "0"]
+                    walls = median_walls({"scan": command, "floor": floor}, work)
+                    ok = read <= byte_bound and calls <= read_bound
+                    if which == "this":
+                        broken |= not ok
+                    print(f"{str(mebibytes) + ' MiB':<8} {which:<6} {form:<5} {read:>14,} "
+                          f"{byte_bound:>14,} {calls:>8,} {read_bound:>8,} {walls['scan']:>8.2f} "
+                          f"{walls['floor']:>9.2f}" + ("" if ok else "  BROKEN"))
     sys.exit(1 if broken else 0)
 
 
