@@ -59,6 +59,25 @@ void AddDump(int32_t k, RunRoom* room, RunResult* result) {
   ++result->dumpCount;
 }
 
+// The image of `request` chosen in the file open in `room`'s reader, made
+// current where it can be; `*selectError` the read the system failed then.
+ImageChoice ChooseImage(const RunRequest& request, const GivenDump& given, RunRoom* room,
+                        SystemError* selectError) {
+  quorlin::D88Image& reader = room->reader;
+  ImageChoice choice;
+  choice.imageCount = reader.ImageCount();
+  choice.image = request.image;
+  choice.force = request.force;
+  choice.unreadHeader = given.unreadHeader;
+  reader.ClearReadError();
+  // Past a header the scan could not read, the images are unknown.
+  choice.selected = (choice.unreadHeader < 0 || choice.image < choice.unreadHeader) &&
+                    reader.Select(request.image);
+  *selectError = reader.ReadError();
+  reader.ClearReadError();
+  return choice;
+}
+
 // quorlin: the outputs' bytes of each dump, merged where there are several.
 void RunForBytes(const RunRequest& request, RunRoom* room, RunResult* result) {
   quorlin::D88Image& reader = room->reader;
@@ -69,20 +88,13 @@ void RunForBytes(const RunRequest& request, RunRoom* room, RunResult* result) {
     if (!TakeName(request, k, room, result)) return;
     GivenDump& given = result->given[k];
     if (given.taken == DumpTaken::kSameFile) continue;
-    ImageChoice choice;
-    choice.imageCount = reader.ImageCount();
-    choice.image = request.image;
-    choice.force = request.force;
-    choice.unreadHeader = given.unreadHeader;
+    const ImageChoice choice = ChooseImage(request, given, room, &given.selectError);
     if (choice.unreadHeader >= 0 && choice.image >= choice.unreadHeader) {
       result->stop = RunStop::kHeaderUnread;
       return;
     }
-    reader.ClearReadError();
-    choice.selected = reader.Select(request.image);
     if (!choice.selected) {
       // A dump without the image asked for ends the run as a single file's.
-      given.selectError = reader.ReadError();
       result->stop = RunStop::kNoImage;
       result->choice = choice;
       result->verdict = DecideRun(choice, nullptr);
@@ -122,11 +134,10 @@ void RunForBytes(const RunRequest& request, RunRoom* room, RunResult* result) {
     if (verdict.imageCount >= 2 && SomeOutputLacksData(verdict)) {
       // Another image of the file may hold what this one lacks.
       result->countedImages = true;
-      result->countError =
-          CountDataByImage(reader, verdict.image, verdict.completeWithData, room->counting,
-                           result->counts, &result->countFailedImage, &result->countFailedAtHeader);
+      CountImages(reader, verdict.image, verdict.completeWithData, room->counting,
+                  &result->imageCounts);
       result->imageWithMoreData =
-          ImageWithMoreData(result->counts, verdict.imageCount, verdict.image);
+          ImageWithMoreData(result->imageCounts.counts, verdict.imageCount, verdict.image);
     }
     return;
   }
@@ -138,31 +149,58 @@ void RunForBytes(const RunRequest& request, RunRoom* room, RunResult* result) {
   if (result->verdict.nothing == NothingWritten::kNo) result->outputs = &merged.salvage;
 }
 
-// d88info and the page: each dump's report, and the merge's, worked out
-// by the request's maker.
+// d88info and the page: each dump's report, read beside the outputs by the
+// request's maker, decided, and the merge's.
 void RunForReports(const RunRequest& request, RunRoom* room, RunResult* result) {
   const ReportMaker& maker = request.reports;
+  quorlin::D88Image& reader = room->reader;
+  DumpRead dumps[kMaxDumps];
+  bool anyReadFailed = false;
   for (int32_t k = 0; k < request.dumpCount; ++k) {
     if (!TakeName(request, k, room, result)) return;
-    if (result->given[k].taken == DumpTaken::kSameFile) continue;
+    GivenDump& given = result->given[k];
+    if (given.taken == DumpTaken::kSameFile) continue;
+    const int32_t count = result->dumpCount;
+    const ImageChoice choice = ChooseImage(request, given, room, &given.selectError);
     // Everything is known before anything is printed.
-    bool selected = false;
-    if (!maker.dump(maker.context, result->dumpCount, room->reader, result->given[k].path,
-                    request.image, &selected, &result->verdict)) {
+    const PlanSalvage* salvage = nullptr;
+    if (!maker.read(maker.context, count, reader, given.path, choice, given.selectError,
+                    &salvage)) {
       result->stop = RunStop::kNoRoom;
-      room->reader.Close();
+      reader.Close();
       return;
     }
-    if (!selected) {
+    const RunVerdict verdict = DecideRun(choice, salvage);
+    // Every image's count of outputs with data, for the report's images.
+    ImageCounts counts;
+    CountImages(reader, choice.selected ? choice.image : -1, verdict.completeWithData,
+                room->counting, &counts);
+    anyReadFailed |= maker.finish(maker.context, count, verdict, counts);
+    if (!choice.selected) {
       // No image to merge: the run goes as this dump's own.
       result->stop = RunStop::kNoImage;
-      room->reader.Close();
+      result->choice = choice;
+      result->verdict = verdict;
+      reader.Close();
       return;
     }
+    if (count == 0) {
+      result->choice = choice;
+      result->verdict = verdict;
+    }
+    // Each dump's outputs lie in its transfer area, the first output first.
+    dumps[count] = DumpRead{salvage->slots, salvage->outputs[0].run};
     AddDump(k, room, result);
   }
-  room->reader.Close();
-  if (result->dumpCount > 1) result->verdict = maker.merge(maker.context, result->dumpCount);
+  reader.Close();
+  if (result->dumpCount < 2) return;
+  // Any read the system failed, an image's header among them, as the single
+  // run counts it.
+  MergedPlan& merged = *::new (static_cast<void*>(room->mergedStorage)) MergedPlan;
+  result->merged = &merged;
+  result->verdict = MergeAndDecide(dumps, result->dumpCount, result->choice, anyReadFailed,
+                                   room->mergedArea, &merged);
+  maker.merge(maker.context, result->dumpCount, merged, result->verdict);
 }
 
 // Room for the salvages of `count` images, and their walks.

@@ -25,18 +25,28 @@ enum class RunKeeps : uint8_t {
 };
 
 /// For RunKeeps::kReports: what works out d88info's report of each dump and
-/// of their merge, and keeps them (info/report_run.h). The run hands it
-/// each dump with the reader open on it, then the merge of several.
+/// of their merge, and keeps them (info/report_run.h). The run chooses,
+/// reads, merges and decides; the maker reads what a report shows beside the
+/// outputs in the same sweep, and writes down what the run decided.
 struct ReportMaker {
   void* context = nullptr;
-  /// Works out the report of dump `k` (the run's k-th, from 0) on image
-  /// `image` of the file open in `reader`, named `path`; sets `*selected`
-  /// (the image could be made current) and `*verdict`. False when there
-  /// was no room for it.
-  bool (*dump)(void* context, int32_t k, quorlin::D88Image& reader, const char* path, int32_t image,
-               bool* selected, RunVerdict* verdict) = nullptr;
-  /// Works out the merge of the run's first `count` dumps: its verdict.
-  RunVerdict (*merge)(void* context, int32_t count) = nullptr;
+  /// Reads dump `k` (the run's k-th, from 0), named `path`, open in
+  /// `reader` with the image of `choice` current where `choice.selected`
+  /// (`selectError`: the read the system failed in making it so): sets
+  /// `*salvage` to what the run decides from (nullptr with no image
+  /// current). False when there was no room for it.
+  bool (*read)(void* context, int32_t k, quorlin::D88Image& reader, const char* path,
+               const ImageChoice& choice, SystemError selectError,
+               const PlanSalvage** salvage) = nullptr;
+  /// Finishes dump `k`'s report with the run's verdict on it and every
+  /// image's counts; returns whether some read of the dump failed, as the
+  /// report says it (a header, its sectors, another image's).
+  bool (*finish)(void* context, int32_t k, const RunVerdict& verdict,
+                 const ImageCounts& counts) = nullptr;
+  /// The merge of the run's first `count` dumps, as the run merged and
+  /// decided it.
+  void (*merge)(void* context, int32_t count, const MergedPlan& merged,
+                const RunVerdict& verdict) = nullptr;
 };
 
 /// The dumps of a run and what is asked of them.
@@ -94,7 +104,8 @@ struct RunRoom {
   quorlin::D88Image reader;
 
   // RunKeeps::kBytes: each dump's outputs and slots, the plan laid out in
-  // `salvage` by the first; the merged outputs; the other images' counts.
+  // `salvage` by the first. Both kBytes and kReports: the merged outputs,
+  // the other images' counts.
   struct DumpArea {
     uint8_t area[kPlanBytes];
     // Raw storage, so that nothing is cleared at start-up: a dump's salvage
@@ -146,10 +157,7 @@ struct RunResult {
   /// output: every image's count of outputs with data, and the first read
   /// of another image that failed.
   bool countedImages = false;
-  int32_t counts[quorlin::D88Image::kMaxImages] = {};
-  SystemError countError = 0;
-  int32_t countFailedImage = -1;
-  bool countFailedAtHeader = false;
+  ImageCounts imageCounts;
   int32_t imageWithMoreData = -1;  ///< the image to point to, or -1
 
   // RunKeeps::kDigests: set by the caller before the run; what the scan

@@ -168,6 +168,12 @@ quorlin::SystemError CountDataByImage(quorlin::D88Image& image, int32_t used, in
   return first;
 }
 
+void CountImages(quorlin::D88Image& image, int32_t used, int32_t usedCount, ImageCountStorage* room,
+                 ImageCounts* counts) {
+  counts->error = CountDataByImage(image, used, usedCount, room, counts->counts,
+                                   &counts->failedImage, &counts->atHeader);
+}
+
 int32_t ImageWithMoreData(const int32_t* counts, int32_t imageCount, int32_t used) {
   int32_t best = -1;
   for (int32_t index = 0; index < imageCount; ++index) {

@@ -128,6 +128,19 @@ struct ImageCountStorage {
   ImageCountRoom* Make() { return ::new (static_cast<void*>(bytes)) ImageCountRoom; }
 };
 
+/// Every image's count of outputs complete and holding data, and the first
+/// read of another image than the one used that the system failed.
+struct ImageCounts {
+  int32_t counts[quorlin::D88Image::kMaxImages] = {};
+  quorlin::SystemError error = 0;  ///< -1 for a header that came short
+  int32_t failedImage = -1;        ///< the image of that read
+  bool atHeader = false;           ///< it was the image's header
+};
+
+/// CountDataByImage into `counts`.
+void CountImages(quorlin::D88Image& image, int32_t used, int32_t usedCount, ImageCountStorage* room,
+                 ImageCounts* counts);
+
 /// For every image of the open file of `image`, the outputs complete and
 /// holding data there, into `counts[index]` (ImageCount() entries); an
 /// image that cannot be made current counts 0. Image `used`, already read,

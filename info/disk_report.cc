@@ -293,29 +293,25 @@ void AddOutputNote(OutputEntry* entry, NoteKind kind, int32_t first, int32_t las
   note.lastSlot = last;
 }
 
-void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
-                     uint8_t* transferBuffer, DiskReport* report) {
+const PlanSalvage* ReadForReport(quorlin::D88Image& image, const char* path,
+                                 const ImageChoice& choice, SystemError selectError,
+                                 uint8_t* transferBuffer, DiskReport* report) {
   report->path = path;
   report->fileSize = image.FileSize();
-  report->image = used;
+  report->image = choice.image;
   report->trackCount = 0;
   report->pastSizeTrack = -1;
   report->pastSizeEnd = 0;
   report->intoNextImage = false;
-
-  report->unreadHeader = image.UnreadHeader();
+  report->unreadHeader = choice.unreadHeader;
   report->headerError = image.HeaderError();
   report->readFailure = ReadFailure();
+  report->imageSelected = choice.selected;
+  report->selectError = selectError;
   image.ClearReadError();
 
-  // The outputs first, as quorlin reads them: the salvage clears the
-  // reader's errors as it goes.
-  // Without a current image every track is absent, and nothing is found.
-  report->imageSelected =
-      (report->unreadHeader < 0 || used < report->unreadHeader) && image.Select(used);
-  const int32_t selectError = image.ReadError();
-  image.ClearReadError();
-  // The outputs and every track's listing in one pass over the file.
+  // The outputs and every track's listing in one pass over the file; without
+  // a current image every track is absent, and nothing is found.
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track)
     report->trackEntryOf[track] = -1;
   quorlin::ChainWalk* walks = report->walks;
@@ -333,41 +329,31 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
   FinishSalvage(&report->salvage);
   if (report->imageSelected) FinishTracks(image, report, listings);
   const int32_t salvageError = report->salvage.readError;
-  int32_t otherError = salvageError == 0 ? listingError : 0;
-
-  ImageChoice choice;
-  choice.imageCount = image.ImageCount();
-  choice.image = used;
-  choice.selected = report->imageSelected;
-  choice.unreadHeader = report->unreadHeader;
-  report->verdict = DecideRun(choice, report->imageSelected ? &report->salvage : nullptr);
-  report->showsOutputs = ShowsOutputs(report->verdict);
+  report->readError = salvageError != 0 ? salvageError : listingError;
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
     report->planTrack[track] = kPlanReadsTrack.read[track];
   }
-
   // A header that cannot be read again is noted on its image.
   DescribeImages(image, report);
   image.ClearReadError();
-  // Every image's outputs, read into room of their own.
-  int32_t counts[quorlin::D88Image::kMaxImages] = {};
-  int32_t countFailedImage = -1;
-  bool countFailedAtHeader = false;
-  const int32_t countError =
-      CountDataByImage(image, report->imageSelected ? used : -1, report->verdict.completeWithData,
-                       &report->room->counting, counts, &countFailedImage, &countFailedAtHeader);
+  return report->imageSelected ? &report->salvage : nullptr;
+}
+
+void FinishReport(const RunVerdict& verdict, const ImageCounts& counts, DiskReport* report) {
+  report->verdict = verdict;
+  report->showsOutputs = ShowsOutputs(report->verdict);
+  const int32_t used = report->image;
   for (int32_t index = 0; index < report->imageCount; ++index) {
-    report->images[index].outputsWithData = counts[index];
+    report->images[index].outputsWithData = counts.counts[index];
   }
   report->imageWithMoreData =
       report->imageSelected && report->imageCount > 1 && SomeOutputLacksData(report->verdict)
-          ? ImageWithMoreData(counts, report->imageCount, used)
+          ? ImageWithMoreData(counts.counts, report->imageCount, used)
           : -1;
 
   for (int32_t index = 0; index < kPlanOutputCount; ++index) {
     DescribeOutput(report->salvage, report->salvage.outputs[index], &report->outputs[index]);
   }
-  report->readError = salvageError != 0 ? salvageError : otherError;
 
   // The first failure of all: a header, from the first image on, then the
   // image used's records and data.
@@ -385,17 +371,17 @@ void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
   }
   if (failure.where == ReadFailureWhere::kNone && !report->imageSelected &&
       report->verdict.nothing == NothingWritten::kUnreadHeader) {
-    failure = ReadFailure{ReadFailureWhere::kImageHeader, used, selectError};
+    failure = ReadFailure{ReadFailureWhere::kImageHeader, used, report->selectError};
   }
   if (failure.where == ReadFailureWhere::kNone && report->readError != 0) {
     failure = ReadFailure{ReadFailureWhere::kSectors, used, report->readError};
   }
   // Another image's sectors, read for its count (a header that failed is
   // noted on its image already).
-  if (countError != 0 && !countFailedAtHeader) {
-    if (report->readError == 0) report->readError = countError;
+  if (counts.error != 0 && !counts.atHeader) {
+    if (report->readError == 0) report->readError = counts.error;
     if (failure.where == ReadFailureWhere::kNone) {
-      failure = ReadFailure{ReadFailureWhere::kSectors, countFailedImage, countError};
+      failure = ReadFailure{ReadFailureWhere::kSectors, counts.failedImage, counts.error};
     }
   }
 }

@@ -179,6 +179,8 @@ struct DiskReport {
   /// there), or -1; `headerError` says why.
   int32_t unreadHeader = -1;
   int32_t headerError = 0;
+  /// The read the system failed when the image used was made current, or 0.
+  int32_t selectError = 0;
   ReadFailure readFailure;  ///< the first failed read of all
 
   /// For the report of a merge of several dumps, the merge (each dump's
@@ -213,14 +215,22 @@ struct DiskReportRoom {
   RecordFacts* recordFacts() { return reinterpret_cast<RecordFacts*>(facts); }
 };
 
-/// Works out the whole report on image `used` of the open file of `image`
-/// (named `path`), reading the outputs into `transferBuffer` (kPlanBytes
-/// bytes), and every image's count of outputs with data. Changes the
-/// current image and the sector range of `image`. The report keeps pointers
-/// into `transferBuffer` and works in `report->room`, which must be set:
-/// one report at a time.
-void BuildDiskReport(quorlin::D88Image& image, const char* path, int32_t used,
-                     uint8_t* transferBuffer, DiskReport* report);
+/// Reads, for the report, image `choice.image` of the open file of `image`
+/// (named `path`), which the run made current when `choice.selected` (the
+/// read the system failed then in `selectError`): every output of the plan
+/// into `transferBuffer` (kPlanBytes bytes) and every track's listing, in
+/// one sweep of the file, and every image's header. Returns the salvage the
+/// run decides from, or nullptr with no image current. The report keeps
+/// pointers into `transferBuffer` and works in `report->room`, which must
+/// be set: one report at a time. Changes the current image.
+const PlanSalvage* ReadForReport(quorlin::D88Image& image, const char* path,
+                                 const ImageChoice& choice, SystemError selectError,
+                                 uint8_t* transferBuffer, DiskReport* report);
+
+/// Finishes the report read by ReadForReport with the run's `verdict` and
+/// every image's count of outputs with data (`counts`): the image to point
+/// to, each output's notes and the first failed read of all.
+void FinishReport(const RunVerdict& verdict, const ImageCounts& counts, DiskReport* report);
 
 }  // namespace quorlin
 

@@ -2,26 +2,18 @@
 
 namespace quorlin {
 
-void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
+void BuildMergeReport(MergeReport* merge, const MergedPlan& merged, const RunVerdict& verdict,
+                      DiskReport* run) {
   DumpRead dumps[kMaxDumps];
   merge->readError = 0;
-  // Any read the system failed, an image's header among them, as the
-  // single run counts it.
-  bool readFailed = false;
   for (int32_t k = 0; k < merge->dumpCount; ++k) {
     const DiskReport& dump = *merge->dumps[k];
     // Each dump's outputs lie in its transfer area, the first output first.
     dumps[k] = DumpRead{dump.salvage.slots, dump.salvage.outputs[0].run};
     if (merge->readError == 0) merge->readError = dump.salvage.readError;
-    readFailed |= dump.readFailure.where != ReadFailureWhere::kNone || dump.readError != 0;
     merge->sameAs[k] = EarlierWithSameSectors(dumps, k);
   }
-  MergedPlan& merged = merge->merged;
-  ImageChoice first;
-  first.imageCount = merge->dumps[0]->imageCount;
-  first.image = merge->dumps[0]->image;
-  const RunVerdict verdict =
-      MergeAndDecide(dumps, merge->dumpCount, first, readFailed, area, &merged);
+  merge->merged = merged;
   CountLabels(merged, merge->labelCounts);
   TracksToReadAgain(merged, merge->reread);
   merge->lacksSectors = MergeLacksSectors(merged);
@@ -30,7 +22,7 @@ void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
   *run = *merge->dumps[0];
   run->merge = merge;
   run->path = merge->paths[0];
-  run->salvage = merged.salvage;
+  run->salvage = merge->merged.salvage;
   run->imageWithMoreData = -1;
   run->readError = merge->readError;
   run->verdict = verdict;
@@ -42,7 +34,7 @@ void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run) {
     entry.output = &output;
     entry.complete = output.found >= output.cut->length;
     for (int32_t i = 0; i < output.slotCount; ++i) {
-      const int32_t last = LastOfLabelRun(merged, output, i);
+      const int32_t last = LastOfLabelRun(merge->merged, output, i);
       AddOutputNote(&entry, NoteKind::kLabel, i, last);
       i = last;
     }

@@ -41,12 +41,14 @@ struct MergeDumpRoom {
   uint8_t transfer[kPlanBytes];
 };
 
-/// Works out the merged run of `merge`'s dumps into `run`: dump 0's images
-/// and tracks, the merged outputs in `area` (kPlanBytes bytes) with a note
-/// for every run of sectors decided alike, the verdict of those outputs,
-/// and `run->merge` set. The exit statuses count a conflict, a short or
-/// missing sector, and a failed read of any dump.
-void BuildMergeReport(MergeReport* merge, uint8_t* area, DiskReport* run);
+/// Works out the report of the merged run of `merge`'s dumps into `run`,
+/// from the run's merge of them (`merged`, its outputs in the run's area)
+/// and its verdict: dump 0's images and tracks, the merged outputs with a
+/// note for every run of sectors decided alike, the labels' counts, the
+/// tracks to read again, each dump's likeness to an earlier one, and
+/// `run->merge` set.
+void BuildMergeReport(MergeReport* merge, const MergedPlan& merged, const RunVerdict& verdict,
+                      DiskReport* run);
 
 }  // namespace quorlin
 

@@ -8,7 +8,8 @@ namespace quorlin {
 ReportMaker ReportRun::Maker() {
   ReportMaker maker;
   maker.context = this;
-  maker.dump = MakeDump;
+  maker.read = ReadDump;
+  maker.finish = FinishDump;
   maker.merge = MakeMerge;
   return maker;
 }
@@ -20,8 +21,9 @@ void ReportRun::Release() {
   }
 }
 
-bool ReportRun::MakeDump(void* context, int32_t k, quorlin::D88Image& reader, const char* path,
-                         int32_t image, bool* selected, RunVerdict* verdict) {
+bool ReportRun::ReadDump(void* context, int32_t k, quorlin::D88Image& reader, const char* path,
+                         const ImageChoice& choice, SystemError selectError,
+                         const PlanSalvage** salvage) {
   ReportRun& run = *static_cast<ReportRun*>(context);
   if (k == 0) {
     run.merge_ = ::new (static_cast<void*>(run.mergeStorage)) MergeReport;
@@ -39,23 +41,29 @@ bool ReportRun::MakeDump(void* context, int32_t k, quorlin::D88Image& reader, co
     report->room = &run.dumpRooms_[k]->room;
     transfer = run.dumpRooms_[k]->transfer;
   }
-  BuildDiskReport(reader, path, image, transfer, report);
+  *salvage = ReadForReport(reader, path, choice, selectError, transfer, report);
   run.reports[k] = report;
   run.shown = report;
   run.merge_->paths[k] = path;
   run.merge_->dumps[k] = report;
-  *selected = report->imageSelected;
-  *verdict = report->verdict;
   return true;
 }
 
-RunVerdict ReportRun::MakeMerge(void* context, int32_t count) {
+bool ReportRun::FinishDump(void* context, int32_t k, const RunVerdict& verdict,
+                           const ImageCounts& counts) {
+  ReportRun& run = *static_cast<ReportRun*>(context);
+  DiskReport& report = *run.reports[k];
+  FinishReport(verdict, counts, &report);
+  return report.readFailure.where != ReadFailureWhere::kNone || report.readError != 0;
+}
+
+void ReportRun::MakeMerge(void* context, int32_t count, const MergedPlan& merged,
+                          const RunVerdict& verdict) {
   ReportRun& run = *static_cast<ReportRun*>(context);
   run.merge_->dumpCount = count;
-  DiskReport* merged = ::new (static_cast<void*>(run.mergedReportStorage)) DiskReport;
-  BuildMergeReport(run.merge_, run.mergedArea, merged);
-  run.shown = merged;
-  return merged->verdict;
+  DiskReport* report = ::new (static_cast<void*>(run.mergedReportStorage)) DiskReport;
+  BuildMergeReport(run.merge_, merged, verdict, report);
+  run.shown = report;
 }
 
 }  // namespace quorlin

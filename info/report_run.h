@@ -15,14 +15,13 @@ namespace quorlin {
 
 struct ReportRun {
   // The caller's: the first dump's report, its room and the area its
-  // outputs are read into (kPlanBytes); the merge, the merged run's report
-  // and its area (kPlanBytes), as storage aligned for each.
+  // outputs are read into (kPlanBytes); the merge and the merged run's
+  // report, as storage aligned for each.
   DiskReport* firstReport = nullptr;
   DiskReportRoom* firstRoom = nullptr;
   uint8_t* firstTransfer = nullptr;
   unsigned char* mergeStorage = nullptr;
   unsigned char* mergedReportStorage = nullptr;
-  uint8_t* mergedArea = nullptr;
 
   /// Each dump's report, by the run's index, and the one to print: the one
   /// dump's, the last one made where the run stopped at it, or the
@@ -44,9 +43,13 @@ struct ReportRun {
  private:
   MergeDumpRoom* dumpRooms_[kMaxDumps] = {};
   MergeReport* merge_ = nullptr;
-  static bool MakeDump(void* context, int32_t k, quorlin::D88Image& reader, const char* path,
-                       int32_t image, bool* selected, RunVerdict* verdict);
-  static RunVerdict MakeMerge(void* context, int32_t count);
+  static bool ReadDump(void* context, int32_t k, quorlin::D88Image& reader, const char* path,
+                       const ImageChoice& choice, SystemError selectError,
+                       const PlanSalvage** salvage);
+  static bool FinishDump(void* context, int32_t k, const RunVerdict& verdict,
+                         const ImageCounts& counts);
+  static void MakeMerge(void* context, int32_t count, const MergedPlan& merged,
+                        const RunVerdict& verdict);
 };
 
 }  // namespace quorlin

@@ -108,6 +108,7 @@ void PrintReport(const DiskReport& report, ReportForm form) {
 alignas(MergeReport) unsigned char MergeStorage[sizeof(MergeReport)];
 alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
 uint8_t MergedArea[kPlanBytes];
+alignas(MergedPlan) unsigned char MergedPlanStorage[sizeof(MergedPlan)];
 
 // The report on the dumps the command line names: one file, or with
 // --merge 2 to 16 of one disk, each opened and read once.
@@ -122,7 +123,9 @@ int ReportOnDumps(const CommandLine& line) {
   Reports.firstTransfer = TransferStorage;
   Reports.mergeStorage = MergeStorage;
   Reports.mergedReportStorage = MergedRunStorage;
-  Reports.mergedArea = MergedArea;
+  Room.mergedStorage = MergedPlanStorage;
+  Room.mergedArea = MergedArea;
+  Room.counting = &ReportRoom.counting;
   request.reports = Reports.Maker();
   RunPlan(request, &Room, &Result);
   struct Release {

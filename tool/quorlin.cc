@@ -53,17 +53,18 @@ bool FinishStandardOutput(bool wasOpen) {
 // Returns false when a read failed.
 bool PointToImageWithData(const char* path, const RunResult& result) {
   if (!result.countedImages) return true;
-  const quorlin::platform::Error error = result.countError;
+  const ImageCounts& counts = result.imageCounts;
+  const quorlin::platform::Error error = counts.error;
   if (error != 0) {
     // Its count, and so the hint, may be wrong.
-    if (result.countFailedAtHeader) {
-      SayUnreadHeader("quorlin", path, result.countFailedImage, error > 0 ? error : 0);
+    if (counts.atHeader) {
+      SayUnreadHeader("quorlin", path, counts.failedImage, error > 0 ? error : 0);
     } else {
-      SayOtherImageUnread("quorlin", path, result.countFailedImage, error > 0 ? error : 0);
+      SayOtherImageUnread("quorlin", path, counts.failedImage, error > 0 ? error : 0);
     }
   }
   const int32_t better = result.imageWithMoreData;
-  if (better >= 0) SayImageWithMoreData(path, better, result.counts[better]);
+  if (better >= 0) SayImageWithMoreData(path, better, counts.counts[better]);
   return error == 0;
 }
 

@@ -37,6 +37,7 @@ DiskReport FirstReport;
 alignas(MergeReport) unsigned char MergeStorage[sizeof(MergeReport)];
 alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
 uint8_t MergedArea[kPlanBytes];
+alignas(MergedPlan) unsigned char MergedPlanStorage[sizeof(MergedPlan)];
 RunRoom Room;
 RunResult Result;
 ReportRun Reports;
@@ -219,7 +220,9 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t count, int32_t used) {
   Reports.firstTransfer = TransferStorage;
   Reports.mergeStorage = MergeStorage;
   Reports.mergedReportStorage = MergedRunStorage;
-  Reports.mergedArea = MergedArea;
+  Room.mergedStorage = MergedPlanStorage;
+  Room.mergedArea = MergedArea;
+  Room.counting = &ReportRoom.counting;
   request.reports = Reports.Maker();
   RunPlan(request, &Room, &Result);
   if (Result.stop == RunStop::kNoRoom) {
