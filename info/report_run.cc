@@ -5,6 +5,17 @@
 
 namespace quorlin {
 
+void ReportRun::Use(ReportStorage* storage, RunRoom* room) {
+  firstReport = &storage->firstReport;
+  firstRoom = &storage->firstRoom;
+  firstTransfer = storage->firstTransfer;
+  mergeStorage = storage->merge;
+  mergedReportStorage = storage->mergedReport;
+  room->mergedStorage = storage->mergedPlan;
+  room->mergedArea = storage->mergedArea;
+  room->counting = &storage->firstRoom.counting;
+}
+
 ReportMaker ReportRun::Maker() {
   ReportMaker maker;
   maker.context = this;

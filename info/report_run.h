@@ -13,6 +13,20 @@
 
 namespace quorlin {
 
+/// The storage a program's report runs work in: the first dump's report,
+/// its room and the area its outputs are read into, the merge, the merged
+/// run's report and the merged outputs. For static storage, which the
+/// system zero-fills and which costs nothing until used.
+struct ReportStorage {
+  uint8_t firstTransfer[kPlanBytes];
+  DiskReportRoom firstRoom;
+  DiskReport firstReport;
+  alignas(MergeReport) unsigned char merge[sizeof(MergeReport)];
+  alignas(DiskReport) unsigned char mergedReport[sizeof(DiskReport)];
+  uint8_t mergedArea[kPlanBytes];
+  alignas(MergedPlan) unsigned char mergedPlan[sizeof(MergedPlan)];
+};
+
 struct ReportRun {
   // The caller's: the first dump's report, its room and the area its
   // outputs are read into (kPlanBytes); the merge and the merged run's
@@ -28,6 +42,10 @@ struct ReportRun {
   /// merge's.
   DiskReport* reports[kMaxDumps] = {};
   const DiskReport* shown = nullptr;
+
+  /// Works in `storage`, and gives `room` the parts of it the run merges
+  /// and counts in.
+  void Use(ReportStorage* storage, RunRoom* room);
 
   /// What the run calls to work the reports out into this.
   ReportMaker Maker();

@@ -67,9 +67,7 @@ bool MapInColour() {
 // sectors land, and the report with the room it is worked out in. At
 // namespace scope, so that no guard of the C++ runtime is needed.
 // Zero-filled static storage, never filled at start.
-uint8_t TransferStorage[kPlanBytes];
-DiskReportRoom ReportRoom;
-DiskReport FirstReport;
+ReportStorage Storage;
 RunRoom Room;
 RunResult Result;
 ReportRun Reports;
@@ -102,14 +100,6 @@ void PrintReport(const DiskReport& report, ReportForm form) {
   }
 }
 
-// The merge and its run, made only for a merge; each later dump's report
-// and room (about 11 MB of address space each, of which a real disk
-// touches little) taken by the run as it needs them.
-alignas(MergeReport) unsigned char MergeStorage[sizeof(MergeReport)];
-alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
-uint8_t MergedArea[kPlanBytes];
-alignas(MergedPlan) unsigned char MergedPlanStorage[sizeof(MergedPlan)];
-
 // The report on the dumps the command line names: one file, or with
 // --merge 2 to 16 of one disk, each opened and read once.
 int ReportOnDumps(const CommandLine& line) {
@@ -118,14 +108,9 @@ int ReportOnDumps(const CommandLine& line) {
   request.dumpCount = line.pathCount;
   request.image = line.image;
   request.keeps = RunKeeps::kReports;
-  Reports.firstReport = &FirstReport;
-  Reports.firstRoom = &ReportRoom;
-  Reports.firstTransfer = TransferStorage;
-  Reports.mergeStorage = MergeStorage;
-  Reports.mergedReportStorage = MergedRunStorage;
-  Room.mergedStorage = MergedPlanStorage;
-  Room.mergedArea = MergedArea;
-  Room.counting = &ReportRoom.counting;
+  // Each later dump's report and room (about 11 MB of address space each,
+  // of which a real disk touches little) are taken as the run needs them.
+  Reports.Use(&Storage, &Room);
   request.reports = Reports.Maker();
   RunPlan(request, &Room, &Result);
   struct Release {

@@ -31,13 +31,7 @@ namespace {
 // the first dump (one file's) with the room it is worked out in; the
 // merge's, and the rooms of the later dumps, which the run takes as it
 // needs them.
-uint8_t TransferStorage[kPlanBytes];
-DiskReportRoom ReportRoom;
-DiskReport FirstReport;
-alignas(MergeReport) unsigned char MergeStorage[sizeof(MergeReport)];
-alignas(DiskReport) unsigned char MergedRunStorage[sizeof(DiskReport)];
-uint8_t MergedArea[kPlanBytes];
-alignas(MergedPlan) unsigned char MergedPlanStorage[sizeof(MergedPlan)];
+ReportStorage Storage;
 RunRoom Room;
 RunResult Result;
 ReportRun Reports;
@@ -215,14 +209,7 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t count, int32_t used) {
   for (int32_t k = 0; k < count; ++k) sizes[k] = dumpSizes[k];
   RunRequest request = PickRequest(count, sizes, RunKeeps::kReports);
   request.image = used;
-  Reports.firstReport = &FirstReport;
-  Reports.firstRoom = &ReportRoom;
-  Reports.firstTransfer = TransferStorage;
-  Reports.mergeStorage = MergeStorage;
-  Reports.mergedReportStorage = MergedRunStorage;
-  Room.mergedStorage = MergedPlanStorage;
-  Room.mergedArea = MergedArea;
-  Room.counting = &ReportRoom.counting;
+  Reports.Use(&Storage, &Room);
   request.reports = Reports.Maker();
   RunPlan(request, &Room, &Result);
   if (Result.stop == RunStop::kNoRoom) {
