@@ -1005,8 +1005,15 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
   }
   EXPECT_EQ(count, 6u);
   EXPECT_NE(json.out.find("\"image\":1,\"quorlin\":{\"exitStatus\":0,"), std::string::npos);
-  EXPECT_NE(json.out.find("\"tryImage\":1,"), std::string::npos);
   EXPECT_NE(json.out.find("\"cut\":true}"), std::string::npos);
+  // The image to try is said on image 0's part of the file's line alone.
+  const size_t two = json.out.find("two.d88\"");
+  ASSERT_NE(two, std::string::npos);
+  const std::string twoLine = json.out.substr(two, json.out.find('\n', two) - two);
+  const size_t second = twoLine.find("{\"image\":1,");
+  ASSERT_NE(second, std::string::npos) << twoLine;
+  EXPECT_NE(twoLine.substr(0, second).find("\"tryImage\":1,"), std::string::npos) << twoLine;
+  EXPECT_NE(twoLine.substr(second).find("\"tryImage\":null,"), std::string::npos) << twoLine;
 
   // What --scan does not take.
   struct Case {

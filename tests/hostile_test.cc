@@ -334,7 +334,17 @@ TEST_F(HostileTest, WhereATrackMeetsALowerOnesRecordsIsSaidAsAnOrdinal) {
 
 TEST_F(HostileTest, ATrackListingALowerTracksRecordsKeepsALineOfItsOwn) {
   // Track 1's entry points at track 0's records: the same IDs, listed once
-  // and only counted under track 1, which keeps a line of its own.
+  // and only counted under track 1, which keeps a line of its own; so does
+  // one whose entry points at track 0's last record, which alone it lists.
+  ImageBuilder last;
+  last.Track(0, d88test::StandardTrack(0)).TrackEntry(1, kHeaderSize + 15 * (16 + 256));
+  const std::string lastPath = input_.File("last.d88");
+  ASSERT_TRUE(WriteFile(lastPath, last.Build()));
+  const ProgramResult one = RunInProcess(RunD88Info, std::vector<std::string>{lastPath});
+  EXPECT_NE(one.out.find("     1      0    1        1  1 record listed under earlier tracks, "
+                         "from track 0's 16th\n"),
+            std::string::npos)
+      << one.out;
   ImageBuilder image;
   image.Track(0, d88test::StandardTrack(0)).TrackEntry(1, kHeaderSize);
   const std::string path = input_.File("twice.d88");
