@@ -51,13 +51,13 @@ def report_costs(build):
         info = os.path.join(build, "d88info")
         plain = callgrind([info, sample], work)
         json = callgrind([info, "--json", sample], work)
-        model = callgrind([info, sample], work, "BuildDiskReport(")
+        model = callgrind([info, sample], work, "RunPlan(")
         printed = len(subprocess.run([info, "--json", sample], stdout=subprocess.PIPE).stdout)
     sectors = 80 * 16  # the sample's records
     return (f"d88info, plain report: {plain:,} instructions\n"
             f"d88info --json:        {json:,} instructions ({printed:,} bytes printed)\n"
             f"ratio: {json / plain:.2f}\n"
-            f"the report's model (BuildDiskReport): {model:,} instructions, "
+            f"the report's run and model (RunPlan): {model:,} instructions, "
             f"{model / sectors:.0f} a sector")
 
 

@@ -5,8 +5,8 @@
 
 namespace quorlin {
 
-void ReportRun::Use(ReportStorage* storage, RunRoom* room) {
-  firstReport = &storage->firstReport;
+void ReportRun::Use(ReportStorage* storage, DiskReport* first, RunRoom* room) {
+  firstReport = first;
   firstRoom = &storage->firstRoom;
   firstTransfer = storage->firstTransfer;
   mergeStorage = storage->merge;

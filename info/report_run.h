@@ -13,14 +13,14 @@
 
 namespace quorlin {
 
-/// The storage a program's report runs work in: the first dump's report,
-/// its room and the area its outputs are read into, the merge, the merged
-/// run's report and the merged outputs. For static storage, which the
-/// system zero-fills and which costs nothing until used.
+/// The storage a program's report runs work in beside the first dump's
+/// report: that report's room and the area its outputs are read into, the
+/// merge, the merged run's report and the merged outputs. Trivial, for
+/// static storage, which the system zero-fills and which costs nothing
+/// until used (nor at start: no constructor runs).
 struct ReportStorage {
   uint8_t firstTransfer[kPlanBytes];
   DiskReportRoom firstRoom;
-  DiskReport firstReport;
   alignas(MergeReport) unsigned char merge[sizeof(MergeReport)];
   alignas(DiskReport) unsigned char mergedReport[sizeof(DiskReport)];
   uint8_t mergedArea[kPlanBytes];
@@ -43,9 +43,9 @@ struct ReportRun {
   DiskReport* reports[kMaxDumps] = {};
   const DiskReport* shown = nullptr;
 
-  /// Works in `storage`, and gives `room` the parts of it the run merges
-  /// and counts in.
-  void Use(ReportStorage* storage, RunRoom* room);
+  /// Works in `storage`, the first dump's report in `first`, and gives
+  /// `room` the parts of `storage` the run merges and counts in.
+  void Use(ReportStorage* storage, DiskReport* first, RunRoom* room);
 
   /// What the run calls to work the reports out into this.
   ReportMaker Maker();

@@ -68,6 +68,7 @@ bool MapInColour() {
 // namespace scope, so that no guard of the C++ runtime is needed.
 // Zero-filled static storage, never filled at start.
 ReportStorage Storage;
+DiskReport FirstReport;
 RunRoom Room;
 RunResult Result;
 ReportRun Reports;
@@ -110,7 +111,7 @@ int ReportOnDumps(const CommandLine& line) {
   request.keeps = RunKeeps::kReports;
   // Each later dump's report and room (about 11 MB of address space each,
   // of which a real disk touches little) are taken as the run needs them.
-  Reports.Use(&Storage, &Room);
+  Reports.Use(&Storage, &FirstReport, &Room);
   request.reports = Reports.Maker();
   RunPlan(request, &Room, &Result);
   struct Release {

@@ -32,6 +32,7 @@ namespace {
 // merge's, and the rooms of the later dumps, which the run takes as it
 // needs them.
 ReportStorage Storage;
+DiskReport FirstReport;
 RunRoom Room;
 RunResult Result;
 ReportRun Reports;
@@ -209,7 +210,7 @@ EMSCRIPTEN_KEEPALIVE int32_t quorlin_examine(int32_t count, int32_t used) {
   for (int32_t k = 0; k < count; ++k) sizes[k] = dumpSizes[k];
   RunRequest request = PickRequest(count, sizes, RunKeeps::kReports);
   request.image = used;
-  Reports.Use(&Storage, &Room);
+  Reports.Use(&Storage, &FirstReport, &Room);
   request.reports = Reports.Maker();
   RunPlan(request, &Room, &Result);
   if (Result.stop == RunStop::kNoRoom) {
