@@ -141,6 +141,9 @@ TEST_F(D88ImageTest, ScanStopsAtSixtyFourImages) {
   for (int i = 0; i < 65; ++i) file = d88test::Concat(file, Header(0x2B0));
   OpenBytes(file);
   EXPECT_EQ(image_.ImageCount(), 64);
+  // Every header read: none unread.
+  EXPECT_EQ(image_.UnreadHeader(), -1);
+  EXPECT_EQ(image_.HeaderError(), 0);
   EXPECT_TRUE(image_.Select(63));
   EXPECT_FALSE(image_.Select(64));
 }
@@ -1296,6 +1299,29 @@ TEST_P(LookupTest, OneWalkFindsWhatReadSectorReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, LookupTest, ::testing::ValuesIn(LookupCases()), CaseName());
+
+// A listing a failed read ends says so, whichever walk of the sweep it is,
+// the first among them; one that ends at the end of the file does not.
+TEST_F(ReadErrorTest, AListingSaysWhenTheSystemFailedARead) {
+  const Bytes file = ImageBuilder().StandardTracks(0, 79).Build();
+  OpenAndSelect(file);
+  // Track 70's second record lies far past the first window.
+  FailReads(0x2B0 + (70 * 16 + 1) * 272, 0x2B0 + (70 * 16 + 1) * 272 + 1);
+  quorlin::ChainWalk walks[2];
+  for (quorlin::ChainWalk& walk : walks) {
+    walk.listing = true;
+    walk.maxRecords = 64;
+  }
+  walks[0].start = image_.TrackOffset(70);
+  walks[1].start = image_.TrackOffset(79);
+  image_.Sweep(walks, 2);
+  EXPECT_TRUE(walks[0].readFailed);
+  EXPECT_EQ(walks[0].error, d88test::ReadFaults::kError);
+  EXPECT_EQ(walks[0].listed, 1);
+  EXPECT_FALSE(walks[1].readFailed);
+  EXPECT_EQ(walks[1].error, 0);
+  EXPECT_EQ(walks[1].listed, 16);
+}
 
 TEST_F(ReadErrorTest, LookupSaysWhenTheSystemFailedARead) {
   const Bytes file = ImageBuilder().StandardTracks(0, 79).Build();
