@@ -118,7 +118,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     }
     // As a shell starts a program: a write to a pipe nobody reads ends it,
     // unless it says otherwise.
-    signal(SIGPIPE, SIG_DFL);
+    signal(SIGPIPE, options.brokenPipeIgnored ? SIG_IGN : SIG_DFL);
     const int err =
         options.mergeStreams ? dup(out) : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 ||

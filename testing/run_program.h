@@ -24,6 +24,9 @@ struct RunOptions {
   enum class Output { kCaptured, kFull, kClosed, kBrokenPipe };
   /// kFull: /dev/full; kBrokenPipe: a pipe whose reading end is closed.
   Output standardOutput = Output::kCaptured;
+  /// The child starts with SIGPIPE ignored, as from a parent that ignores
+  /// it; otherwise with its default action, as a shell starts a program.
+  bool brokenPipeIgnored = false;
   /// Run as user and group 65534 when started as root, so that file
   /// permissions apply.
   bool unprivileged = false;

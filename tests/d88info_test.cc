@@ -1,7 +1,9 @@
 // d88info end to end: the built program on generated images.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -1302,6 +1304,32 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
     EXPECT_EQ(jsonNotes, plainNotes);
     EXPECT_EQ(d88test::RunProgram(D88INFO_BINARY, {"image.d88", "--json"}, input_.path()).status,
               plain.status);
+  }
+}
+
+// A reader that goes away ends d88info as it ends a filter: by SIGPIPE and
+// without a word where the signal has its default action, as a shell
+// leaves it; where the parent ignores it, with the line and exit status 1.
+TEST_F(D88InfoTest, AClosedPipeEndsItAsItEndsAFilter) {
+  if (d88test::CurrentTarget().windows) GTEST_SKIP() << "a POSIX pipe and signal";
+  const std::string image = input_.File("image.d88");
+  ASSERT_TRUE(d88test::WriteFile(image, d88test::SampleImage().Build()));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--json", image}, std::vector<std::string>{image},
+        std::vector<std::string>{"--scan", image}}) {
+    SCOPED_TRACE(args[0]);
+    d88test::RunOptions options;
+    options.standardOutput = d88test::RunOptions::Output::kBrokenPipe;
+    const auto killed = d88test::RunProgram(D88INFO_BINARY, args, input_.path(), options);
+    EXPECT_EQ(killed.signal, SIGPIPE);
+    EXPECT_EQ(killed.err, "");
+    options.brokenPipeIgnored = true;
+    const auto said = d88test::RunProgram(D88INFO_BINARY, args, input_.path(), options);
+    EXPECT_EQ(said.signal, 0);
+    EXPECT_EQ(said.status, 1);
+    EXPECT_TRUE(d88test::MessagesMatch(said.err, "d88info: cannot write standard output: " +
+                                                     d88test::SystemReason("Broken pipe") + "\n"))
+        << said.err;
   }
 }
 
