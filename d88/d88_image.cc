@@ -124,6 +124,16 @@ bool D88Image::Open(const char* path) {
   return true;
 }
 
+bool D88Image::OpenOpened(intptr_t opened, const FileId& id, int64_t size) {
+  CloseFile();
+  openError = 0;
+  file = opened;
+  fileSize = size;
+  identity = id;
+  ScanImages();
+  return true;
+}
+
 bool D88Image::OpenBytes(const uint8_t* bytes, int64_t size) {
   CloseFile();
   openError = 0;

@@ -210,6 +210,12 @@ class D88Image {
   /// then all zeros: bytes in memory have no file identity. Always true.
   bool OpenBytes(const uint8_t* bytes, int64_t size);
 
+  /// Closes any file already open and reads `file`, a file of the system's
+  /// opened for reading by the caller (as the platform layer opens an entry
+  /// of a folder), of identity `opened` and `size` bytes, as `Open` reads
+  /// the file of a path; the instance closes it from then on. Always true.
+  bool OpenOpened(intptr_t file, const FileId& opened, int64_t size);
+
   /// Closes the file, if one is open, and releases it; sets the image count
   /// to 0 and the media type to -1. Reads then find nothing.
   void Close();

@@ -33,6 +33,18 @@ bool TakeName(const RunRequest& request, int32_t k, RunRoom* room, RunResult* re
   if (request.bytes != nullptr) {
     reader.OpenBytes(request.bytes[k], request.sizes[k]);
     given.taken = DumpTaken::kOpened;
+  } else if (request.opener.open != nullptr) {
+    quorlin::FileId identity;
+    int64_t size = 0;
+    const intptr_t file =
+        request.opener.open(request.opener.context, k, &identity, &size, &given.openError);
+    if (file == -1) {
+      given.taken = DumpTaken::kNotOpened;
+      result->stop = RunStop::kNotOpened;
+      return false;
+    }
+    reader.OpenOpened(file, identity, size);
+    given.taken = DumpTaken::kOpened;
   } else {
     // A file named again is not opened again.
     int32_t same = -1;

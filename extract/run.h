@@ -49,6 +49,16 @@ struct ReportMaker {
                 const RunVerdict& verdict) = nullptr;
 };
 
+/// For a scan's file found in a folder: what opens it as the walk found
+/// it, instead of by its path.
+struct DumpOpener {
+  void* context = nullptr;
+  /// Opens dump `k` for reading (a file of the system, with its identity
+  /// and length in bytes), or gives kNoFile and why in `*error`.
+  intptr_t (*open)(void* context, int32_t k, quorlin::FileId* identity, int64_t* size,
+                   SystemError* error) = nullptr;
+};
+
 /// The dumps of a run and what is asked of them.
 struct RunRequest {
   /// The names given, in order (1 to kMaxDumps): each a path, or with
@@ -59,6 +69,9 @@ struct RunRequest {
   /// are taken for one file.
   const uint8_t* const* bytes = nullptr;
   const int64_t* sizes = nullptr;
+  /// Where set (and no `bytes`), what opens each dump in place of its
+  /// path; no two are then taken for one file.
+  DumpOpener opener;
   int32_t dumpCount = 0;
   int32_t image = 0;   ///< the image asked for (a scan reads them all)
   bool force = false;  ///< quorlin --force

@@ -93,7 +93,7 @@ struct FileOwnership {
   uint32_t group = 0;
 };
 
-/// Called by ListDirectory for each entry of a directory: its name and what
+/// Called by ListFolder for each entry of a directory: its name and what
 /// it is, a link never followed.
 using DirectoryVisitor = void (*)(void* context, const char* name, EntryKind kind);
 
@@ -108,11 +108,53 @@ void RunInThreads(int32_t count, void (*work)(void* context, int32_t k), void* c
 /// Whether `path`, followed if it is a link, is a directory; never blocks.
 bool IsDirectory(const char* path);
 
-/// Hands every entry of the directory `path` (but "." and "..") to `visit`,
-/// in no particular order, saying for each whether it is a regular file, a
-/// directory, a link or something else, without following links or opening
-/// any entry. Returns 0, or the error that kept it from listing.
-Error ListDirectory(const char* path, DirectoryVisitor visit, void* context);
+// --- Walking folders -------------------------------------------------------
+//
+// A walk that a link or a folder swapped in while it runs cannot lead
+// astray: each folder below the one named is opened through the open folder
+// above it, never through a link, and must be the folder its listing found
+// (by identity); each file likewise. A path's length is never a limit.
+
+/// An open folder, or kNoFolder.
+using Folder = intptr_t;
+inline constexpr Folder kNoFolder = -1;
+
+/// What OpenFolderIn and OpenForReadingIn give, instead of a system's
+/// error, where the entry is no longer what the listing found: a link now,
+/// or another file or folder put in its place.
+inline constexpr Error kEntryChanged = -7;
+
+/// Opens the folder `path` (followed if it is a link: a name the user gave)
+/// for listing, without waiting, and gives its identity. Returns 0, or the
+/// error that kept it from opening (ENOTDIR, or the system's, for anything
+/// but a folder).
+Error OpenFolder(const char* path, Folder* folder, FileIdentity* identity);
+
+/// Opens the entry `name` of `parent`, never through a link, as the folder
+/// `expected` (its identity when the listing looked at it). Returns 0;
+/// kEntryChanged where it is a link or not that folder any more; or the
+/// system's error.
+Error OpenFolderIn(Folder parent, const char* name, const FileIdentity& expected, Folder* folder);
+
+/// Closes `folder`; kNoFolder is ignored.
+void CloseFolder(Folder folder);
+
+/// Hands every entry of `folder` (but "." and "..") to `visit`, in no
+/// particular order, saying for each what the listing says it is, a link
+/// never followed and no entry opened. Returns 0, or the error that kept it
+/// from listing.
+Error ListFolder(Folder folder, DirectoryVisitor visit, void* context);
+
+/// Looks at the entry `name` of `folder` without following it: what it is
+/// and, for a regular file or a folder, its identity. Returns 0, or the
+/// error that kept it from looking.
+Error InspectIn(Folder folder, const char* name, EntryKind* kind, FileIdentity* identity);
+
+/// OpenForReading of the entry `name` of `folder`, never through a link:
+/// kEntryChanged in `*error` where it is a link or not the file `expected`
+/// any more.
+File OpenForReadingIn(Folder folder, const char* name, const FileIdentity& expected,
+                      FileIdentity* identity, int64_t* size, Error* error);
 
 /// Makes `path` the directory every output name below is taken in, from
 /// now on; nullptr goes back to the current directory. Never blocks on what

@@ -268,9 +268,72 @@ bool IsDirectory(const char* path) {
   return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-Error ListDirectory(const char* path, DirectoryVisitor visit, void* context) {
-  const int directory = open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+EntryKind KindOf(const struct stat& status) {
+  return S_ISREG(status.st_mode)   ? EntryKind::kRegularFile
+         : S_ISDIR(status.st_mode) ? EntryKind::kDirectory
+         : S_ISLNK(status.st_mode) ? EntryKind::kLink
+                                   : EntryKind::kOther;
+}
+
+// Checks what `file`, just opened, is against the identity the listing
+// gave; closes it and says kEntryChanged where it is not that one.
+Error CheckOpened(int file, const FileIdentity& expected, struct stat* status) {
+  if (fstat(file, status) != 0) {
+    const Error error = errno;
+    close(file);
+    return error;
+  }
+  if (!(IdentityOf(*status) == expected)) {
+    close(file);
+    return kEntryChanged;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Error OpenFolder(const char* path, Folder* folder, FileIdentity* identity) {
+  // O_DIRECTORY refuses anything else before it could wait on it.
+  const int opened = open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (opened == -1) return errno;
+  struct stat status;
+  if (fstat(opened, &status) != 0) {
+    const Error error = errno;
+    close(opened);
+    return error;
+  }
+  *identity = IdentityOf(status);
+  *folder = opened;
+  return 0;
+}
+
+Error OpenFolderIn(Folder parent, const char* name, const FileIdentity& expected, Folder* folder) {
+  const int opened = openat(static_cast<int>(parent), name,
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (opened == -1) {
+    // A link (ELOOP), or a file where the folder was (ENOTDIR): changed.
+    return errno == ELOOP || errno == ENOTDIR ? kEntryChanged : errno;
+  }
+  struct stat status;
+  const Error error = CheckOpened(opened, expected, &status);
+  if (error != 0) return error;
+  *folder = opened;
+  return 0;
+}
+
+void CloseFolder(Folder folder) {
+  if (folder != kNoFolder) close(static_cast<int>(folder));
+}
+
+Error ListFolder(Folder folder, DirectoryVisitor visit, void* context) {
+  // The listing reads through a descriptor of its own, so that the folder
+  // stays open for what is opened in it.
+  const int directory = fcntl(static_cast<int>(folder), F_DUPFD_CLOEXEC, 0);
   if (directory == -1) return errno;
+  // Listed from the start, whoever listed it before.
+  lseek(directory, 0, SEEK_SET);
   DIR* listing = fdopendir(directory);
   if (listing == nullptr) {
     const Error error = errno;
@@ -292,10 +355,7 @@ Error ListDirectory(const char* path, DirectoryVisitor visit, void* context) {
                : type == DT_LNK ? EntryKind::kLink
                                 : EntryKind::kOther;
       } else if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        kind = S_ISREG(status.st_mode)   ? EntryKind::kRegularFile
-               : S_ISDIR(status.st_mode) ? EntryKind::kDirectory
-               : S_ISLNK(status.st_mode) ? EntryKind::kLink
-                                         : EntryKind::kOther;
+        kind = KindOf(status);
       }
       visit(context, name, kind);
     }
@@ -304,6 +364,36 @@ Error ListDirectory(const char* path, DirectoryVisitor visit, void* context) {
   const Error error = errno;
   closedir(listing);
   return error;
+}
+
+Error InspectIn(Folder folder, const char* name, EntryKind* kind, FileIdentity* identity) {
+  struct stat status;
+  if (fstatat(static_cast<int>(folder), name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  *kind = KindOf(status);
+  *identity = IdentityOf(status);
+  return 0;
+}
+
+File OpenForReadingIn(Folder folder, const char* name, const FileIdentity& expected,
+                      FileIdentity* identity, int64_t* size, Error* error) {
+  const int file = openat(static_cast<int>(folder), name,
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file == -1) {
+    *error = errno == ELOOP ? kEntryChanged : errno;
+    return kNoFile;
+  }
+  struct stat status;
+  *error = CheckOpened(file, expected, &status);
+  if (*error != 0) return kNoFile;
+  if (!S_ISREG(status.st_mode)) {
+    // Listed as a regular file, and the same one: it cannot be anything else.
+    close(file);
+    *error = kEntryChanged;
+    return kNoFile;
+  }
+  *identity = IdentityOf(status);
+  *size = static_cast<int64_t>(status.st_size);
+  return file;
 }
 
 Error IdentifyFile(const char* path, FileIdentity* identity) {

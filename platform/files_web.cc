@@ -47,7 +47,21 @@ bool StandardErrorRedraws() { return false; }
 
 int64_t MonotonicMilliseconds() { return 0; }
 
-Error ListDirectory(const char*, DirectoryVisitor, void*) { return ENOTDIR; }
+Error OpenFolder(const char*, Folder*, FileIdentity*) { return ENOTDIR; }
+
+Error OpenFolderIn(Folder, const char*, const FileIdentity&, Folder*) { return ENOTDIR; }
+
+void CloseFolder(Folder) {}
+
+Error ListFolder(Folder, DirectoryVisitor, void*) { return ENOTDIR; }
+
+Error InspectIn(Folder, const char*, EntryKind*, FileIdentity*) { return ENOENT; }
+
+File OpenForReadingIn(Folder, const char*, const FileIdentity&, FileIdentity*, int64_t*,
+                      Error* error) {
+  *error = ENOENT;
+  return kNoFile;
+}
 
 Error IdentifyFile(const char*, FileIdentity*) { return ENOENT; }
 

@@ -222,12 +222,125 @@ bool IsDirectory(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-Error ListDirectory(const char* path, DirectoryVisitor visit, void* context) {
-  std::string pattern = std::string(path) + "\\*";
-  const WideName name(pattern.c_str());
+namespace {
+
+// An open folder: a handle that keeps it, and its full name with the
+// prefix that lifts the length limit, to which its entries' names are
+// joined.
+struct OpenedFolder {
+  HANDLE handle;
+  std::wstring path;
+};
+
+OpenedFolder* AsOpenedFolder(Folder folder) { return reinterpret_cast<OpenedFolder*>(folder); }
+
+// The full name of the entry `name` of `folder`; false when `name` is no
+// UTF-8.
+bool EntryPath(Folder folder, const char* name, std::wstring* path) {
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+  if (length <= 0) return false;
+  *path = AsOpenedFolder(folder)->path;
+  if (path->back() != L'\\') path->push_back(L'\\');
+  const size_t at = path->size();
+  path->resize(at + static_cast<size_t>(length));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, &(*path)[at], length);
+  path->resize(path->size() - 1);  // its terminator
+  return true;
+}
+
+// Opens `path` with `access`, never through a reparse point (a link or a
+// junction), and looks at what it is.
+HANDLE OpenEntry(const std::wstring& path, DWORD access, BY_HANDLE_FILE_INFORMATION* info,
+                 Error* error) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                  nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *error = LastError();
+    return INVALID_HANDLE_VALUE;
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    *error = kEntryChanged;
+  } else if (!GetFileInformationByHandle(handle, info)) {
+    *error = LastError();
+  } else {
+    *error = 0;
+    return handle;
+  }
+  CloseHandle(handle);
+  return INVALID_HANDLE_VALUE;
+}
+
+EntryKind KindOf(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kLink
+         : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::kDirectory
+                                                     : EntryKind::kRegularFile;
+}
+
+}  // namespace
+
+Error OpenFolder(const char* path, Folder* folder, FileIdentity* identity) {
+  const WideName name(path);
   if (!name.valid()) return ERROR_INVALID_NAME;
+  const DWORD needed = GetFullPathNameW(name.get(), 0, nullptr, nullptr);
+  if (needed == 0) return LastError();
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(name.get(), needed, &full[0], nullptr);
+  if (length == 0 || length >= needed) return LastError();
+  full.resize(length);
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  if (full.compare(0, 4, L"\\\\?\\") != 0) {
+    full = full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC" + full.substr(1) : L"\\\\?\\" + full;
+  }
+  // The folder named is followed if it is a link: the user named it.
+  const HANDLE handle =
+      CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    const Error error = LastError();
+    CloseHandle(handle);
+    return error;
+  }
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(handle);
+    return ERROR_DIRECTORY;
+  }
+  *identity = IdentityOf(info);
+  *folder = reinterpret_cast<Folder>(new OpenedFolder{handle, full});
+  return 0;
+}
+
+Error OpenFolderIn(Folder parent, const char* name, const FileIdentity& expected, Folder* folder) {
+  std::wstring path;
+  if (!EntryPath(parent, name, &path)) return ERROR_INVALID_NAME;
+  BY_HANDLE_FILE_INFORMATION info;
+  Error error;
+  const HANDLE handle = OpenEntry(path, FILE_READ_ATTRIBUTES, &info, &error);
+  if (handle == INVALID_HANDLE_VALUE) return error;
+  if (KindOf(info.dwFileAttributes) != EntryKind::kDirectory || !(IdentityOf(info) == expected)) {
+    CloseHandle(handle);
+    return kEntryChanged;
+  }
+  *folder = reinterpret_cast<Folder>(new OpenedFolder{handle, path});
+  return 0;
+}
+
+void CloseFolder(Folder folder) {
+  if (folder == kNoFolder) return;
+  CloseHandle(AsOpenedFolder(folder)->handle);
+  delete AsOpenedFolder(folder);
+}
+
+Error ListFolder(Folder folder, DirectoryVisitor visit, void* context) {
+  std::wstring pattern = AsOpenedFolder(folder)->path;
+  if (pattern.back() != L'\\') pattern.push_back(L'\\');
+  pattern.push_back(L'*');
   WIN32_FIND_DATAW found;
-  const HANDLE listing = FindFirstFileW(name.get(), &found);
+  const HANDLE listing = FindFirstFileW(pattern.c_str(), &found);
   if (listing == INVALID_HANDLE_VALUE) {
     const Error error = LastError();
     return error == ERROR_FILE_NOT_FOUND ? 0 : error;
@@ -237,15 +350,49 @@ Error ListDirectory(const char* path, DirectoryVisitor visit, void* context) {
     const int length =
         WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, utf8, sizeof utf8, nullptr, nullptr);
     if (length <= 0 || std::strcmp(utf8, ".") == 0 || std::strcmp(utf8, "..") == 0) continue;
-    const DWORD attributes = found.dwFileAttributes;
-    const EntryKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kLink
-                           : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::kDirectory
-                                                                       : EntryKind::kRegularFile;
-    visit(context, utf8, kind);
+    visit(context, utf8, KindOf(found.dwFileAttributes));
   } while (FindNextFileW(listing, &found));
   const Error error = LastError();
   FindClose(listing);
   return error == ERROR_NO_MORE_FILES ? 0 : error;
+}
+
+Error InspectIn(Folder folder, const char* name, EntryKind* kind, FileIdentity* identity) {
+  std::wstring path;
+  if (!EntryPath(folder, name, &path)) return ERROR_INVALID_NAME;
+  BY_HANDLE_FILE_INFORMATION info;
+  Error error;
+  const HANDLE handle = OpenEntry(path, FILE_READ_ATTRIBUTES, &info, &error);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (error != kEntryChanged) return error;
+    *kind = EntryKind::kOther;
+    return 0;
+  }
+  CloseHandle(handle);
+  *kind = KindOf(info.dwFileAttributes);
+  *identity = IdentityOf(info);
+  return 0;
+}
+
+File OpenForReadingIn(Folder folder, const char* name, const FileIdentity& expected,
+                      FileIdentity* identity, int64_t* size, Error* error) {
+  std::wstring path;
+  if (!EntryPath(folder, name, &path)) {
+    *error = ERROR_INVALID_NAME;
+    return kNoFile;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const HANDLE file = OpenEntry(path, GENERIC_READ, &info, error);
+  if (file == INVALID_HANDLE_VALUE) return kNoFile;
+  if (KindOf(info.dwFileAttributes) != EntryKind::kRegularFile || !(IdentityOf(info) == expected)) {
+    CloseHandle(file);
+    *error = kEntryChanged;
+    return kNoFile;
+  }
+  *identity = IdentityOf(info);
+  *size =
+      static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+  return AsFile(file);
 }
 
 Error IdentifyFile(const char* path, FileIdentity* identity) {

@@ -851,6 +851,21 @@ void PrintJsonReport(const DiskReport& report, std::FILE* out, bool inLanguageIn
   WriteDocument(json, report, leftOut);
 }
 
+void UnlistedFolderJsonText(const char* path, quorlin::SystemError error, TextBuffer* text) {
+  JsonWriter json(text);
+  json.BeginObject();
+  json.Key("format").Number(2);
+  json.Key("folder").BeginObject();
+  json.Key("path");
+  json.Bytes(path, Shown::kTerminal);
+  json.EndObject();
+  json.Key("openFailure").BeginObject();
+  json.Key("reason").Text(quorlin::platform::ErrorText(error));
+  json.EndObject();
+  json.EndObject();
+  json.End();
+}
+
 void ScanJsonText(const ScannedFile& file, TextBuffer* text, bool inLanguageInUse) {
   const EnglishOnly english(!inLanguageInUse);
   JsonWriter json(text);

@@ -115,8 +115,10 @@ void PrintScanText(const TextBuffer& text, bool json) {
   }
 }
 
-void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
-                     int32_t unread, bool asciiOnly) {
+void PrintScanAnswer(const ScanCounts& counts, const CutImage* cuts, int32_t cutCount,
+                     bool asciiOnly) {
+  const int32_t files = counts.files;
+  const int32_t images = counts.images;
   TextBuffer line;
   if (files == 1 && images == 1) {
     AppendWords(&line, asciiOnly, TextId::kScannedOneFileOneImage, {});
@@ -149,11 +151,18 @@ void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_
     }
   }
   line.Push('\n');
-  if (unread == 1) {
+  if (counts.unreadFiles == 1) {
     AppendWords(&line, asciiOnly, TextId::kScanUnreadFile, {});
     line.Push('\n');
-  } else if (unread > 1) {
-    AppendWords(&line, asciiOnly, TextId::kScanUnreadFiles, {unread});
+  } else if (counts.unreadFiles > 1) {
+    AppendWords(&line, asciiOnly, TextId::kScanUnreadFiles, {counts.unreadFiles});
+    line.Push('\n');
+  }
+  if (counts.unreadFolders == 1) {
+    AppendWords(&line, asciiOnly, TextId::kScanUnreadFolder, {});
+    line.Push('\n');
+  } else if (counts.unreadFolders > 1) {
+    AppendWords(&line, asciiOnly, TextId::kScanUnreadFolders, {counts.unreadFolders});
     line.Push('\n');
   }
   ReportText(line.Data(), line.Size());

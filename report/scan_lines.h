@@ -24,6 +24,10 @@ void ScanLinesText(const ScannedFile& file, bool asciiOnly, TextBuffer* text);
 void UnlistedFolderText(const char* path, quorlin::SystemError error, bool asciiOnly,
                         TextBuffer* text);
 
+/// The JSON line for a folder a scan could not list, appended to `text`:
+/// format, folder (its path, as a file's is written) and openFailure.
+void UnlistedFolderJsonText(const char* path, quorlin::SystemError error, TextBuffer* text);
+
 /// One image quorlin would cut, for the answer.
 struct CutImage {
   const char* path;
@@ -31,13 +35,22 @@ struct CutImage {
   int32_t incomplete;  ///< outputs that would be short
 };
 
+/// What a scan's answer counts.
+struct ScanCounts {
+  int32_t files = 0;          ///< files read or tried
+  int32_t images = 0;
+  int32_t unreadFiles = 0;    ///< files that could not be opened or read whole
+  int32_t unreadFolders = 0;  ///< folders that could not be listed
+};
+
 /// The answer at the end: "scanned F files, I images; quorlin would cut:
 /// FILE image N (complete), FILE image M (3 of 24 outputs incomplete)"
 /// with the complete ones first, or "...; quorlin would cut none of them";
-/// then "K files could not be read" when K > 0.
-/// Paths as ScanLinesText shows them with `asciiOnly`.
-void PrintScanAnswer(int32_t files, int32_t images, const CutImage* cuts, int32_t cutCount,
-                     int32_t unread, bool asciiOnly);
+/// then "K files could not be read" when K > 0, and "K folders could not
+/// be read" when K > 0, a line each. Paths as ScanLinesText shows them with
+/// `asciiOnly`.
+void PrintScanAnswer(const ScanCounts& counts, const CutImage* cuts, int32_t cutCount,
+                     bool asciiOnly);
 
 /// The progress line of a long scan, appended to `text`: "F of T files, C
 /// that quorlin would cut".

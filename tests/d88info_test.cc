@@ -1043,16 +1043,22 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
   (void)filler;
 }
 
-TEST_F(D88InfoTest, AScanSaysAFolderItCannotRead) {
+TEST_F(D88InfoTest, AScanSaysEachFolderItCannotReadInBothForms) {
   QUORLIN_SKIP_ON_WINDOWS("the folder's permissions are the build machine's");
-  // A folder its user may not list, beside a dump: run as another user
-  // where the test runs as root, whom no permission stops.
+  // Folders its user may not list, beside a dump and a file it may not
+  // read: run as another user where the test runs as root, whom no
+  // permission stops.
   const std::string dir = input_.File("dumps");
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-  ASSERT_EQ(mkdir((dir + "/locked").c_str(), 0755), 0);
   ASSERT_TRUE(d88test::WriteFile(dir + "/a-good.d88", d88test::SampleImage().Build()));
+  ASSERT_TRUE(d88test::WriteFile(dir + "/b-locked.d88", d88test::SampleImage().Build()));
   ASSERT_EQ(chmod((dir + "/a-good.d88").c_str(), 0644), 0);
+  ASSERT_EQ(chmod((dir + "/b-locked.d88").c_str(), 0), 0);
+  for (const char* folder : {"/locked", "/sub", "/sub/deeper"}) {
+    ASSERT_EQ(mkdir((dir + folder).c_str(), 0755), 0);
+  }
   ASSERT_EQ(chmod((dir + "/locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod((dir + "/sub/deeper").c_str(), 0), 0);
   ASSERT_EQ(chmod(input_.path().c_str(), 0755), 0);
   d88test::RunOptions options;
   std::string program = D88INFO_BINARY;
@@ -1062,16 +1068,58 @@ TEST_F(D88InfoTest, AScanSaysAFolderItCannotRead) {
     ASSERT_TRUE(d88test::WriteFile(program, d88test::ReadFile(D88INFO_BINARY)));
     ASSERT_EQ(chmod(program.c_str(), 0755), 0);
   }
-  const auto result = d88test::RunProgram(program, {"--scan", dir}, input_.path(), options);
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("cannot read the folder " + dir + "/locked: Permission denied\n"),
-            std::string::npos)
-      << result.out;
-  EXPECT_NE(result.out.find("scanned 2 files, 1 image; quorlin would cut: " + dir +
-                            "/a-good.d88 image 0 (complete)\n1 file could not be read\n"),
-            std::string::npos)
-      << result.out;
+  const std::string denied = d88test::SystemReason("Permission denied");
+  // Counted as folders, apart from the files; the status by the images.
+  const auto text = d88test::RunProgram(program, {"--scan", dir}, input_.path(), options);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.out, dir + "/a-good.d88: image 0: all 24 outputs complete (quorlin would cut it)\n" +
+                          "cannot open " + dir + "/b-locked.d88 as a D88 file: " + denied + "\n" +
+                          "cannot read the folder " + dir + "/locked: " + denied + "\n" +
+                          "cannot read the folder " + dir + "/sub/deeper: " + denied + "\n" +
+                          "scanned 2 files, 1 image; quorlin would cut: " + dir +
+                          "/a-good.d88 image 0 (complete)\n1 file could not be read\n2 folders "
+                          "could not be read\n");
+  // One folder alone: the status of a scan without a cut image.
+  const auto one =
+      d88test::RunProgram(program, {"--scan", dir + "/locked"}, input_.path(), options);
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.out, "cannot read the folder " + dir + "/locked: " + denied +
+                         "\nscanned 0 files, 0 images; quorlin would cut none of them\n1 folder "
+                         "could not be read\n");
+  // Each folder its own line of JSON, in path order among the files'.
+  const auto json =
+      d88test::RunProgram(program, {"--scan", "--json", dir}, input_.path(), options);
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < json.out.size();) {
+    const size_t end = json.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(json.out.substr(at, end - at));
+    at = end + 1;
+  }
+  // A path as JSON writes one of plain ASCII: its bytes and its text.
+  const auto jsonPath = [](const std::string& path) {
+    std::string hex;
+    for (const unsigned char byte : path) {
+      hex += "0123456789abcdef"[byte >> 4];
+      hex += "0123456789abcdef"[byte & 15];
+    }
+    return "{\"hex\":\"" + hex + "\",\"text\":\"" + path + "\"}";
+  };
+  ASSERT_EQ(lines.size(), 4u) << json.out;
+  EXPECT_EQ(lines[0].rfind("{\"format\":2,\"file\":{\"path\":" + jsonPath(dir + "/a-good.d88"), 0),
+            0u);
+  EXPECT_EQ(
+      lines[1].rfind("{\"format\":2,\"file\":{\"path\":" + jsonPath(dir + "/b-locked.d88"), 0),
+      0u);
+  EXPECT_EQ(lines[2], "{\"format\":2,\"folder\":{\"path\":" + jsonPath(dir + "/locked") +
+                          "},\"openFailure\":{\"reason\":\"Permission denied\"}}");
+  EXPECT_EQ(lines[3], "{\"format\":2,\"folder\":{\"path\":" + jsonPath(dir + "/sub/deeper") +
+                          "},\"openFailure\":{\"reason\":\"Permission denied\"}}");
   ASSERT_EQ(chmod((dir + "/locked").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir + "/sub/deeper").c_str(), 0755), 0);
 }
 
 TEST_F(D88InfoTest, ALongScanSaysHowFarItHasGotOnATerminal) {

@@ -163,38 +163,28 @@ int ReportOnDumps(const CommandLine& line) {
 
 // --- A scan of files and folders ------------------------------------------
 
-// What the walk found: a file to read, or a folder it could not list.
-struct ScanEntry {
-  size_t path;  // where its path starts in the walk's paths
-  quorlin::SystemError listError = 0;
-};
-
 // What a scan learnt of one entry, to print and count in path order.
 struct ScanResult {
   TextBuffer text;
   int32_t images = 0;
   bool unread = false;
+  bool folder = false;   // a folder that could not be listed
+  bool skipped = false;  // a file no longer what the walk found: said as a link is, not at all
   Growing<CutImage> cuts;  // paths filled in at the end
 };
 
-// One worker's room: its run's, with its reader, and what it found of
-// the last file.
+// One worker's room: its run's, with its reader, what it found of the last
+// file, and the folder it was in.
 struct ScanWorker {
   RunRoom room;
   RunResult result;
   ScannedFile file;
-};
-
-// What the walk names, in order: the paths one after another, each with
-// its zero, and the entries.
-struct ScanWalk {
-  TextBuffer paths;
-  Growing<ScanEntry> entries;
-  const char* Path(size_t i) const { return paths.Data() + entries[i].path; }
+  ScanFolders folders;
 };
 
 struct ScanJob {
   const ScanWalk* walk = nullptr;
+  int32_t files = 0;  // entries that are files
   ScanResult* results = nullptr;
   ScanWorker* workers = nullptr;
   std::atomic<size_t> next{0};
@@ -216,19 +206,40 @@ void DrawProgress(ScanJob& job) {
   job.drawn = now;
   TextBuffer line;
   line.Push('\r');
-  AppendScanProgress(job.done.load(), static_cast<int32_t>(job.walk->entries.Size()),
-                     job.cut.load(), &line);
+  AppendScanProgress(job.done.load(), job.files, job.cut.load(), &line);
   AppendText(&line, "\x1b[K");
   quorlin::platform::WriteText(stderr, line.Data(), line.Size());
   std::fflush(stderr);
 }
 
+// Opens the scan's one dump as the walk found it.
+struct ScanOpening {
+  const ScanWalk* walk;
+  size_t entry;
+  ScanFolders* folders;
+};
+
+intptr_t OpenScanned(void* context, int32_t, quorlin::FileId* identity, int64_t* size,
+                     SystemError* error) {
+  const ScanOpening& opening = *static_cast<const ScanOpening*>(context);
+  quorlin::platform::FileIdentity opened;
+  const quorlin::platform::File file =
+      opening.folders->Open(*opening.walk, opening.entry, &opened, size, error);
+  *identity = quorlin::FileId{opened.volume, opened.index};
+  return file;
+}
+
 void ScanEntryInto(const ScanWalk& walk, size_t i, ScanWorker& worker, bool json, bool asciiOnly,
                    ScanResult* result) {
   const char* path = walk.Path(i);
-  if (walk.entries[i].listError != 0) {
+  if (walk.entries[i].isFolder) {
+    result->folder = true;
     result->unread = true;
-    if (!json) UnlistedFolderText(path, walk.entries[i].listError, asciiOnly, &result->text);
+    if (json) {
+      UnlistedFolderJsonText(path, walk.entries[i].listError, &result->text);
+    } else {
+      UnlistedFolderText(path, walk.entries[i].listError, asciiOnly, &result->text);
+    }
     return;
   }
   ScannedFile& file = worker.file;
@@ -238,11 +249,18 @@ void ScanEntryInto(const ScanWalk& walk, size_t i, ScanWorker& worker, bool json
   request.paths = &path;
   request.dumpCount = 1;
   request.keeps = RunKeeps::kDigests;
+  ScanOpening opening{&walk, i, &worker.folders};
+  request.opener.context = &opening;
+  request.opener.open = OpenScanned;
   worker.result.scanned = &file;
   RunPlan(request, &worker.room, &worker.result);
   if (worker.result.stop == RunStop::kNoRoom) {
     file.opened = false;
     file.openError = ENOMEM;
+  }
+  if (!file.opened && file.openError == quorlin::platform::kEntryChanged) {
+    result->skipped = true;
+    return;
   }
   result->images = file.imageCount;
   result->unread = !file.opened || file.readFailed;
@@ -265,15 +283,9 @@ void ScanWork(void* context, int32_t k) {
     ScanResult& result = job.results[i];
     ScanEntryInto(*job.walk, i, job.workers[k], job.json, job.asciiOnly, &result);
     job.cut += static_cast<int32_t>(result.cuts.Size());
-    ++job.done;
+    if (!result.folder) ++job.done;
     if (job.progress && k == 0) DrawProgress(job);
   }
-}
-
-void KeepEntry(void* context, const char* path, quorlin::SystemError error) {
-  ScanWalk& walk = *static_cast<ScanWalk*>(context);
-  walk.entries.Push(ScanEntry{walk.paths.Size(), error});
-  walk.paths.Append(path, std::strlen(path) + 1);
 }
 
 void KeepPath(void* context, const char* path) {
@@ -299,8 +311,10 @@ void UnmakeArray(T* values, size_t count) {
 int Scan(const Growing<const char*>& paths, const CommandLine& line) {
   // The walk names the files first, reading none of them.
   ScanWalk walk;
-  for (const char* path : paths) WalkForScan(path, KeepEntry, &walk);
+  for (const char* path : paths) WalkForScan(path, &walk);
   const size_t entryCount = walk.entries.Size();
+  int32_t fileEntries = 0;
+  for (const ScanWalk::Entry& entry : walk.entries) fileEntries += entry.isFolder ? 0 : 1;
   ScanResult* results = MakeArray<ScanResult>(entryCount);
   const int32_t jobs = line.jobs > 0 ? line.jobs : quorlin::platform::ProcessorCount();
   const int32_t workerCount = static_cast<int32_t>(
@@ -308,6 +322,7 @@ int Scan(const Growing<const char*>& paths, const CommandLine& line) {
   ScanWorker* workers = MakeArray<ScanWorker>(static_cast<size_t>(workerCount));
   ScanJob job;
   job.walk = &walk;
+  job.files = fileEntries;
   job.results = results;
   job.workers = workers;
   job.json = line.form == ReportForm::kJson;
@@ -322,14 +337,19 @@ int Scan(const Growing<const char*>& paths, const CommandLine& line) {
     std::fflush(stderr);
   }
 
-  int32_t images = 0;
-  int32_t unread = 0;
+  ScanCounts counts;
   Growing<CutImage> cuts;
   bool complete = false;
   for (size_t i = 0; i < entryCount; ++i) {
     PrintScanText(results[i].text, job.json);
-    images += results[i].images;
-    unread += results[i].unread ? 1 : 0;
+    if (results[i].skipped) continue;
+    counts.images += results[i].images;
+    if (results[i].folder) {
+      ++counts.unreadFolders;
+    } else {
+      ++counts.files;
+      counts.unreadFiles += results[i].unread ? 1 : 0;
+    }
     for (CutImage cut : results[i].cuts) {
       cut.path = walk.Path(i);
       complete |= cut.incomplete == 0;
@@ -338,8 +358,7 @@ int Scan(const Growing<const char*>& paths, const CommandLine& line) {
   }
   UnmakeArray(results, entryCount);
   if (!job.json) {
-    PrintScanAnswer(static_cast<int32_t>(entryCount), images, cuts.Data(),
-                    static_cast<int32_t>(cuts.Size()), unread, job.asciiOnly);
+    PrintScanAnswer(counts, cuts.Data(), static_cast<int32_t>(cuts.Size()), job.asciiOnly);
   }
   AfterRun after;
   after.standardOutputWritten = ReportWritten();
