@@ -37,10 +37,10 @@ struct Kept {
 
 // A folder on the walk's stack: listed, its kept entries taken one by one.
 struct Frame {
-  int32_t folder;       // in the walk's folders
+  int32_t folder;         // in the walk's folders
   platform::Folder open;  // or kNoFolder, closed to keep the bound
-  size_t pathLength;    // of the walk's path up to and with the separator
-  size_t keptStart;     // its entries in the walk's `kept`
+  size_t pathLength;      // of the walk's path up to and with the separator
+  size_t keptStart;       // its entries in the walk's `kept`
   size_t keptEnd;
   size_t next;
   size_t namesStart;  // their names in `listedNames`
@@ -70,8 +70,8 @@ class IdentitySet {
     bool used;
   };
   static size_t Hash(const platform::FileIdentity& identity) {
-    const uint64_t mixed = (identity.index ^ (identity.volume * 0x9E3779B97F4A7C15ull)) *
-                           0xBF58476D1CE4E5B9ull;
+    const uint64_t mixed =
+        (identity.index ^ (identity.volume * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
     return static_cast<size_t>(mixed ^ (mixed >> 31));
   }
   void Grow() {
@@ -170,8 +170,8 @@ class Walker {
       if (platform::InspectIn(open, listedNames_.Data() + kept.name, &kind, &kept.identity) != 0) {
         continue;  // gone since
       }
-      if (kind != (kept.folder ? platform::EntryKind::kDirectory
-                               : platform::EntryKind::kRegularFile)) {
+      if (kind !=
+          (kept.folder ? platform::EntryKind::kDirectory : platform::EntryKind::kRegularFile)) {
         continue;
       }
       kept_[end++] = kept;
@@ -179,10 +179,9 @@ class Walker {
     kept_.Resize(end);
     // Byte order of the names, files and folders together.
     const char* names = listedNames_.Data();
-    std::sort(kept_.begin() + frame.keptStart, kept_.end(),
-              [names](const Kept& a, const Kept& b) {
-                return std::strcmp(names + a.name, names + b.name) < 0;
-              });
+    std::sort(kept_.begin() + frame.keptStart, kept_.end(), [names](const Kept& a, const Kept& b) {
+      return std::strcmp(names + a.name, names + b.name) < 0;
+    });
     frame.keptEnd = end;
     frame.next = frame.keptStart;
     if (path_.Size() == 0 || path_[path_.Size() - 1] != '/') path_.Push('/');
@@ -246,7 +245,8 @@ class Walker {
     for (size_t i = from == 0 ? 1 : from; i <= index; ++i) {
       const ScanWalk::WalkedFolder& folder = walk_->folders[frames_[i].folder];
       platform::Folder next = platform::kNoFolder;
-      *error = platform::OpenFolderIn(at, walk_->names.Data() + folder.name, folder.identity, &next);
+      *error =
+          platform::OpenFolderIn(at, walk_->names.Data() + folder.name, folder.identity, &next);
       if (i > from || from == 0) platform::CloseFolder(at);
       if (*error != 0) return platform::kNoFolder;
       at = next;
@@ -265,16 +265,15 @@ class Walker {
 
   // The walk's path as a file of `folder`, its name from `nameAt`.
   void AddFile(int32_t folder, size_t nameAt, const platform::FileIdentity& identity) {
-    walk_->entries.Push(
-        ScanWalk::Entry{walk_->paths.Size(), folder, nameAt, identity, false, 0});
+    walk_->entries.Push(ScanWalk::Entry{walk_->paths.Size(), folder, nameAt, identity, false, 0});
     walk_->paths.Append(path_.Data(), path_.Size());
     walk_->paths.Push('\0');
   }
 
   // The walk's path as a folder that could not be listed.
   void AddUnlisted(platform::Error error) {
-    walk_->entries.Push(ScanWalk::Entry{walk_->paths.Size(), -1, 0, platform::FileIdentity(),
-                                        true, error});
+    walk_->entries.Push(
+        ScanWalk::Entry{walk_->paths.Size(), -1, 0, platform::FileIdentity(), true, error});
     walk_->paths.Append(path_.Data(), path_.Size());
     walk_->paths.Push('\0');
   }
@@ -295,7 +294,8 @@ void WalkForScan(const char* path, ScanWalk* walk) {
     Walker(walk).Walk(path);
     return;
   }
-  walk->entries.Push(ScanWalk::Entry{walk->paths.Size(), -1, 0, platform::FileIdentity(), false, 0});
+  walk->entries.Push(
+      ScanWalk::Entry{walk->paths.Size(), -1, 0, platform::FileIdentity(), false, 0});
   walk->paths.Append(path, std::strlen(path) + 1);
 }
 
@@ -316,8 +316,8 @@ platform::File ScanFolders::Open(const ScanWalk& walk, size_t i, platform::FileI
     for (int32_t at = entry.folder; at != folder_ && at >= 0; at = walk.folders[at].parent) {
       chain_.Push(at);
     }
-    const bool fromKept = chain_.Size() > 0 && walk.folders[chain_[chain_.Size() - 1]].parent ==
-                                                   folder_ && folder_ >= 0;
+    const bool fromKept = chain_.Size() > 0 &&
+                          walk.folders[chain_[chain_.Size() - 1]].parent == folder_ && folder_ >= 0;
     platform::Folder at = platform::kNoFolder;
     size_t step = chain_.Size();
     if (fromKept) {

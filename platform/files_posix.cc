@@ -310,8 +310,9 @@ Error OpenFolder(const char* path, Folder* folder, FileIdentity* identity) {
 }
 
 Error OpenFolderIn(Folder parent, const char* name, const FileIdentity& expected, Folder* folder) {
-  const int opened = openat(static_cast<int>(parent), name,
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int opened =
+      openat(static_cast<int>(parent), name,
+             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (opened == -1) {
     // A link (ELOOP), or a file where the folder was (ENOTDIR): changed.
     return errno == ELOOP || errno == ENOTDIR ? kEntryChanged : errno;

@@ -37,7 +37,7 @@ struct CutImage {
 
 /// What a scan's answer counts.
 struct ScanCounts {
-  int32_t files = 0;          ///< files read or tried
+  int32_t files = 0;  ///< files read or tried
   int32_t images = 0;
   int32_t unreadFiles = 0;    ///< files that could not be opened or read whole
   int32_t unreadFolders = 0;  ///< folders that could not be listed

@@ -143,6 +143,16 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          static_cast<rlim_t>(options.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    if (options.stackLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.stackLimit),
+                         static_cast<rlim_t>(options.stackLimit)};
+      if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(127);
+    }
+    if (options.openFilesLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.openFilesLimit),
+                         static_cast<rlim_t>(options.openFilesLimit)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
+    }
     if (options.unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(127);

@@ -37,6 +37,10 @@ struct RunOptions {
   const Bytes* pipedInput = nullptr;
   /// The file size limit of the child in bytes (ulimit -f), or -1 for none.
   long fileSizeLimit = -1;
+  /// The child's stack size limit in bytes (ulimit -s, which threads take
+  /// too) and most open descriptors (ulimit -n), or -1 for the parent's.
+  long stackLimit = -1;
+  long openFilesLimit = -1;
   /// Variables set in the child's environment, as NAME=VALUE; a native
   /// program runs with LC_ALL=C unless these say otherwise.
   std::vector<std::string> environment;

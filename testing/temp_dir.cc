@@ -34,27 +34,75 @@ TempDir::~TempDir() {
 
 #else
 
-#include <ftw.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 namespace d88test {
 
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  return std::remove(path);
-}
-
-// Tests may take permissions away from a directory; give them back, before
-// descending, so the tree can go. Links are never followed.
-int AllowRemoval(const char* path, const struct stat*, int type, struct FTW*) {
-  if (type == FTW_D || type == FTW_DNR) chmod(path, 0700);
-  return 0;
+// Removes everything in the directory open as `top`, however deep, with
+// one directory open at a time: down into each directory (its permissions
+// given back first: tests may take them away), links never followed, and
+// up again by "..", each emptied one removed by its name.
+void RemoveContents(int top) {
+  int at = top;
+  std::vector<std::string> names;  // the directories gone into, in order
+  for (;;) {
+    // A descriptor of its own, listed from the start: a duplicate shares
+    // where the last listing of `at` stopped.
+    const int listed = dup(at);
+    if (listed != -1) lseek(listed, 0, SEEK_SET);
+    DIR* listing = listed != -1 ? fdopendir(listed) : nullptr;
+    if (listing == nullptr && listed != -1) close(listed);
+    std::string into;
+    if (listing != nullptr) {
+      while (const struct dirent* entry = readdir(listing)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        struct stat status;
+        if (fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode)) {
+          into = name;
+          break;
+        }
+        unlinkat(at, name, 0);
+      }
+      closedir(listing);
+    }
+    if (!into.empty()) {
+      fchmodat(at, into.c_str(), 0700, 0);
+      const int next = openat(at, into.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next != -1) {
+        if (at != top) close(at);
+        at = next;
+        names.push_back(into);
+        continue;
+      }
+      // Cannot be entered: removed as it is, or left with what it holds.
+      if (unlinkat(at, into.c_str(), AT_REMOVEDIR) == 0) continue;
+      break;
+    }
+    if (at == top) break;
+    const int parent = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(at);
+    if (parent == -1) break;
+    at = parent;
+    unlinkat(at, names.back().c_str(), AT_REMOVEDIR);
+    names.pop_back();
+    // The same directory as `top` again: the walk goes on from there.
+    if (names.empty()) {
+      close(at);
+      at = top;
+    }
+  }
+  if (at != top) close(at);
 }
 
 }  // namespace
@@ -74,8 +122,13 @@ TempDir::TempDir(Where where) {
 }
 
 TempDir::~TempDir() {
-  nftw(path_.c_str(), AllowRemoval, 16, FTW_PHYS);
-  nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  chmod(path_.c_str(), 0700);
+  const int top = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (top != -1) {
+    RemoveContents(top);
+    close(top);
+  }
+  rmdir(path_.c_str());
 }
 
 bool MakeSocket(const std::string& path) {

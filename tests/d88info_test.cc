@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 #include <csignal>
 
 #include <algorithm>
@@ -1073,7 +1076,8 @@ TEST_F(D88InfoTest, AScanSaysEachFolderItCannotReadInBothForms) {
   const auto text = d88test::RunProgram(program, {"--scan", dir}, input_.path(), options);
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.err, "");
-  EXPECT_EQ(text.out, dir + "/a-good.d88: image 0: all 24 outputs complete (quorlin would cut it)\n" +
+  EXPECT_EQ(text.out, dir +
+                          "/a-good.d88: image 0: all 24 outputs complete (quorlin would cut it)\n" +
                           "cannot open " + dir + "/b-locked.d88 as a D88 file: " + denied + "\n" +
                           "cannot read the folder " + dir + "/locked: " + denied + "\n" +
                           "cannot read the folder " + dir + "/sub/deeper: " + denied + "\n" +
@@ -1088,8 +1092,7 @@ TEST_F(D88InfoTest, AScanSaysEachFolderItCannotReadInBothForms) {
                          "\nscanned 0 files, 0 images; quorlin would cut none of them\n1 folder "
                          "could not be read\n");
   // Each folder its own line of JSON, in path order among the files'.
-  const auto json =
-      d88test::RunProgram(program, {"--scan", "--json", dir}, input_.path(), options);
+  const auto json = d88test::RunProgram(program, {"--scan", "--json", dir}, input_.path(), options);
   EXPECT_EQ(json.status, 0);
   EXPECT_EQ(json.err, "");
   std::vector<std::string> lines;
@@ -1112,14 +1115,50 @@ TEST_F(D88InfoTest, AScanSaysEachFolderItCannotReadInBothForms) {
   EXPECT_EQ(lines[0].rfind("{\"format\":2,\"file\":{\"path\":" + jsonPath(dir + "/a-good.d88"), 0),
             0u);
   EXPECT_EQ(
-      lines[1].rfind("{\"format\":2,\"file\":{\"path\":" + jsonPath(dir + "/b-locked.d88"), 0),
-      0u);
+      lines[1].rfind("{\"format\":2,\"file\":{\"path\":" + jsonPath(dir + "/b-locked.d88"), 0), 0u);
   EXPECT_EQ(lines[2], "{\"format\":2,\"folder\":{\"path\":" + jsonPath(dir + "/locked") +
                           "},\"openFailure\":{\"reason\":\"Permission denied\"}}");
   EXPECT_EQ(lines[3], "{\"format\":2,\"folder\":{\"path\":" + jsonPath(dir + "/sub/deeper") +
                           "},\"openFailure\":{\"reason\":\"Permission denied\"}}");
   ASSERT_EQ(chmod((dir + "/locked").c_str(), 0755), 0);
   ASSERT_EQ(chmod((dir + "/sub/deeper").c_str(), 0755), 0);
+}
+
+TEST_F(D88InfoTest, AScanWalksATreeDeeperThanAPathCanNameWithLittleStackAndFewFiles) {
+  QUORLIN_SKIP_ON_WINDOWS("the tree is made through descriptors of the build machine");
+  // 2,000 folders one in another, 8,000 bytes of path to the dump at the
+  // bottom: made through descriptors, as no path reaches it.
+  const std::string top = input_.File("deep");
+  ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+  int at = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_NE(at, -1);
+  std::string path = top;
+  for (int level = 0; level < 2000; ++level) {
+    ASSERT_EQ(mkdirat(at, "ddd", 0755), 0);
+    const int next = openat(at, "ddd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(at);
+    ASSERT_NE(next, -1);
+    at = next;
+    path += "/ddd";
+  }
+  const Bytes image = d88test::SampleImage().Build();
+  const int file = openat(at, "disk.d88", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  close(at);
+  ASSERT_NE(file, -1);
+  ASSERT_EQ(write(file, image.data(), image.size()), static_cast<ssize_t>(image.size()));
+  ASSERT_EQ(close(file), 0);
+  // ulimit -s 256 -n 64, at -j 16.
+  d88test::RunOptions options;
+  options.stackLimit = 256 * 1024;
+  options.openFilesLimit = 64;
+  const auto scan =
+      d88test::RunProgram(D88INFO_BINARY, {"--scan", "-j16", top}, input_.path(), options);
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_EQ(scan.err, "");
+  EXPECT_EQ(scan.out, path +
+                          "/disk.d88: image 0: all 24 outputs complete (quorlin would cut it)\n"
+                          "scanned 1 file, 1 image; quorlin would cut: " +
+                          path + "/disk.d88 image 0 (complete)\n");
 }
 
 TEST_F(D88InfoTest, ALongScanSaysHowFarItHasGotOnATerminal) {

@@ -168,8 +168,8 @@ struct ScanResult {
   TextBuffer text;
   int32_t images = 0;
   bool unread = false;
-  bool folder = false;   // a folder that could not be listed
-  bool skipped = false;  // a file no longer what the walk found: said as a link is, not at all
+  bool folder = false;     // a folder that could not be listed
+  bool skipped = false;    // a file no longer what the walk found: said as a link is, not at all
   Growing<CutImage> cuts;  // paths filled in at the end
 };
 
