@@ -238,8 +238,11 @@ bool EnvironmentTakesUtf8();
 /// Whether the user asks for messages in Japanese, as GNU gettext on glibc
 /// decides the language: on POSIX by JapaneseByGettextRules, from LANGUAGE
 /// and the locale of messages the environment names (LC_ALL, else
-/// LC_MESSAGES, else LANG; one that cannot be made counts as C), the
-/// process's own locale left as it is; on Windows when the user's interface
+/// LC_MESSAGES, else LANG; one that cannot be made counts as C), and only
+/// where the locale of characters (LC_ALL, LC_CTYPE, LANG) has a set
+/// CodesetShowsBeyondAscii takes (never under C, POSIX, ISO-8859-x or one
+/// that cannot be made, whatever LANGUAGE says), the process's own locale
+/// left as it is; on Windows when the user's interface
 /// language is Japanese; in a browser never (the page asks for itself).
 bool UserAsksForJapanese();
 
@@ -293,8 +296,9 @@ bool DecodeCp932(const char* bytes, size_t length, char* utf8, size_t capacity);
 /// standard error). To a Windows console, text beyond ASCII goes out as
 /// UTF-16, the stream's buffer flushed first so that lines keep their
 /// order; where TextIsConverted, each character in the locale's set, one
-/// it lacks as \xHH for each of its bytes, bytes that are no UTF-8 (a name
-/// already in the locale's set) as they are; anywhere else, a file or pipe
+/// it lacks as \xHH for each of its bytes, a C1 control (U+0080 to U+009F)
+/// as \xC2\xHH, bytes that are no UTF-8 (a name already in the locale's
+/// set) as they are; anywhere else, a file or pipe
 /// included, the bytes go as they are.
 void WriteText(std::FILE* stream, const char* bytes, size_t length);
 

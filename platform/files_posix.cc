@@ -629,6 +629,14 @@ bool EnvironmentTakesUtf8() {
 bool UserAsksForJapanese() {
   const char* name = MessagesLocaleName();
   if (!JapaneseByGettextRules(std::getenv("LANGUAGE"), name)) return false;
+  // Japanese only where the characters' locale can show it: under C,
+  // ISO-8859-x or one that cannot be made, a byte of it such as 0x9B would
+  // reach a terminal as a control.
+  const locale_t characters = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (characters == static_cast<locale_t>(0)) return false;
+  const bool shows = CodesetShowsBeyondAscii(nl_langinfo_l(CODESET, characters));
+  freelocale(characters);
+  if (!shows) return false;
   // A locale that cannot be made counts as C, as the C library takes it
   // (and C asks for English): made only when it could ask for Japanese.
   const locale_t messages = newlocale(LC_MESSAGES_MASK, name, static_cast<locale_t>(0));
@@ -746,6 +754,12 @@ void ConvertInto(iconv_t converter, const char* bytes, size_t length, std::FILE*
     const size_t sequence = SequenceLength(at, static_cast<size_t>(end - at));
     if (sequence == 0) {
       std::fputc(*at++, stream);
+      continue;
+    }
+    if (sequence == 2 && at[0] == 0xC2 && at[1] < 0xA0) {
+      // A C1 control is never given to the terminal as its character.
+      std::fprintf(stream, "\\xC2\\x%02X", at[1]);
+      at += 2;
       continue;
     }
     char converted[16];

@@ -43,15 +43,23 @@ const Locales& JapaneseLocales() {
     mkdir(dir.c_str(), 0755);
     // Shift_JIS is no ASCII superset to localedef, which says so and makes
     // the locale all the same.
-    for (const char* charset : {"UTF-8", "EUC-JP", "SHIFT_JIS"}) {
-      const std::string name = dir + "/ja_JP." + LocaleCharset(charset);
+    // And one of a set that shows no Japanese, for the rule that keeps it
+    // from such a terminal.
+    struct Made {
+      const char* input;
+      const char* charset;
+    };
+    for (const Made& locale : {Made{"ja_JP", "UTF-8"}, Made{"ja_JP", "EUC-JP"},
+                               Made{"ja_JP", "SHIFT_JIS"}, Made{"en_US", "ISO-8859-1"}}) {
+      const char* charset = locale.charset;
+      const std::string name = dir + "/" + locale.input + "." + LocaleCharset(charset);
       struct stat status;
       if (stat(name.c_str(), &status) == 0) continue;
       // Made aside and moved into place whole: the tests run in parallel,
       // and one that comes second finds it made or loses the rename.
       const std::string aside = name + ".making-" + std::to_string(getpid());
-      const std::string command =
-          std::string("localedef -i ja_JP -f ") + charset + " '" + aside + "' >/dev/null 2>&1";
+      const std::string command = std::string("localedef -i ") + locale.input + " -f " + charset +
+                                  " '" + aside + "' >/dev/null 2>&1";
       // localedef may warn and still make the locale.
       const int made = std::system(command.c_str());
       if (made != -1 && stat(aside.c_str(), &status) == 0) {
@@ -60,7 +68,7 @@ const Locales& JapaneseLocales() {
         }
       }
       if (stat(name.c_str(), &status) != 0) {
-        locales.why = std::string("localedef cannot make ja_JP.") + charset;
+        locales.why = std::string("localedef cannot make ") + locale.input + "." + charset;
         return locales;
       }
     }
@@ -239,7 +247,11 @@ TEST_F(LanguageTest, TheLanguageIsChosenAsGettextChoosesIt) {
            Case{{"LC_ALL=C.UTF-8", "LANGUAGE=ja"}, true},
            Case{{"LC_ALL=C.UTF-8", "LANGUAGE=fr:ja"}, true},
            Case{{"LC_ALL=ja_JP.UTF-8", "LANGUAGE=en:ja"}, false},
-           Case{{"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C", "LANGUAGE="}, true},
+           Case{{"LC_ALL=", "LC_CTYPE=C.UTF-8", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C", "LANGUAGE="},
+                true},
+           // Characters of a set that cannot show it: English.
+           Case{{"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C", "LANGUAGE="}, false},
+           Case{{"LC_ALL=en_US.ISO-8859-1", "LANGUAGE=ja"}, false},
            Case{{"LC_ALL=ja_JP.NOT-INSTALLED", "LANGUAGE=ja"}, false},
        }) {
     std::string shown;
@@ -248,6 +260,101 @@ TEST_F(LanguageTest, TheLanguageIsChosenAsGettextChoosesIt) {
     const auto result = Run(QUORLIN_BINARY, {"/nonexistent.d88"}, c.environment);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find(c.inJapanese ? japanese : english), std::string::npos) << result.err;
+  }
+}
+
+// Whether `bytes`, read as text of `charset`, decode whole and hold no C1
+// control (U+0080 to U+009F).
+bool DecodesWithoutControls(const std::string& bytes, const char* charset) {
+  const iconv_t converter = iconv_open("UTF-8", charset);
+  std::string utf8(bytes.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* to = &utf8[0];
+  size_t outLeft = utf8.size();
+  const bool whole = iconv(converter, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(converter);
+  if (!whole || inLeft != 0) return false;
+  utf8.resize(utf8.size() - outLeft);
+  for (size_t i = 0; i + 1 < utf8.size(); ++i) {
+    if (static_cast<unsigned char>(utf8[i]) == 0xC2 &&
+        static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(LanguageTest, NoByteATerminalCannotShowComesFromTheTexts) {
+  NEEDS_JAPANESE_LOCALES();
+  // Under each kind of locale, with LANGUAGE unset and ja, on a terminal
+  // and to a pipe: Japanese only where the characters' set shows it, and
+  // there no C1 control as a character; elsewhere no byte beyond ASCII but
+  // the seed's fixed line, which keeps its Shift_JIS.
+  const std::string filler = Image("filler.d88", FillerDisk());
+  const std::string seedLine = "ファイルをオープンできません.\n";
+  struct Locale {
+    const char* name;
+    const char* charset;  // of the Japanese shown, or null where none is
+    bool japanese;        // the locale's own language
+  };
+  struct Command {
+    const char* program;
+    std::vector<std::string> args;
+  };
+  const std::vector<Command> commands = {
+      {QUORLIN_BINARY, {"/nonexistent.d88"}},
+      {QUORLIN_BINARY, {filler}},
+      {D88INFO_BINARY, {"--help"}},
+      {D88INFO_BINARY, {"--scan", filler, "/nonexistent.d88"}},
+  };
+  for (const Locale& locale :
+       {Locale{"C", nullptr, false}, Locale{"POSIX", nullptr, false},
+        Locale{"en_US.ISO-8859-1", nullptr, false}, Locale{"ja_JP.NOT-INSTALLED", nullptr, true},
+        Locale{"C.UTF-8", "UTF-8", false}, Locale{"ja_JP.UTF-8", "UTF-8", true},
+        Locale{"ja_JP.EUC-JP", "EUC-JP", true}, Locale{"ja_JP.SJIS", "CP932", true}}) {
+    for (const char* language : {"", "ja"}) {
+      for (const bool terminal : {false, true}) {
+        for (const Command& command : commands) {
+          SCOPED_TRACE(std::string(locale.name) + " LANGUAGE=" + language +
+                       (terminal ? " on a terminal " : " to a pipe ") + command.program + " " +
+                       command.args[0]);
+          std::vector<std::string> environment = {std::string("LC_ALL=") + locale.name,
+                                                  std::string("LANGUAGE=") + language,
+                                                  "LOCPATH=" + JapaneseLocales().path};
+          std::string shown;
+          if (terminal) {
+            bool available = true;
+            shown = d88test::RunOnTerminal(command.program, command.args, input_.path(),
+                                           environment, &available);
+            if (!available) GTEST_SKIP() << "no script(1) to give the programs a terminal";
+          } else {
+            d88test::RunOptions options;
+            options.environment = environment;
+            options.mergeStreams = true;
+            shown = d88test::RunProgram(command.program, command.args, input_.path(), options).out;
+          }
+          const bool japanese =
+              locale.charset != nullptr && (locale.japanese || language[0] != '\0');
+          // A word every command's Japanese has, and none of its English.
+          const std::string mark = locale.charset != nullptr ? Converted("ん", locale.charset) : "";
+          // The seed's line: in the locale's Japanese set, else in Shift_JIS.
+          const std::string seedShown =
+              Converted(seedLine, locale.charset != nullptr ? locale.charset : "CP932");
+          std::string rest = shown;
+          const size_t seed = rest.find(seedShown);
+          if (seed != std::string::npos) rest.erase(seed, seedShown.size());
+          if (locale.charset == nullptr) {
+            for (const char byte : rest) {
+              ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << shown;
+            }
+          } else {
+            EXPECT_TRUE(DecodesWithoutControls(rest, locale.charset)) << shown;
+            EXPECT_EQ(rest.find(mark) != std::string::npos, japanese) << shown;
+          }
+        }
+      }
+    }
   }
 }
 
