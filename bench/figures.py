@@ -72,6 +72,8 @@ def main():
     python = sys.executable
     blocks = {
         "single-cut": lambda: output_of([python, os.path.join(HERE, "compare.py"), build]),
+        "crowded-folder": lambda: output_of([python, os.path.join(HERE, "crowded_folder.py"),
+                                             build]),
         "merge": lambda: output_of([python, os.path.join(HERE, "merge_bench.py"), build]),
         "worst-file": lambda: output_of([python, os.path.join(HERE, "worst_file.py"), build]),
         "scan-images": lambda: output_of([python, os.path.join(HERE, "scan_images.py"), build]),

@@ -164,6 +164,16 @@ File OpenForReadingIn(Folder folder, const char* name, const FileIdentity& expec
 /// rename of it changes nothing of where the outputs go.
 Error SetOutputDirectory(const char* path);
 
+/// Hands every entry of the output directory (but "." and "..") to
+/// `visit`, as ListFolder does. Returns 0, or the error that kept it from
+/// listing.
+Error ListOutputDirectory(DirectoryVisitor visit, void* context);
+
+/// Whether a process of ID `pid` runs on the system now: on POSIX unless
+/// kill(pid, 0) fails with ESRCH (one this process may not signal runs);
+/// on Windows where a process of that ID has not ended.
+bool ProcessRuns(unsigned long pid);
+
 /// Looks at the output `name` without following it: sets `*kind`, and for
 /// a regular file `*identity` and, when given, `*ownership` and `*size`.
 /// Returns 0, or the error that kept it from looking.

@@ -9,6 +9,9 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -419,6 +422,59 @@ Error SetOutputDirectory(const char* path) {
   ForgetOutputFacts();
   if (previous != AT_FDCWD) close(previous);
   return 0;
+}
+
+Error ListOutputDirectory(DirectoryVisitor visit, void* context) {
+  // Run on every cut, mostly in a small folder: a descriptor of its own,
+  // read by the system's listing call directly where there is one.
+  const int directory =
+      openat(outputDirectory, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (directory == -1) return errno;
+#ifdef __linux__
+  alignas(8) char buffer[32768];
+  for (;;) {
+    const long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
+    if (got <= 0) {
+      const Error error = got < 0 ? errno : 0;
+      close(directory);
+      return error;
+    }
+    for (long at = 0; at < got;) {
+      struct Entry {
+        uint64_t inode;
+        int64_t offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+      };
+      const Entry* entry = reinterpret_cast<const Entry*>(buffer + at);
+      at += entry->length;
+      const char* name = entry->name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      EntryKind kind = EntryKind::kOther;
+      struct stat status;
+      if (entry->type != DT_UNKNOWN) {
+        kind = entry->type == DT_REG   ? EntryKind::kRegularFile
+               : entry->type == DT_DIR ? EntryKind::kDirectory
+               : entry->type == DT_LNK ? EntryKind::kLink
+                                       : EntryKind::kOther;
+      } else if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        kind = KindOf(status);
+      }
+      visit(context, name, kind);
+    }
+  }
+#else
+  const Error error = ListFolder(directory, visit, context);
+  close(directory);
+  return error;
+#endif
+}
+
+bool ProcessRuns(unsigned long pid) {
+  // Beyond pid_t, or 0 (the process group): no process of that ID.
+  if (pid == 0 || pid > static_cast<unsigned long>(INT32_MAX)) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership,

@@ -49,6 +49,10 @@ int64_t MonotonicMilliseconds() { return 0; }
 
 Error OpenFolder(const char*, Folder*, FileIdentity*) { return ENOTDIR; }
 
+Error ListOutputDirectory(DirectoryVisitor, void*) { return 0; }
+
+bool ProcessRuns(unsigned long) { return true; }
+
 Error OpenFolderIn(Folder, const char*, const FileIdentity&, Folder*) { return ENOTDIR; }
 
 void CloseFolder(Folder) {}

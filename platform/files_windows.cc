@@ -433,6 +433,27 @@ Error SetOutputDirectory(const char* path) {
   return 0;
 }
 
+Error ListOutputDirectory(DirectoryVisitor visit, void* context) {
+  Folder folder = kNoFolder;
+  FileIdentity identity;
+  const Error error = OpenFolder(outputPrefix != nullptr ? outputPrefix : ".", &folder, &identity);
+  if (error != 0) return error;
+  const Error listed = ListFolder(folder, visit, context);
+  CloseFolder(folder);
+  return listed;
+}
+
+bool ProcessRuns(unsigned long pid) {
+  if (pid > 0xFFFFFFFFul) return false;
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 Error Inspect(const char* name, EntryKind* kind, FileIdentity* identity, FileOwnership* ownership,
               int64_t* size) {
   // A replacement keeps what Windows gives any new file: nothing to record.

@@ -87,6 +87,8 @@ void SayKeptNothingFound(const char* name) { SayLine(TextId::kQuorlinKeptNothing
 
 void SayKeptHoldsData(const char* name) { SayLine(TextId::kQuorlinKeptHoldsData, {name}); }
 
+void SayLeftover(const char* name) { SayLine(TextId::kQuorlinLeftover, {name}); }
+
 void SayExistingUnread(const char* name, quorlin::platform::Error error) {
   SayLine(TextId::kQuorlinExistingUnread, {name, ReasonText(error)});
 }

@@ -58,6 +58,10 @@ void SayOutputUnread(const char* name, quorlin::platform::Error error);
 /// REASON; it is kept".
 void SayKeptNothingFound(const char* name);
 void SayKeptHoldsData(const char* name);
+
+/// "quorlin: NAME: left by an earlier run that was stopped; it is not used,
+/// remove it when no quorlin runs here", NAME a temporary output's name.
+void SayLeftover(const char* name);
 void SayExistingUnread(const char* name, quorlin::platform::Error error);
 
 /// "quorlin: NAME: only X of Y bytes found in the image; the rest is

@@ -2,6 +2,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -316,6 +319,68 @@ TEST_F(QuorlinTest, CompleteImageCutsEveryOutput) {
   // DEMO runs on from track 14 into track 15.
   EXPECT_EQ(outputs.at("DEMO"), d88test::Concat(d88test::StandardRunData(14, 1, 4096),
                                                 d88test::StandardRunData(15, 1, 4096)));
+}
+
+TEST_F(QuorlinTest, AnEarlierRunsLeftoversAreNamedAndLeftAsTheyAre) {
+  QUORLIN_SKIP_ON_WINDOWS("a process that has ended is made here by fork");
+  // The ID of a process that has ended.
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string running = std::to_string(getpid());
+  const Bytes partial = {1, 2, 3};
+  // What a stopped run leaves, and names that are not quite that.
+  const std::vector<std::string> leftovers = {".VOICE.quorlin-" + dead + "-0",
+                                              ".MUS00.quorlin-" + dead + "-12"};
+  const std::vector<std::string> others = {
+      ".DEMO.quorlin-" + running + "-0",  // its run goes on
+      ".FOO.quorlin-" + dead + "-0",       ".VOICE.quorlin-" + dead + "-",
+      ".VOICE.quorlin-" + dead + "-0.bak", "VOICE.quorlin-" + dead + "-0",
+      ".VOICE.quorlin-" + dead + "-0x",    ".VOICE.quorlin--0",
+  };
+  const auto place = [&](const std::string& dir) {
+    for (const auto& name : leftovers) ASSERT_TRUE(d88test::WriteFile(dir + "/" + name, partial));
+    for (const auto& name : others) ASSERT_TRUE(d88test::WriteFile(dir + "/" + name, partial));
+    ASSERT_EQ(mkdir((dir + "/.MUS01.quorlin-" + dead + "-0").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("nowhere", (dir + "/.MUS02.quorlin-" + dead + "-0").c_str()), 0);
+  };
+  place(work_.path());
+  const std::string said =
+      "quorlin: " + leftovers[1] +
+      ": left by an earlier run that was stopped; it is not used, remove it when no quorlin runs "
+      "here\nquorlin: " +
+      leftovers[0] +
+      ": left by an earlier run that was stopped; it is not used, remove it when no quorlin runs "
+      "here\n";
+  // Said in byte order, and nothing else changes: the outputs, the status.
+  const auto result = RunOn(d88test::SampleImage().Build());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, said);
+  EXPECT_EQ(result.out, AllProgressLines());
+  auto outputs = Outputs();
+  for (const auto& name : leftovers) EXPECT_EQ(outputs.at(name), partial) << name;
+  for (const auto& name : others) EXPECT_EQ(outputs.at(name), partial) << name;
+  // After the open lines, before the decision: here that nothing is
+  // written.
+  const auto wrong = RunOn(Bytes(1000, 0));
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err.substr(0, said.size()), said);
+  EXPECT_NE(wrong.err.find("nothing written"), std::string::npos) << wrong.err;
+  // The output folder's own, with -C.
+  const std::string elsewhere = input_.File("out");
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  place(elsewhere);
+  ASSERT_EQ(unlink(work_.File(leftovers[0]).c_str()), 0);
+  ASSERT_EQ(unlink(work_.File(leftovers[1]).c_str()), 0);
+  ASSERT_TRUE(d88test::WriteFile(input_.File("good.d88"), d88test::SampleImage().Build()));
+  const auto there = Run({"-C", elsewhere, input_.File("good.d88")});
+  EXPECT_EQ(there.status, 0);
+  EXPECT_EQ(there.err, said);
+  // A file that cannot be opened ends the run before.
+  const auto missing = Run({"-C", elsewhere, input_.File("missing.d88")});
+  EXPECT_EQ(missing.err.find("left by an earlier run"), std::string::npos);
 }
 
 TEST_F(QuorlinTest, TheWrongFileLeavesTheOutputsAlone) {

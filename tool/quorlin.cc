@@ -15,6 +15,7 @@
 #include "report/quorlin_lines.h"
 #include "report/verdict_words.h"
 #include "tool/cut.h"
+#include "tool/leftovers.h"
 #include "tool/options.h"
 
 namespace quorlin {
@@ -129,6 +130,7 @@ int RunDumps(const char* const* paths, int32_t given, int32_t image, bool force,
   RunPlan(request, &Room, &Result);
   const RunResult& result = Result;
   if (!SayOpenLines(result)) return kStatusUsage;
+  SayLeftovers();
   const RunVerdict& verdict = result.verdict;
   if (result.stop == RunStop::kNoImage) {
     // A dump without the image asked for ends the run as a single file's.
