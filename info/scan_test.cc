@@ -241,6 +241,14 @@ TEST(ScanWalkTest, AFolderSwappedForALinkIsSkippedDuringTheWalkAndTheReads) {
     }
     swapper.Stop();
     if (swapper.failed()) GTEST_SKIP() << "the file system cannot exchange two names";
+    // The real folder back under its name, for the next link.
+    struct stat sub;
+    ASSERT_EQ(lstat((top + "/sub").c_str(), &sub), 0);
+    if (S_ISLNK(sub.st_mode)) {
+      ASSERT_EQ(renameat2(AT_FDCWD, (top + "/sub").c_str(), AT_FDCWD, (top + "/swap").c_str(),
+                          RENAME_EXCHANGE),
+                0);
+    }
     EXPECT_GE(opened, 300);
   }
 }
