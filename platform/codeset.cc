@@ -48,6 +48,14 @@ bool CodesetIsJapaneseMultibyte(const char* codeset) {
   return false;
 }
 
+const char* JapaneseOutputSet(const char* codeset) {
+  char name[32];
+  if (!CodesetIsJapaneseMultibyte(codeset) || !PlainName(codeset, name, sizeof name)) {
+    return nullptr;
+  }
+  return name[0] == 'e' ? "EUC-JP-MS" : "CP932";
+}
+
 bool CodesetShowsBeyondAscii(const char* codeset) {
   return CodesetIsUtf8(codeset) || CodesetIsJapaneseMultibyte(codeset);
 }

@@ -278,9 +278,16 @@ bool CodesetShowsBeyondAscii(const char* codeset);
 /// page 932 by any of their names; false for nullptr.
 bool CodesetIsJapaneseMultibyte(const char* codeset);
 
+/// The character set text goes out in under the Japanese multibyte set
+/// `codeset`: the vendors' supersets, so that every character a disk name
+/// of code page 932 decodes to is shown as a character: "CP932" for
+/// Shift_JIS by any name, "EUC-JP-MS" for EUC-JP; nullptr for any other.
+const char* JapaneseOutputSet(const char* codeset);
+
 /// Whether WriteText converts the text it is given from UTF-8: on POSIX
 /// under a locale (the environment's, LC_ALL, LC_CTYPE, LANG) whose
-/// character set is a Japanese multibyte one; never elsewhere.
+/// character set is a Japanese multibyte one, to JapaneseOutputSet of it;
+/// never elsewhere.
 bool TextIsConverted();
 
 /// Whether `stream` (standard output or standard error) is a terminal that

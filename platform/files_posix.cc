@@ -745,7 +745,11 @@ void MakeOutputConverter() {
   const locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (environment == static_cast<locale_t>(0)) return;
   const char* codeset = nl_langinfo_l(CODESET, environment);
-  if (CodesetIsJapaneseMultibyte(codeset)) converter = iconv_open(codeset, "UTF-8");
+  if (const char* set = JapaneseOutputSet(codeset)) {
+    converter = iconv_open(set, "UTF-8");
+    // A C library without the superset: the locale's own set.
+    if (converter == reinterpret_cast<iconv_t>(-1)) converter = iconv_open(codeset, "UTF-8");
+  }
   freelocale(environment);
 }
 

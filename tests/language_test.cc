@@ -2,6 +2,7 @@
 // gettext decides, in the locale's character set, the JSON in English.
 #include <iconv.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "testing/d88_builder.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -355,6 +357,84 @@ TEST_F(LanguageTest, NoByteATerminalCannotShowComesFromTheTexts) {
         }
       }
     }
+  }
+}
+
+// `bytes` of `charset` decoded to UTF-8, strictly: "" where some do not.
+std::string Decoded(const std::string& bytes, const char* charset) {
+  const iconv_t converter = iconv_open("UTF-8", charset);
+  std::string utf8(bytes.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* to = &utf8[0];
+  size_t outLeft = utf8.size();
+  const bool whole = iconv(converter, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(converter);
+  if (!whole || inLeft != 0) return "";
+  utf8.resize(utf8.size() - outLeft);
+  return utf8;
+}
+
+// Every character of code page 932 beyond ASCII, in UTF-8, one after
+// another.
+std::string EveryCp932Character() {
+  std::string all;
+  for (int byte = 0xA1; byte <= 0xDF; ++byte)
+    all += Decoded(std::string(1, static_cast<char>(byte)), "CP932");
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      all += Decoded(std::string{static_cast<char>(lead), static_cast<char>(trail)}, "CP932");
+    }
+  }
+  return all;
+}
+
+// What WriteText writes of `utf8` in a process of its own under `locale`.
+std::string WrittenUnder(const std::string& utf8, const std::string& locale,
+                         const std::string& file) {
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("LC_ALL", locale.c_str(), 1);
+    setenv("LOCPATH", JapaneseLocales().path.c_str(), 1);
+    if (std::freopen(file.c_str(), "wb", stdout) == nullptr) _exit(1);
+    quorlin::platform::WriteText(stdout, utf8.data(), utf8.size());
+    _exit(std::fflush(stdout) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  if (status != 0) return "";
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(LanguageTest, EveryCharacterOfCodePage932GoesOutAsACharacter) {
+  NEEDS_JAPANESE_LOCALES();
+  // Out in the vendors' sets, so that what a disk name of code page 932
+  // decodes to comes back as characters (a duplicate of NEC's or IBM's
+  // may come back as the other code of the same character).
+  const std::string all = EveryCp932Character();
+  ASSERT_GT(all.size(), 7000u * 3);
+  struct Case {
+    const char* locale;
+    const char* set;
+  };
+  for (const Case& c : {Case{"ja_JP.SJIS", "CP932"}, Case{"ja_JP.EUC-JP", "EUC-JP-MS"}}) {
+    SCOPED_TRACE(c.locale);
+    const std::string written = WrittenUnder(all, c.locale, input_.File("written"));
+    EXPECT_EQ(written.find("\\x"), std::string::npos);
+    EXPECT_TRUE(Decoded(written, c.set) == all);
+  }
+  // The disk name of the report: ゲ～－ケ① as it came.
+  const std::string image = Image(
+      "named.d88", d88test::SampleImage().Name("\x83\x51\x81\x60\x81\x7C\x83\x50\x87\x40").Build());
+  const std::string name = "ゲ～－ケ①";
+  for (const Case& c : {Case{"ja_JP.SJIS", "CP932"}, Case{"ja_JP.EUC-JP", "EUC-JP-MS"}}) {
+    SCOPED_TRACE(c.locale);
+    const auto report = Run(D88INFO_BINARY, {image}, {std::string("LC_ALL=") + c.locale});
+    EXPECT_NE(report.out.find("\"" + Converted(name, c.set) + "\""), std::string::npos)
+        << report.out;
   }
 }
 
