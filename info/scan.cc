@@ -6,8 +6,6 @@
 
 namespace quorlin {
 
-namespace platform = quorlin::platform;
-
 bool ScansName(const char* name) {
   const size_t length = std::strlen(name);
   if (length < 4) return false;

@@ -19,6 +19,12 @@ void SayD88InfoUsage() {
 
 void SayD88InfoMergeCount() { SayLine(TextId::kD88InfoMergeCount); }
 
+void SayD88InfoSeveralFiles() { SayLine(TextId::kD88InfoSeveralFiles); }
+
+void SayD88InfoNotTogether(const char* option, const char* other) {
+  SayLine(TextId::kD88InfoNotTogether, {option, other});
+}
+
 void SayD88InfoCannotOpen(const char* path, quorlin::platform::Error error) {
   SayLine(TextId::kD88InfoCannotOpen, {AsPath(path), ReasonText(error)});
 }

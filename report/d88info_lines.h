@@ -15,6 +15,13 @@ void SayD88InfoUsage();
 /// "d88info: --merge takes 2 to 16 dumps".
 void SayD88InfoMergeCount();
 
+/// "d88info: several files given; to merge dumps of one disk, add
+/// --merge, or to scan them, --scan".
+void SayD88InfoSeveralFiles();
+
+/// "d88info: OPTION does not go with OTHER", by the options' names.
+void SayD88InfoNotTogether(const char* option, const char* other);
+
 /// "d88info: cannot open PATH as a D88 file: REASON".
 void SayD88InfoCannotOpen(const char* path, quorlin::platform::Error error);
 

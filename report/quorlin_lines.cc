@@ -32,6 +32,8 @@ void SayQuorlinUsage() {
 
 void SayQuorlinMergeCount() { SayLine(TextId::kQuorlinMergeCount); }
 
+void SayQuorlinSeveralFiles() { SayLine(TextId::kQuorlinSeveralFiles); }
+
 void SayQuorlinCannotOpen(const char* path, quorlin::platform::Error error) {
   ErrorLine()
       .Text(quorlin::platform::EnvironmentTakesUtf8() || quorlin::platform::TextIsConverted()

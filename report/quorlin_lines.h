@@ -19,6 +19,9 @@ void SayQuorlinUsage();
 /// "quorlin: --merge takes 2 to 16 dumps".
 void SayQuorlinMergeCount();
 
+/// "quorlin: several files given; to merge dumps of one disk, add --merge".
+void SayQuorlinSeveralFiles();
+
 /// The two lines of a file that cannot be opened: the fixed Japanese line
 /// (UTF-8 where the environment takes it, its Shift_JIS bytes elsewhere),
 /// then "quorlin: cannot open PATH: REASON".

@@ -637,13 +637,18 @@ TEST_F(D88InfoTest, HelpAndVersion) {
 }
 
 TEST_F(D88InfoTest, UsageAndOpenFailure) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}}) {
+  const std::string usage =
+      "Usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
+      "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
+  const std::string several =
+      "d88info: several files given; to merge dumps of one disk, add --merge, or to scan them, "
+      "--scan\n";
+  for (const auto& [args, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, usage}, {{"a", "b"}, several + usage}}) {
     const auto result = d88test::RunProgram(D88INFO_BINARY, args, input_.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
-              "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n");
+    EXPECT_EQ(result.err, err);
   }
   struct Case {
     std::string path;
@@ -680,8 +685,11 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
   ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), PlanImage().Build()));
   ASSERT_TRUE(d88test::WriteFile(input_.File("-map.d88"), PlanImage().Build()));
   const std::string usage =
-      "usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
+      "Usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
       "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
+  const std::string several =
+      "d88info: several files given; to merge dumps of one disk, add --merge, or to scan them, "
+      "--scan\n";
   const auto mapped = d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path());
   ASSERT_EQ(mapped.status, 0);
   ASSERT_NE(mapped.out.find("map of image 0"), std::string::npos);
@@ -711,7 +719,7 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
            {{"-x", "image.d88"}, 1, "", "d88info: unknown option: -x\n" + usage},
            {{"image.d88", "--colour"}, 1, "", "d88info: unknown option: --colour\n" + usage},
            {{"-map.d88"}, 1, "", "d88info: unknown option: -map.d88\n" + usage},
-           {{"--", "-map.d88", "--map"}, 1, "", usage},  // two paths
+           {{"--", "-map.d88", "--map"}, 1, "", several + usage},
            {{"--map", "--", "-map.d88"}, 0, mappedMinus, ""},
            {{"-C", "dir", "image.d88"}, 1, "", "d88info: unknown option: -C\n" + usage},
            {{"--force", "image.d88"}, 1, "", "d88info: unknown option: --force\n" + usage},
@@ -732,9 +740,16 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
             "d88info: --image needs a number from 0 to 63\n" + usage},
            {{"--image", "0", "image.d88"}, 0, report.out, ""},
            {{"--image=00", "--json", "image.d88"}, 0, json.out, ""},
-           {{"image.d88", "image.d88"}, 1, "", usage},
+           {{"image.d88", "image.d88"}, 1, "", several + usage},
            {{"image.d88", "--help"}, 1, "", usage},
-           {{"--map", "--json", "image.d88"}, 1, "", usage},
+           {{"--map", "--json", "image.d88"},
+            1,
+            "",
+            "d88info: --map does not go with --json\n" + usage},
+           {{"--json", "image.d88", "--map"},
+            1,
+            "",
+            "d88info: --json does not go with --map\n" + usage},
            {{"--json"}, 1, "", usage},
            {{"--json", "missing.d88"},
             1,
@@ -1026,15 +1041,16 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
     std::string err;
   };
   const std::string usage =
-      "usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
+      "Usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
       "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
   for (const Case& c : std::vector<Case>{
            {{"--scan", "-j", "0", dir}, "d88info: -j needs a number from 1 to 256: 0\n" + usage},
            {{"--scan", "-j257", dir}, "d88info: -j needs a number from 1 to 256: 257\n" + usage},
            {{"--scan", dir, "-j"}, "d88info: -j needs a number from 1 to 256\n" + usage},
-           {{"--scan", "--map", dir}, usage},
-           {{"--scan", "--merge", dir, dir}, usage},
-           {{"--scan", "--image", "1", dir}, usage},
+           {{"--scan", "--map", dir}, "d88info: --scan does not go with --map\n" + usage},
+           {{"--scan", "--merge", dir, dir}, "d88info: --scan does not go with --merge\n" + usage},
+           {{"--image", "1", "--scan", dir}, "d88info: --scan does not go with --image\n" + usage},
+           {{"--scan", "--json", "--map", dir}, "d88info: --scan does not go with --map\n" + usage},
            {{"--scan"}, usage},
            {{"-j", "2", dir}, usage},
        }) {

@@ -325,7 +325,7 @@ TEST_F(MergeRunTest, D88InfoRefusesWhatQuorlinRefuses) {
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err,
               "d88info: --merge takes 2 to 16 dumps\n" +
-                  std::string("usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 "
+                  std::string("Usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 "
                               "...\n       d88info [--json] [-j N] --scan PATH...\nTry 'd88info "
                               "--help' for more information.\n"));
   }
@@ -336,7 +336,8 @@ TEST_F(MergeRunTest, D88InfoRefusesWhatQuorlinRefuses) {
   EXPECT_EQ(forms.status, 1);
   EXPECT_EQ(forms.out, "");
   EXPECT_EQ(forms.err,
-            "usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
+            "d88info: --map does not go with --json\nUsage: d88info [--map | --json] [--image N] "
+            "[--merge] IMAGE.d88 ...\n       d88info "
             "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n");
   ASSERT_TRUE(d88test::WriteFile(input_.File("two.d88"), good));
   const auto noImage = d88test::RunProgram(
@@ -416,11 +417,12 @@ TEST_F(MergeRunTest, TheCountOfDumpsIsChecked) {
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, std::string("quorlin: --merge takes 2 to 16 dumps\n") + kUsage);
   }
-  // Without --merge, two paths are the usage error they always were.
+  // Without --merge, two paths are a usage error that says how to merge.
   const auto two =
       d88test::RunProgram(QUORLIN_BINARY, {input_.File("one.d88"), Dump(0)}, work_.path());
   EXPECT_EQ(two.status, 1);
-  EXPECT_EQ(two.err, kUsage);
+  EXPECT_EQ(two.err, "quorlin: several files given; to merge dumps of one disk, add --merge\n" +
+                         std::string(kUsage));
 }
 
 }  // namespace

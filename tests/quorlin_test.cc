@@ -87,11 +87,19 @@ const Bytes kDirectory{'<', 'd', 'i', 'r', '>'};
 const Bytes kOther{'<', 'o', 't', 'h', 'e', 'r', '>'};
 
 TEST_F(QuorlinTest, WrongArgumentCountGivesUsage) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}, {"a", "b", "c"}}) {
-    const auto result = Run(args);
+  // None: the usage line alone; several: why, first.
+  const std::string several =
+      "quorlin: several files given; to merge dumps of one disk, add --merge\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, kUsage}, {{"a", "b"}, several + kUsage}, {{"a", "b", "c"}, several + kUsage}}) {
+    const auto result = Run(c.args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, kUsage);
+    EXPECT_EQ(result.err, c.err);
   }
   EXPECT_TRUE(Outputs().empty());
 }

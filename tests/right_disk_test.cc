@@ -640,7 +640,10 @@ TEST_F(RightDiskTest, OptionsAsUsersTypeThem) {
            {{"--image", "9", "game.d88"},
             1,
             "quorlin: game.d88: no image 9 in the file; it holds one image, image 0\n"},
-           {{"game.d88", "game.d88"}, 1, kUsage},
+           {{"game.d88", "game.d88"},
+            1,
+            "quorlin: several files given; to merge dumps of one disk, add --merge\n" +
+                std::string(kUsage)},
            {{}, 1, kUsage},
            {{"--image", "0"}, 1, kUsage},
            {{"--", "-x"}, 0, ""},

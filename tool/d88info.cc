@@ -392,8 +392,12 @@ int RunD88Info(int argc, char** argv) {
       SayD88InfoUsage();
       return kInfoFailure;
     }
-    if (!line.scan || line.pathCount == 0 || line.form == ReportForm::kMap || line.formCount > 1 ||
-        line.merge || line.imageGiven) {
+    if (line.scan && line.notWithScan != nullptr) {
+      SayD88InfoNotTogether("--scan", line.notWithScan);
+      SayD88InfoUsage();
+      return kInfoFailure;
+    }
+    if (!line.scan || line.pathCount == 0 || line.formCount > 1) {
       SayD88InfoUsage();
       return kInfoFailure;
     }
@@ -411,6 +415,13 @@ int RunD88Info(int argc, char** argv) {
   // One path and at most one form, on either side of it.
   if (line.info != nullptr || line.error != OptionError::kNone || line.pathCount != 1 ||
       line.formCount > 1) {
+    if (line.info == nullptr && line.error == OptionError::kNone) {
+      if (line.otherForm != nullptr) {
+        SayD88InfoNotTogether(line.firstForm, line.otherForm);
+      } else if (line.pathCount > 1 && !line.merge) {
+        SayD88InfoSeveralFiles();
+      }
+    }
     ReportOptionError("d88info", line);
     SayD88InfoUsage();
     return kInfoFailure;

@@ -57,8 +57,24 @@ void TakeJobs(const char* value, CommandLine* line) {
   }
 }
 
+void NoteNotWithScan(const char* name, CommandLine* line) {
+  if (line->notWithScan == nullptr) line->notWithScan = name;
+}
+
+void NoteForm(ReportForm form, const char* name, CommandLine* line) {
+  if (line->firstForm == nullptr) {
+    line->firstForm = name;
+  } else if (line->otherForm == nullptr && line->form != form) {
+    line->otherForm = name;
+  }
+  line->form = form;
+  ++line->formCount;
+  if (form == ReportForm::kMap) NoteNotWithScan(name, line);
+}
+
 void TakeImage(const char* value, CommandLine* line) {
   line->imageGiven = true;
+  NoteNotWithScan("--image", line);
   if (value == nullptr || *value == '\0') {
     NoteError(OptionError::kImageWithout, nullptr, line);
   } else if (!ParseImageNumber(value, &line->image)) {
@@ -118,12 +134,11 @@ CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules) {
       TakeJobs(argument + 2, &line);
     } else if (rules.merge && std::strcmp(argument, "--merge") == 0) {
       line.merge = true;
+      NoteNotWithScan("--merge", &line);
     } else if (rules.forms && std::strcmp(argument, "--map") == 0) {
-      line.form = ReportForm::kMap;
-      ++line.formCount;
+      NoteForm(ReportForm::kMap, "--map", &line);
     } else if (rules.forms && std::strcmp(argument, "--json") == 0) {
-      line.form = ReportForm::kJson;
-      ++line.formCount;
+      NoteForm(ReportForm::kJson, "--json", &line);
     } else {
       NoteError(OptionError::kUnknown, argument, &line);
     }

@@ -50,6 +50,13 @@ struct CommandLine {
   const char* directory = nullptr;    ///< -C DIR, or nullptr
   ReportForm form = ReportForm::kText;
   int32_t formCount = 0;  ///< --map and --json given, together
+  /// The first form given, and the first other one after it, by the names
+  /// given; nullptr where there is none.
+  const char* firstForm = nullptr;
+  const char* otherForm = nullptr;
+  /// The first of --map, --merge and --image given, which --scan does not
+  /// take (its name without a value), or nullptr.
+  const char* notWithScan = nullptr;
 };
 
 /// Reads `argv[1..argc-1]` by `rules`; never fails, the errors are in the

@@ -214,6 +214,7 @@ int RunQuorlin(int argc, char** argv) {
     return kStatusUsage;
   }
   if (line.error != OptionError::kNone || (!line.merge && line.pathCount != 1)) {
+    if (line.error == OptionError::kNone && line.pathCount > 1) SayQuorlinSeveralFiles();
     ReportOptionError("quorlin", line);
     SayQuorlinUsage();
     return kStatusUsage;
