@@ -13,6 +13,7 @@ says so; `check` fails on any of these, and on a translation whose
 argument marks differ from its English text's (numbered marks may put the
 arguments in another order).
 """
+import codecs
 import os
 import re
 import sys
@@ -145,6 +146,18 @@ def write_table(po_path, out):
     with open(out + ".new", "w", encoding="utf-8") as table:
         table.writelines(lines)
     os.replace(out + ".new", out)
+    # Beside it, the bytes of the longest text of one line in either
+    # language, for the fixed buffers of words (report/words_room.h).
+    longest = 0
+    for identifier, english in catalogue():
+        for text in (english, entries[(identifier, english)][0] if identifier not in bad else english):
+            raw = codecs.escape_decode(text.encode("utf-8"))[0]
+            if b"\n" not in raw:
+                longest = max(longest, len(raw))
+    room = os.path.join(os.path.dirname(out), "texts_room.inc")
+    with open(room + ".new", "w", encoding="utf-8") as number:
+        number.write("%d\n" % longest)
+    os.replace(room + ".new", room)
 
 
 def main(argv):

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "report/words_room.h"
+
 namespace quorlin {
 
 namespace {
@@ -22,6 +24,38 @@ static_assert(sizeof kEnglish / sizeof kEnglish[0] == static_cast<size_t>(TextId
               "one English text an identifier");
 static_assert(sizeof kJapanese / sizeof kJapanese[0] == static_cast<size_t>(TextId::kCount),
               "one Japanese text an identifier");
+
+// The bytes of `text` where it is of one line, else 0; and its argument
+// marks ("%%" is none).
+constexpr size_t LineBytes(const char* text) {
+  size_t length = 0;
+  for (; text[length] != '\0'; ++length) {
+    if (text[length] == '\n') return 0;
+  }
+  return length;
+}
+constexpr size_t MarkCount(const char* text) {
+  size_t count = 0;
+  for (size_t i = 0; text[i] != '\0'; ++i) {
+    if (text[i] != '%') continue;
+    if (text[i + 1] == '%') {
+      ++i;
+    } else {
+      ++count;
+    }
+  }
+  return count;
+}
+constexpr bool FitsTheRoom(const char* const* texts, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (LineBytes(texts[i]) > kLongestLineText) return false;
+    if (LineBytes(texts[i]) > 0 && MarkCount(texts[i]) > kMostMarks) return false;
+  }
+  return true;
+}
+static_assert(FitsTheRoom(kEnglish, sizeof kEnglish / sizeof kEnglish[0]) &&
+                  FitsTheRoom(kJapanese, sizeof kJapanese / sizeof kJapanese[0]),
+              "a text of one line is longer than the room of words (report/words_room.h) allows");
 
 std::atomic<Language> chosen{Language::kEnglish};
 thread_local int32_t englishOnly = 0;
@@ -159,7 +193,18 @@ void ForEachPart(TextId id, TextArgs args, PartSink sink, void* context) {
 size_t WordsInto(char* text, size_t size, TextId id, TextArgs args) {
   Into into{text, size, 0};
   ForEachPart(id, args, PutInto, &into);
-  if (size > 0) text[into.used < size ? into.used : size - 1] = '\0';
+  if (size == 0) return into.used;
+  size_t kept = into.used < size ? into.used : size - 1;
+  if (kept < into.used && kept > 0) {
+    // Cut only between characters: a sequence of UTF-8 the room cuts into
+    // goes whole.
+    size_t start = kept - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    const unsigned char lead = static_cast<unsigned char>(text[start]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (start + length > kept) kept = start;
+  }
+  text[kept] = '\0';
   return into.used;
 }
 

@@ -72,7 +72,8 @@ using PartSink = void (*)(void* context, const char* bytes, size_t length, const
 void ForEachPart(TextId id, TextArgs args, PartSink sink, void* context);
 
 /// The text with its arguments put in, into `text` as snprintf would put
-/// it: cut at `size - 1` bytes, always ended. Returns the length it needed.
+/// it: cut at `size - 1` bytes at most, and never inside a character of
+/// UTF-8, always ended. Returns the length it needed.
 size_t WordsInto(char* text, size_t size, TextId id, TextArgs args = {});
 
 /// As WordsInto, at the end of what `text` already holds.

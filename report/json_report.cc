@@ -14,6 +14,7 @@
 #include "report/scan_lines.h"
 #include "report/sector_words.h"
 #include "report/verdict_words.h"
+#include "report/words_room.h"
 
 namespace quorlin {
 
@@ -494,7 +495,7 @@ void WriteImages(JsonWriter& json, const DiskReport& report) {
     if (image.note != ImageNoteKind::kNone) {
       json.BeginObject();
       json.Key("kind").Text("size-field");
-      char text[192];
+      char text[kWordsRoom];
       ImageNoteText(index, image, text, sizeof text);
       json.Key("text").Text(text);
       json.EndObject();
@@ -551,7 +552,7 @@ void WriteTracks(JsonWriter& json, const DiskReport& report) {
         json.EndObject();
       }
       json.EndArray();
-      char text[192];
+      char text[kWordsRoom];
       TrackNoteText(note, text, sizeof text);
       json.Key("text").Text(text);
       json.EndObject();
@@ -626,7 +627,7 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
       json.Key("kind").Text(OutputNoteName(note.kind));
       json.Key("firstSlot").Number(note.firstSlot);
       json.Key("lastSlot").Number(note.lastSlot);
-      char text[192];
+      char text[kWordsRoom];
       OutputNoteText(report, entry, note, text, sizeof text);
       json.Key("text").Text(text);
       json.EndObject();
@@ -656,7 +657,7 @@ void WriteFileNotes(JsonWriter& json, const DiskReport& report) {
   if (report.pastSizeTrack >= 0) {
     json.BeginObject();
     json.Key("kind").Text("past-size-field");
-    char text[192];
+    char text[kWordsRoom];
     FileNoteText(report, text, sizeof text);
     json.Key("text").Text(text);
     json.EndObject();
@@ -718,7 +719,7 @@ void WriteMerge(JsonWriter& json, const DiskReport& report, const bool* leftOut)
     if (merge.reread[track]) json.Number(track);
   }
   json.EndArray();
-  char text[512];
+  char text[kMergeSummaryRoom];
   MergeSummaryText(merge.labelCounts, merge.dumpCount, text, sizeof text);
   json.Key("summary").Text(text);
   json.EndObject();

@@ -6,6 +6,7 @@
 #include "report/map_marks.h"
 #include "report/printers.h"
 #include "report/report_out.h"
+#include "report/words_room.h"
 
 namespace quorlin {
 
@@ -109,7 +110,7 @@ void PrintMapReport(const DiskReport& report, bool colour) {
       }
     }
     if (outside > 0) {
-      char text[96];
+      char text[kWordsRoom];
       WordsInto(text, sizeof text, TextId::kMapOutside,
                 {outside, int32_t{kPlanFirstSector}, int32_t{kPlanLastSector}});
       row.Add(text);

@@ -63,7 +63,7 @@ void ReportSameDump(const char* program, const char* path, const char* earlier) 
 }
 
 void ReadAgainText(const bool* reread, char* text, size_t size) {
-  char tracks[512] = {};
+  char tracks[kTrackListRoom] = {};
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
     if (!reread[track]) continue;
     int32_t last = track;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "extract/merge.h"
+#include "report/words_room.h"
 
 namespace quorlin {
 
@@ -18,6 +19,15 @@ const char* MergeLabelWords(MergeLabel label);
 /// "good-in-first", "taken", "flagged-same", "voted", "flagged", "short",
 /// "missing".
 const char* MergeLabelName(MergeLabel label);
+
+/// Room for the summary below: its opening and one count of each label.
+inline constexpr size_t kMergeSummaryRoom =
+    (1 + kMergeLabelCount) * (kLongestLineText + kMostMarks * kLongestNumber) + 1;
+
+/// Room for the tracks to read again: every track index, each in a run of
+/// its own ("163, "), and the words around them.
+inline constexpr size_t kTrackListRoom = quorlin::D88Image::kTrackCount * 5 + 1;
+inline constexpr size_t kReadAgainRoom = kLongestLineText + kTrackListRoom;
 
 /// The summary of a merge of `dumpCount` dumps whose sectors (each counted
 /// once) carry the labels `counts` counts (kMergeLabelCount entries):

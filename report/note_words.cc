@@ -8,6 +8,7 @@
 #include "report/merge_words.h"
 #include "report/sector_words.h"
 #include "report/verdict_words.h"
+#include "report/words_room.h"
 
 namespace quorlin {
 
@@ -91,7 +92,7 @@ void OutputNoteText(const DiskReport& report, const OutputEntry& entry, const Ou
     const MergeLabel label = report.merge->merged.labels[at];
     const int32_t used = DescribeSectors(slots[note.firstSlot], slots[note.lastSlot], text, size);
     if (used < 0) return;
-    char sectors[160];
+    char sectors[kWordsRoom];
     std::snprintf(sectors, sizeof sectors, "%s", text);
     if (label == MergeLabel::kTakenFrom) {
       WordsInto(text, static_cast<size_t>(size), TextId::kTakenFromDump,

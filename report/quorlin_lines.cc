@@ -6,6 +6,7 @@
 #include "report/error_line.h"
 #include "report/merge_words.h"
 #include "report/verdict_words.h"
+#include "report/words_room.h"
 
 namespace quorlin {
 
@@ -62,7 +63,7 @@ void SayQuorlinSameSectors(const char* path, const char* earlier) {
 }
 
 void SayCutting(const char* name) {
-  char line[128];
+  char line[kWordsRoom];
   size_t length = WordsInto(line, sizeof line, TextId::kCutting, {name});
   if (length > sizeof line - 2) length = sizeof line - 2;
   line[length] = '\n';

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/files.h"
 
@@ -21,13 +22,23 @@ void ReportPrintf(const char* format, ...) {
   if (measuring) {
     written = std::vsnprintf(nullptr, 0, format, arguments);
   } else if (quorlin::platform::TextIsConverted()) {
-    // Words put in go through the conversion as the rest of the text does.
+    // Words put in go through the conversion as the rest of the text does,
+    // whole: a line longer than the room here (a long path) is formatted
+    // again on the heap.
     char text[2048];
+    std::va_list again;
+    va_copy(again, arguments);
     written = std::vsnprintf(text, sizeof text, format, arguments);
-    if (written > 0) {
-      const size_t length = static_cast<size_t>(written);
-      quorlin::platform::WriteText(stdout, text, length < sizeof text ? length : sizeof text - 1);
+    if (written > 0 && static_cast<size_t>(written) < sizeof text) {
+      quorlin::platform::WriteText(stdout, text, static_cast<size_t>(written));
+    } else if (written > 0) {
+      char* whole = static_cast<char*>(std::malloc(static_cast<size_t>(written) + 1));
+      if (whole == nullptr) std::abort();
+      std::vsnprintf(whole, static_cast<size_t>(written) + 1, format, again);
+      quorlin::platform::WriteText(stdout, whole, static_cast<size_t>(written));
+      std::free(whole);
     }
+    va_end(again);
   } else {
     written = std::vprintf(format, arguments);
   }

@@ -5,6 +5,7 @@
 
 #include "d88/sector_marks.h"
 #include "report/catalogue.h"
+#include "report/words_room.h"
 
 namespace quorlin {
 
@@ -45,7 +46,7 @@ void DescribeFlags(const quorlin::SectorRecordHeader& record, uint8_t flags, cha
     std::snprintf(text + used, room - used, "%s%s", used ? ", " : "", part);
   };
   if (flags & kFlagStatus) {
-    char status[96];
+    char status[kWordsRoom];
     WordsInto(status, sizeof status, TextId::kStatusNamed,
               {StatusWords(record.Status()), static_cast<int32_t>(record.Status())});
     add(status);

@@ -11,6 +11,7 @@
 #include "report/report_out.h"
 #include "report/sector_words.h"
 #include "report/verdict_words.h"
+#include "report/words_room.h"
 
 namespace quorlin {
 
@@ -107,13 +108,13 @@ void PrintImages(const DiskReport& report) {
     PrintDiskName(image);
     ReportPutChar('\n');
     if (image.note != ImageNoteKind::kNone) {
-      char text[192];
+      char text[kWordsRoom];
       ImageNoteText(index, image, text, sizeof text);
       PrintNote(text);
     }
   }
   if (report.unreadHeader >= 0) {
-    char text[192];
+    char text[kWordsRoom];
     WordsInto(text, sizeof text, TextId::kUnreadHeaderNote, {report.unreadHeader});
     PrintNote(text);
   }
@@ -191,13 +192,13 @@ void PrintTracks(const DiskReport& report) {
     PrintRecords(track);
     i = last;
     for (int32_t n = 0; n < track.noteCount; ++n) {
-      char text[192];
+      char text[kWordsRoom];
       TrackNoteText(track.notes[n], text, sizeof text);
       PrintNote(text);
     }
   }
   if (report.pastSizeTrack >= 0) {
-    char text[192];
+    char text[kWordsRoom];
     FileNoteText(report, text, sizeof text);
     PrintNote(text);
   }
@@ -226,7 +227,7 @@ void PrintOutputs(const DiskReport& report) {
     }
     ReportPutChar('\n');
     for (int32_t n = 0; n < entry.noteCount; ++n) {
-      char text[192];
+      char text[kWordsRoom];
       OutputNoteText(report, entry, entry.notes[n], text, sizeof text);
       PrintNote(text);
     }
@@ -308,7 +309,7 @@ void PrintMergeHeading(const DiskReport& report) {
 
 void PrintMergeSummary(const DiskReport& report) {
   const MergeReport& merge = *report.merge;
-  char text[512];
+  char text[kMergeSummaryRoom > kReadAgainRoom ? kMergeSummaryRoom : kReadAgainRoom];
   MergeSummaryText(merge.labelCounts, merge.dumpCount, text, sizeof text);
   ReportPrintf("%s\n", text);
   ReadAgainText(merge.reread, text, sizeof text);

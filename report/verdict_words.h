@@ -9,11 +9,12 @@
 
 #include "extract/salvage.h"
 #include "extract/verdict.h"
+#include "report/words_room.h"
 
 namespace quorlin {
 
-/// Room for any text below.
-inline constexpr size_t kVerdictTextSize = 160;
+/// Room for any text below, in any language.
+inline constexpr size_t kVerdictTextSize = kWordsRoom;
 
 /// Why quorlin would write nothing, such as "no disk image in the file" or
 /// "no image 3 in the file; its images are numbered 0 to 1"; "" for kNo.

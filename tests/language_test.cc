@@ -202,6 +202,45 @@ TEST_F(LanguageTest, JapaneseUnderAJapaneseLocale) {
   }
 }
 
+bool DecodesWithoutControls(const std::string& bytes, const char* charset);
+
+TEST_F(LanguageTest, EveryLineIsWholeInJapanese) {
+  NEEDS_JAPANESE_LOCALES();
+  // Another disk, whose line is among the longest, and a merge whose every
+  // dump flags the same sectors, whose notes are.
+  ImageBuilder other = d88test::SampleImage();
+  for (int track = 1; track < 80; ++track) other.Track(track, d88test::FillerTrack(track, 0xE5));
+  const std::string another = Image("other.d88", other.Build());
+  auto flagged = d88test::StandardTrack(49);
+  for (auto& record : flagged) record.status = 0xB0;
+  std::vector<std::string> merge = {"--merge"};
+  for (const char* name : {"read1.d88", "read2.d88", "read3.d88"}) {
+    merge.push_back(Image(name, d88test::SampleImage().Track(49, flagged).Build()));
+  }
+  struct Locale {
+    const char* name;
+    const char* charset;
+  };
+  for (const Locale& locale : {Locale{"ja_JP.UTF-8", "UTF-8"}, Locale{"ja_JP.EUC-JP", "EUC-JP-MS"},
+                               Locale{"ja_JP.SJIS", "CP932"}}) {
+    SCOPED_TRACE(locale.name);
+    const std::vector<std::string> environment = {std::string("LC_ALL=") + locale.name,
+                                                  "LANGUAGE="};
+    const auto refused = Run(QUORLIN_BINARY, {another}, environment);
+    EXPECT_EQ(refused.status, 1);
+    const std::string ending = Converted("(--force で書き出せます)\n", locale.charset);
+    ASSERT_GE(refused.err.size(), ending.size());
+    EXPECT_EQ(refused.err.substr(refused.err.size() - ending.size()), ending) << refused.err;
+    const auto merged = Run(QUORLIN_BINARY, merge, environment);
+    // Each line decodes whole: none is cut inside a character.
+    for (const std::string* said : {&refused.err, &merged.err, &merged.out}) {
+      EXPECT_TRUE(DecodesWithoutControls(*said, locale.charset)) << *said;
+    }
+    EXPECT_NE(merged.err.find(Converted("かもしれません\n", locale.charset)), std::string::npos)
+        << merged.err;
+  }
+}
+
 TEST_F(LanguageTest, TheFixedJapaneseLineIsInTheLocalesCharacterSet) {
   NEEDS_JAPANESE_LOCALES();
   const std::string utf8 = "ファイルをオープンできません.\n";

@@ -9,6 +9,7 @@
 #include "report/quorlin_lines.h"
 #include "report/sector_words.h"
 #include "report/verdict_words.h"
+#include "report/words_room.h"
 #include "tool/output_file.h"
 
 namespace quorlin {
@@ -25,7 +26,7 @@ void ReportFlaggedSectors(const PlanSalvage& salvage, const SalvagedOutput& outp
     bool held = false;
     for (int32_t k = i; k <= last; ++k) held |= slots[k].delivered > 0;
     if (held) {
-      char note[192];
+      char note[kWordsRoom];
       DescribeNote(slots[i], slots[last], NoteKind::kFlags, note, sizeof note);
       SayOutputNote(output.cut->name, note);
     }
@@ -42,7 +43,7 @@ void ReportMergeLabels(const MergeView& merge, const SalvagedOutput& output) {
     const int32_t last = LastOfLabelRun(plan, output, i);
     const MergeLabel label = plan.labels[output.firstSlot + i];
     if (label != MergeLabel::kGoodInFirst) {
-      char note[160];
+      char note[kWordsRoom];
       DescribeSectors(slots[i], slots[last], note, sizeof note);
       const size_t used = std::strlen(note);
       if (label == MergeLabel::kTakenFrom) {

@@ -174,12 +174,12 @@ int RunDumps(const char* const* paths, int32_t given, int32_t image, bool force,
   after.everyOutputWritten = CutOutputs(result);
   int32_t counts[kMergeLabelCount];
   CountLabels(*result.merged, counts);
-  char summary[512];
+  char summary[kMergeSummaryRoom];
   MergeSummaryText(counts, result.dumpCount, summary, sizeof summary);
   SayOutputNote(nullptr, summary);
   bool reread[quorlin::D88Image::kTrackCount];
   TracksToReadAgain(*result.merged, reread);
-  char again[512];
+  char again[kReadAgainRoom];
   ReadAgainText(reread, again, sizeof again);
   if (again[0] != '\0') SayOutputNote(nullptr, again);
   after.standardOutputWritten = FinishStandardOutput(outputOpen);
