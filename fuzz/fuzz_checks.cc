@@ -420,7 +420,7 @@ std::string CheckRun(const std::string& path, int32_t image, bool force,
       lines += "quorlin: " + std::string(cut.name) + ": all " + std::to_string(cutExpected.found) +
                (cutExpected.found < cut.length ? " bytes found are " : " bytes are ") +
                Hex(cutExpected.firstValue) +
-               ": filler, perhaps the wrong disk or an unformatted area\n";
+               ": filler, perhaps the wrong disk or an area formatted and never written\n";
     }
     if (cutExpected.found < cut.length) {
       lines += d88test::ShortfallLine(cut.name, cutExpected.found, cut.length);

@@ -131,7 +131,7 @@ TEST(CatalogueTest, EveryTextIsWholeWithItsArgumentsAtTheirLongestInEveryLanguag
       std::vector<quorlin::TextArg> args;
       size_t paths = 0;
       for (const char mark : marks) {
-        ASSERT_TRUE(mark == 's' || mark == 'd' || mark == 'X') << "a mark without its argument";
+        ASSERT_TRUE(mark == 0 || mark == 's' || mark == 'd' || mark == 'X') << text;
         if (mark == 's') {
           args.push_back(quorlin::AsPath(path.c_str()));
         } else {

@@ -64,11 +64,13 @@ void ReportSameDump(const char* program, const char* path, const char* earlier) 
 
 void ReadAgainText(const bool* reread, char* text, size_t size) {
   char tracks[kTrackListRoom] = {};
+  int32_t listed = 0;  // tracks named
   for (int32_t track = 0; track < quorlin::D88Image::kTrackCount; ++track) {
     if (!reread[track]) continue;
     int32_t last = track;
     while (last + 1 < quorlin::D88Image::kTrackCount && reread[last + 1]) ++last;
     if (tracks[0] != '\0') Append(tracks, sizeof tracks, "%s", ", ");
+    listed += last - track + 1;
     if (last == track) {
       Append(tracks, sizeof tracks, "%d", static_cast<int>(track));
     } else {
@@ -80,7 +82,7 @@ void ReadAgainText(const bool* reread, char* text, size_t size) {
     if (size > 0) text[0] = '\0';
     return;
   }
-  WordsInto(text, size, TextId::kReadAgain, {tracks});
+  WordsInto(text, size, listed == 1 ? TextId::kReadAgainOne : TextId::kReadAgain, {tracks});
 }
 
 }  // namespace quorlin

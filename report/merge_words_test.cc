@@ -15,7 +15,7 @@ TEST(MergeWordsTest, TracksToReadAgainRunTogether) {
   };
   for (const Case& c : std::vector<Case>{
            {{}, ""},
-           {{14}, "read again: tracks 14"},
+           {{14}, "read again: track 14"},
            {{48, 49}, "read again: tracks 48-49"},
            {{0, 1, 2, 5, 7, 8, 163}, "read again: tracks 0-2, 5, 7-8, 163"},
            {{162, 163}, "read again: tracks 162-163"},

@@ -47,7 +47,8 @@ void ImageNoteText(int32_t index, const ImageEntry& image, char* text, int32_t s
     WordsInto(text, room, TextId::kImageBelowHeader,
               {index, image.size, quorlin::D88Image::kHeaderSize});
   } else if (image.note == ImageNoteKind::kPastEnd) {
-    WordsInto(text, room, TextId::kImagePastEnd, {index, image.size, image.cutShortBy});
+    WordsInto(text, room, image.cutShortBy == 1 ? TextId::kImagePastEndOne : TextId::kImagePastEnd,
+              {index, image.size, image.cutShortBy});
   }
 }
 

@@ -104,7 +104,8 @@ void UnlistedFolderText(const char* path, quorlin::SystemError error, bool ascii
 }
 
 void AppendScanProgress(int32_t done, int32_t total, int32_t cut, TextBuffer* text) {
-  AppendWords(text, false, TextId::kScanProgress, {done, total, cut});
+  AppendWords(text, false, total == 1 ? TextId::kScanProgressOneFile : TextId::kScanProgress,
+              {done, total, cut});
 }
 
 void PrintScanText(const TextBuffer& text, bool json) {

@@ -79,7 +79,8 @@ void FillerText(const SalvagedOutput& output, char* text, size_t size) {
   if (output.Complete()) {
     WordsInto(text, size, TextId::kFillerComplete, {output.cut->length, value});
   } else {
-    WordsInto(text, size, TextId::kFillerFound, {output.found, value});
+    WordsInto(text, size, output.found == 1 ? TextId::kFillerFoundOne : TextId::kFillerFound,
+              {output.found, value});
   }
 }
 

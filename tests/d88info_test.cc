@@ -389,7 +389,7 @@ std::vector<ReportCase> ReportCases() {
                      0,
                      {"MUS20     2304   2304  complete\n" +
                       NoteLine("all 2304 bytes are 0xE5: filler, perhaps the wrong disk or an "
-                               "unformatted area")}});
+                               "area formatted and never written")}});
   }
   {
     // The first track already runs past the size field.
@@ -482,7 +482,7 @@ std::vector<ReportCase> ReportCases() {
                      PlanImage().ImageSize(static_cast<uint32_t>(whole.size() + 1)).Build(),
                      0,
                      {NoteLine("image 0: size field " + std::to_string(whole.size() + 1) +
-                               " runs past the end of the file: cut short by 1 bytes")}});
+                               " runs past the end of the file: cut short by 1 byte")}});
   }
   {
     // Neighbours that list other R, or the same R with another N, keep

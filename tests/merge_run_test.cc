@@ -108,14 +108,14 @@ TEST_F(MergeRunTest, EachSectorIsTakenFromADumpThatHoldsItWell) {
        {Damaged(14, 4, 0xB0, 1), Damaged(14, 4, 0xB0, 2)},
        0,
        {demoR4 + "flagged in every dump that holds it; its bytes may be wrong\n",
-        Summary(2, {0, 116, 0, 0, 0, 1, 0, 0}), "quorlin: read again: tracks 14\n"},
+        Summary(2, {0, 116, 0, 0, 0, 1, 0, 0}), "quorlin: read again: track 14\n"},
        demoWith(1)},
       {"the first sector of all flagged in both, different bytes",
        {Damaged(14, 1, 0xB0, 1), Damaged(14, 1, 0xB0, 2)},
        0,
        {"quorlin: DEMO: C 7 H 0 R 1 N 1, track 14: flagged in every dump that holds it; its "
         "bytes may be wrong\n",
-        Summary(2, {0, 116, 0, 0, 0, 1, 0, 0}), "quorlin: read again: tracks 14\n"},
+        Summary(2, {0, 116, 0, 0, 0, 1, 0, 0}), "quorlin: read again: track 14\n"},
        [&] {
          auto outputs = complete;
          outputs["DEMO"][0] ^= 1;
@@ -158,14 +158,14 @@ TEST_F(MergeRunTest, EachSectorIsTakenFromADumpThatHoldsItWell) {
        }(),
        0,
        {demoR4 + "flagged in every dump that holds it; its bytes may be wrong\n",
-        Summary(2, {0, 116, 0, 0, 0, 1, 0, 0}), "quorlin: read again: tracks 14\n"},
+        Summary(2, {0, 116, 0, 0, 0, 1, 0, 0}), "quorlin: read again: track 14\n"},
        complete},
       {"a track missing from every dump",
        {SampleImage().RemoveTrack(3).Build(), SampleImage().RemoveTrack(3).Build()},
        2,
        {"quorlin: DUMP1: holds the same sectors as DUMP0; if it is a copy of it, leave it out\n",
         "quorlin: MUS20: C 1 H 1 R 5-13 N 1, track 3: missing from every dump; zero-filled\n",
-        Summary(2, {0, 108, 0, 0, 0, 0, 0, 9}), "quorlin: read again: tracks 3\n"},
+        Summary(2, {0, 108, 0, 0, 0, 0, 0, 9}), "quorlin: read again: track 3\n"},
        [&] {
          auto outputs = complete;
          outputs["MUS20"].assign(2304, 0);

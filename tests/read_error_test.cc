@@ -288,7 +288,8 @@ TEST_F(ReadErrorTest, FailedReadAmongFillerOutputsIsAReadFailure) {
                ": cannot read the image: Input/output error\n";
       } else if (c.withData.count(output.track) == 0) {
         err += std::string("quorlin: ") + output.name + ": all " + std::to_string(output.bytes) +
-               " bytes are 0xE5: filler, perhaps the wrong disk or an unformatted area\n";
+               " bytes are 0xE5: filler, perhaps the wrong disk or an area formatted and never "
+               "written\n";
       }
     }
     EXPECT_EQ(result.status, 2);

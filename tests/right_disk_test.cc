@@ -42,7 +42,7 @@ std::string Hex(int value) {
 std::string FillerLine(const std::string& name, int found, int length, int value) {
   return "quorlin: " + name + ": all " + std::to_string(found) +
          (found < length ? " bytes found are " : " bytes are ") + Hex(value) +
-         ": filler, perhaps the wrong disk or an unformatted area\n";
+         ": filler, perhaps the wrong disk or an area formatted and never written\n";
 }
 
 // The sample image with every track quorlin reads made filler, except the

@@ -87,9 +87,13 @@ Expectation Expect(const std::string& path, long length) {
       const char* hex = "0123456789ABCDEF";
       const int value = *values.begin();
       const std::string filler = std::string("0x") + hex[value >> 4] + hex[value & 15];
-      expected.err += "quorlin: " + std::string(output.name) + ": all " + std::to_string(found) +
-                      (found < output.bytes ? " bytes found are " : " bytes are ") + filler +
-                      ": filler, perhaps the wrong disk or an unformatted area\n";
+      // One byte found is "the 1 byte found is".
+      const std::string all =
+          found == 1 ? "the 1 byte found is "
+                     : "all " + std::to_string(found) +
+                           (found < output.bytes ? " bytes found are " : " bytes are ");
+      expected.err += "quorlin: " + std::string(output.name) + ": " + all + filler +
+                      ": filler, perhaps the wrong disk or an area formatted and never written\n";
     }
     anyData |= values.size() > 1;
     if (found < output.bytes) {

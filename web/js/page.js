@@ -91,7 +91,8 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
         report.dumps.map((dump) => `${dump.index}: ${dump.file.path.text}` +
             (dump.sameAs !== null ? words("kPageSameSectorsAs", dump.sameAs) : "")).join(", ");
     document.getElementById("merge-summary").textContent = report.merge.summary +
-        (report.merge.readAgain.length > 0 ? words("kPageReadAgain", trackRanges(report.merge.readAgain)) : "");
+        (report.merge.readAgain.length > 0 ? words(report.merge.readAgain.length === 1 ? "kPageReadAgainOne" : "kPageReadAgain",
+              trackRanges(report.merge.readAgain)) : "");
   }
   const own = report.merge ? report.dumps[0] : report;
   // A dump's images and tracks may be left out of a merge's report.
@@ -328,7 +329,7 @@ async function scanFolder(files) {
   const rows = [];
   let unread = 0;
   for (const [index, file] of dumps.entries()) {
-    setMessage(words("kPageScanning", index + 1, dumps.length), false);
+    setMessage(words(dumps.length === 1 ? "kPageScanningOne" : "kPageScanning", index + 1, dumps.length), false);
     if (file.size > kLargest) {
       rows.push({ file, order: 3, text: words("kPageScanTooLarge", file.size) });
       ++unread;
@@ -376,7 +377,7 @@ async function scanFolder(files) {
   }
   document.getElementById("scan").hidden = false;
   const cut = rows.filter((row) => row.order < 2).length;
-  setMessage(words("kPageScanned", dumps.length, cut === 0 ? words("kPageCutNone") : words("kPageCutSome", cut),
+  setMessage(words(dumps.length === 1 ? "kPageScannedOne" : "kPageScanned", dumps.length, cut === 0 ? words("kPageCutNone") : words("kPageCutSome", cut),
                    unread > 0 ? words("kPageUnread", unread) : words("kPageEnd")), cut === 0);
   ready("scanned");
 }
