@@ -398,11 +398,16 @@ std::string CheckRun(const std::string& path, int32_t image, bool force,
     }
     if (run.out != "") return "progress lines, but " + why + ": " + run.out;
     const bool saysNothingWritten = !expected.cuts.empty();
-    const std::string err = "quorlin: " + path + ": " + why +
-                            (ForceWrites(expected) ? "; nothing written (--force writes them)\n"
-                             : saysNothingWritten  ? "; nothing written\n"
-                                                   : "\n") +
-                            HintLine(path, expected);
+    std::string err = "quorlin: " + path + ": " + why +
+                      (ForceWrites(expected) ? "; nothing written (--force writes them)\n"
+                       : saysNothingWritten  ? "; nothing written\n"
+                                             : "\n") +
+                      HintLine(path, expected);
+    // A disk refused where no image points elsewhere says where to look.
+    if (ForceWrites(expected) && expected.hintImage < 0) {
+      std::string arguments = image > 0 ? "--image " + std::to_string(image) + " " : "";
+      err += "quorlin: " + path + ": d88info " + arguments + path + " shows what the image holds\n";
+    }
     if (run.err != err) return why + ", but: " + run.err;
     return run.status == 1 ? "" : "exit status " + std::to_string(run.status);
   }

@@ -121,4 +121,64 @@ void SayCopyLeft(const char* name, quorlin::platform::Error error, const char* c
   SayLine(TextId::kQuorlinCopyLeft, {name, ReasonText(error), copy, ReasonText(cleanupError)});
 }
 
+namespace {
+
+// Whether `word` goes to a POSIX shell as it is: bytes no shell reads
+// alone (letters, digits, "@%+=:,./_-" and any beyond ASCII), not empty.
+bool ShellTakesAsItIs(const char* word) {
+  if (*word == '\0') return false;
+  for (const char* at = word; *at != '\0'; ++at) {
+    const unsigned char c = static_cast<unsigned char>(*at);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c >= 0x80 || std::strchr("@%+=:,./_-", c) != nullptr;
+    if (!plain) return false;
+  }
+  return true;
+}
+
+void AppendShellWord(const char* word, TextBuffer* text) {
+  if (ShellTakesAsItIs(word)) {
+    AppendText(text, word);
+    return;
+  }
+  // In single quotes a shell reads nothing; a quote itself is ended,
+  // escaped and begun again.
+  text->Push('\'');
+  for (const char* at = word; *at != '\0'; ++at) {
+    if (*at == '\'') {
+      AppendText(text, "'\\''");
+    } else {
+      text->Push(*at);
+    }
+  }
+  text->Push('\'');
+}
+
+}  // namespace
+
+void AppendD88InfoArguments(const char* const* paths, int32_t count, int32_t image,
+                            TextBuffer* text) {
+  if (count > 1) AppendText(text, "--merge ");
+  if (image != 0) {
+    char number[16];
+    std::snprintf(number, sizeof number, "--image %d ", static_cast<int>(image));
+    AppendText(text, number);
+  }
+  bool dashed = false;
+  for (int32_t k = 0; k < count; ++k) dashed |= paths[k][0] == '-';
+  if (dashed) AppendText(text, "-- ");
+  for (int32_t k = 0; k < count; ++k) {
+    if (k > 0) text->Push(' ');
+    AppendShellWord(paths[k], text);
+  }
+}
+
+void SayLookWithD88Info(const char* path, const char* const* paths, int32_t count, int32_t image) {
+  TextBuffer arguments;
+  AppendD88InfoArguments(paths, count, image, &arguments);
+  arguments.Push('\0');
+  // Shown as the path is: a byte no line shows as it is, escaped.
+  SayLine(TextId::kQuorlinLookWithD88Info, {AsPath(path), AsPath(arguments.Data())});
+}
+
 }  // namespace quorlin

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "extract/growing.h"
 #include "extract/salvage.h"
 #include "extract/verdict.h"
 #include "platform/files.h"
@@ -21,6 +22,18 @@ void SayQuorlinMergeCount();
 
 /// "quorlin: several files given; to merge dumps of one disk, add --merge".
 void SayQuorlinSeveralFiles();
+
+/// The d88info command of a run on the dumps `paths` (`count` of them, a
+/// merge when more than one) and image `image`, without "d88info ", each
+/// path quoted for a POSIX shell ('...') where it holds a space or any
+/// byte the shell reads, "--" before the paths where one starts with '-':
+/// "game.d88", "--image 1 game.d88", "--merge 'read 1.d88' read2.d88".
+void AppendD88InfoArguments(const char* const* paths, int32_t count, int32_t image,
+                            TextBuffer* text);
+
+/// "quorlin: FILE: d88info ARGS shows what the image holds", for a disk
+/// it refused: ARGS from AppendD88InfoArguments.
+void SayLookWithD88Info(const char* path, const char* const* paths, int32_t count, int32_t image);
 
 /// The two lines of a file that cannot be opened: the fixed Japanese line
 /// (UTF-8 where the environment takes it, its Shift_JIS bytes elsewhere),

@@ -40,6 +40,12 @@ inline std::string AllProgressLines() {
 }
 
 /// The line quorlin prints when an output lacks bytes.
+/// quorlin's last line for a disk it refused: where to look, the d88info
+/// command `arguments` (as the line writes them) of the same run.
+inline std::string LookLine(const std::string& path, const std::string& arguments) {
+  return "quorlin: " + path + ": d88info " + arguments + " shows what the image holds\n";
+}
+
 inline std::string ShortfallLine(const std::string& name, int found, int bytes) {
   return "quorlin: " + name + ": only " + std::to_string(found) + " of " + std::to_string(bytes) +
          " bytes found in the image; the rest is zero-filled\n";

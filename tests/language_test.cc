@@ -228,9 +228,13 @@ TEST_F(LanguageTest, EveryLineIsWholeInJapanese) {
                                                   "LANGUAGE="};
     const auto refused = Run(QUORLIN_BINARY, {another}, environment);
     EXPECT_EQ(refused.status, 1);
-    const std::string ending = Converted("(--force で書き出せます)\n", locale.charset);
-    ASSERT_GE(refused.err.size(), ending.size());
-    EXPECT_EQ(refused.err.substr(refused.err.size() - ending.size()), ending) << refused.err;
+    // Its first line whole, to its end; then where to look.
+    const std::string ending = Converted("(--force で書き出せます)\nquorlin: ", locale.charset);
+    EXPECT_NE(refused.err.find(ending), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(Converted(
+                  ": イメージの中身は d88info " + another + " で確認できます\n", locale.charset)),
+              std::string::npos)
+        << refused.err;
     const auto merged = Run(QUORLIN_BINARY, merge, environment);
     // Each line decodes whole: none is cut inside a character.
     for (const std::string* said : {&refused.err, &merged.err, &merged.out}) {

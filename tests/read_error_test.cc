@@ -405,7 +405,8 @@ TEST_F(ReadErrorTest, FailedReadOfAnImageHeaderIsSaidByBothPrograms) {
                             "written (--force writes them)\nquorlin: " +
                             image_ +
                             ": cannot read the header of image 1: No such device or "
-                            "address\n");
+                            "address\n" +
+                            LookLine(image_, image_));
 }
 
 TEST_F(ReadErrorTest, FailedListingOfATrackQuorlinNeverReadsIsSaidByD88InfoOnly) {

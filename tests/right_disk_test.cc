@@ -150,6 +150,9 @@ TEST_F(RightDiskTest, FillerIsSaidAndADiskOfFillerWritesNothing) {
     if (c.status == 1) Put(earlier);
     const std::string image = Image(c.image);
     std::string err = c.err;
+    // A disk refused says where to look.
+    if (err.find("(--force writes them)\n") != std::string::npos)
+      err += d88test::LookLine("IMAGE", "IMAGE");
     for (size_t at; (at = err.find("IMAGE")) != std::string::npos;) err.replace(at, 5, image);
     const auto result = Quorlin({image});
     EXPECT_EQ(result.status, c.status);
@@ -291,7 +294,8 @@ TEST_F(RightDiskTest, AnotherDiskWritesNothingUnlessForced) {
     // Another disk: nothing written, one line, the outputs already there kept.
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "quorlin: " + image + ": " + kAnotherDisk +
-                              "; nothing written (--force writes them)\n");
+                              "; nothing written (--force writes them)\n" +
+                              d88test::LookLine(image, image));
     EXPECT_EQ(Outputs(), earlier);
     EXPECT_EQ(info.status, 1);
     const std::string summary = "all 24 outputs complete, " +
@@ -358,7 +362,8 @@ TEST_F(RightDiskTest, AnotherDiskPointsToTheImageAndMergesAsOne) {
   result = Quorlin({"--merge", first, second});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "quorlin: " + first + line);
+  EXPECT_EQ(result.err, "quorlin: " + first + line +
+                            d88test::LookLine(first, "--merge " + first + " " + second));
   EXPECT_TRUE(Outputs().empty());
   const auto info = D88Info({"--merge", first, second});
   EXPECT_EQ(info.status, 1);
@@ -374,6 +379,52 @@ TEST_F(RightDiskTest, AnotherDiskPointsToTheImageAndMergesAsOne) {
   EXPECT_EQ(result.status, 2);  // the dumps differ on track 14: a conflict
   EXPECT_EQ(result.out, AllProgressLines());
   EXPECT_EQ(Outputs().size(), 24u);
+}
+
+TEST_F(RightDiskTest, ARefusedDiskSaysWhereToLook) {
+  // A disk of filler, under names a shell would read otherwise: the last
+  // line gives the d88info of the same run, each name quoted where needed.
+  const Bytes filler = FillerImage({}).Build();
+  const std::string refused =
+      ": no output holds data in the image, only filler bytes; nothing written (--force writes "
+      "them)\n";
+  const std::string plain = Image(filler, "plain.d88");
+  const std::string spaced = Image(filler, "it's a disk.d88");
+  const std::string dashed = Image(filler, "-x.d88");
+  const std::string shell = Image(filler, "$(x)*.d88");
+  const std::string two = Image(d88test::Concat(filler, filler), "two.d88");
+  struct Case {
+    std::vector<std::string> args;
+    std::string first;      // the path its lines name
+    std::string arguments;  // d88info's, as the line writes them
+  };
+  for (const Case& c : std::vector<Case>{
+           {{plain}, plain, plain},
+           {{spaced}, spaced, "'" + input_.File("it'\\''s a disk.d88") + "'"},
+           {{"--", "-x.d88"}, "-x.d88", "-- -x.d88"},
+           {{shell}, shell, "'" + shell + "'"},
+           {{"--image", "1", two}, two, "--image 1 " + two},
+           {{"--merge", plain, spaced},
+            plain,
+            "--merge " + plain + " '" + input_.File("it'\\''s a disk.d88") + "'"},
+       }) {
+    SCOPED_TRACE(c.arguments);
+    const auto result = d88test::RunProgram(QUORLIN_BINARY, c.args, input_.path());
+    EXPECT_EQ(result.status, 1);
+    // Last, after the refusal (a merge's two same dumps said before).
+    const std::string ending =
+        "quorlin: " + c.first + refused + d88test::LookLine(c.first, c.arguments);
+    ASSERT_GE(result.err.size(), ending.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - ending.size()), ending);
+  }
+  // What d88info is pointed to shows the same image.
+  const auto shown = D88Info({"--image", "1", two});
+  EXPECT_NE(shown.out.find("quorlin would write nothing: no output holds data"), std::string::npos);
+  // Nothing found at all, or no image: nothing to look at there.
+  const std::string empty = Image(Bytes(3000, 0), "zeros.d88");
+  const auto none = Quorlin({empty});
+  EXPECT_EQ(none.err.find("d88info"), std::string::npos) << none.err;
+  EXPECT_EQ(d88test::ReadFile(dashed), filler);
 }
 
 TEST_F(RightDiskTest, FillerNeverReplacesAFileThatHoldsData) {

@@ -120,7 +120,7 @@ Expectation Expect(const std::string& path, long length) {
                    (!anyData ? ": no output holds data in the image, only filler bytes"
                              : ": none of the outputs on tracks 48 to 52 holds data, only "
                                "filler: this looks like another disk") +
-                   "; nothing written (--force writes them)\n";
+                   "; nothing written (--force writes them)\n" + LookLine(path, path);
     expected.status = 1;
   }
   return expected;

@@ -113,6 +113,17 @@ bool CutOutputs(const RunResult& result) {
   return everyCutWritten;
 }
 
+// After a disk refused as holding no data or as another disk, the line
+// that says where to look: the d88info of the same run.
+void SayWhereToLook(const RunResult& result, const char* const* paths, int32_t given,
+                    int32_t image) {
+  const NothingWritten nothing = result.verdict.nothing;
+  if (nothing != NothingWritten::kOnlyFiller && nothing != NothingWritten::kLooksLikeAnotherDisk) {
+    return;
+  }
+  SayLookWithD88Info(result.DumpPath(0), paths, given, image);
+}
+
 // A run on the dumps `paths` (one file, or 2 to 16 of one disk): image
 // `image` of each, read once; one file's is cut as it is, several merged
 // sector by sector into one set of outputs.
@@ -152,6 +163,7 @@ int RunDumps(const char* const* paths, int32_t given, int32_t image, bool force,
       SayNothingWritten(path, verdict);
       // A failed read there is still said; nothing was written all the same.
       PointToImageWithData(path, result);
+      if (result.imageWithMoreData < 0) SayWhereToLook(result, paths, given, image);
       return verdict.quorlinStatus;
     }
     AfterRun after;
@@ -168,6 +180,7 @@ int RunDumps(const char* const* paths, int32_t given, int32_t image, bool force,
   }
   if (result.outputs == nullptr) {
     SayNothingWritten(result.DumpPath(0), verdict);
+    SayWhereToLook(result, paths, given, image);
     return verdict.quorlinStatus;
   }
   AfterRun after;
