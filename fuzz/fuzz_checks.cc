@@ -628,8 +628,7 @@ std::string CheckInfo(const std::string& path, int32_t image) {
       if (run.err.empty()) return "the scan has no line for the image: " + scan.out;
     } else {
       const std::string line = scan.out.substr(at, scan.out.find('\n', at) - at);
-      const bool cut =
-          line.size() > 23 && line.compare(line.size() - 23, 23, " (quorlin would cut it)") == 0;
+      const bool cut = line.compare(head.size(), 22, "quorlin would cut it: ") == 0;
       if (cut != (why.empty() && run.err.empty())) return "the scan's cut differs: " + line;
       if (!why.empty() && line.find("quorlin would write nothing: " + why) == std::string::npos) {
         return "the scan's line differs: " + line;

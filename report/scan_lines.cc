@@ -57,30 +57,30 @@ void AppendImageLine(const ScannedFile& file, int32_t index, bool asciiOnly, Tex
     return;
   }
   const RunVerdict& verdict = image.verdict;
-  char why[kVerdictTextSize];
-  WhyNothingText(verdict, why, sizeof why);
-  char words[2 * kVerdictTextSize + 64];
-  if (image.showsOutputs) {
+  // The answer first: whether quorlin would cut it, then what it holds; or
+  // why it would write nothing.
+  char words[2 * kVerdictTextSize];
+  if (verdict.nothing != NothingWritten::kNo) {
+    char why[kVerdictTextSize];
+    WhyNothingText(verdict, why, sizeof why);
+    WordsInto(words, sizeof words, TextId::kWouldWriteNothing, {why});
+  } else {
     char summary[kVerdictTextSize];
     SummaryText(verdict, summary, sizeof summary);
-    if (verdict.nothing != NothingWritten::kNo) {
-      WordsInto(words, sizeof words, TextId::kScanSummaryNothing, {summary, why});
+    if (file.Cut(index)) {
+      WordsInto(words, sizeof words, TextId::kScanCutIt, {summary});
     } else {
-      // The summary is terminated and shorter than `words`.
-      static_assert(sizeof words > sizeof summary, "the summary fits");
-      std::memcpy(words, summary, std::strlen(summary) + 1);
+      // A read of the file failed, said on its own line: no answer here.
+      std::snprintf(words, sizeof words, "%s", summary);
     }
-  } else {
-    WordsInto(words, sizeof words, TextId::kWouldWriteNothing, {why});
   }
   AppendWords(text, asciiOnly, TextId::kScanImage, {AsPath(file.path), index, words});
-  if (file.Cut(index)) AppendWords(text, asciiOnly, TextId::kScanWouldCut, {});
   text->Push('\n');
 }
 
 }  // namespace
 
-void ScanLinesText(const ScannedFile& file, bool asciiOnly, TextBuffer* text) {
+void ScanLinesText(const ScannedFile& file, bool asciiOnly, bool wouldCutOnly, TextBuffer* text) {
   if (!file.opened) {
     AppendWords(text, asciiOnly, TextId::kScanCannotOpen,
                 {AsPath(file.path), ReasonText(file.openError)});
@@ -88,11 +88,14 @@ void ScanLinesText(const ScannedFile& file, bool asciiOnly, TextBuffer* text) {
     return;
   }
   if (file.imageCount == 0) {
+    if (wouldCutOnly) return;
     AppendWords(text, asciiOnly, TextId::kScanNoImage, {AsPath(file.path)});
     text->Push('\n');
     return;
   }
   for (int32_t index = 0; index < file.imageCount; ++index) {
+    const bool failed = file.images[index].failed != ScannedImage::Failed::kNo;
+    if (wouldCutOnly && !failed && !file.Cut(index)) continue;
     AppendImageLine(file, index, asciiOnly, text);
   }
 }
@@ -116,8 +119,7 @@ void PrintScanText(const TextBuffer& text, bool json) {
   }
 }
 
-void PrintScanAnswer(const ScanCounts& counts, const CutImage* cuts, int32_t cutCount,
-                     bool asciiOnly) {
+void PrintScanAnswer(const ScanCounts& counts, bool asciiOnly) {
   const int32_t files = counts.files;
   const int32_t images = counts.images;
   TextBuffer line;
@@ -130,26 +132,12 @@ void PrintScanAnswer(const ScanCounts& counts, const CutImage* cuts, int32_t cut
   } else {
     AppendWords(&line, asciiOnly, TextId::kScannedFiles, {files, images});
   }
-  if (cutCount == 0) {
+  const int32_t cut = counts.cutComplete + counts.cutIncomplete;
+  if (cut == 0) {
     AppendWords(&line, asciiOnly, TextId::kScanNone, {});
   } else {
-    line.Push(':');
-    bool first = true;
-    // The complete ones first, then the others, each in path order.
-    for (const bool complete : {true, false}) {
-      for (int32_t k = 0; k < cutCount; ++k) {
-        if ((cuts[k].incomplete == 0) != complete) continue;
-        AppendText(&line, first ? " " : ", ");
-        first = false;
-        if (complete) {
-          AppendWords(&line, asciiOnly, TextId::kScanCutComplete,
-                      {AsPath(cuts[k].path), cuts[k].image});
-        } else {
-          AppendWords(&line, asciiOnly, TextId::kScanCutIncomplete,
-                      {AsPath(cuts[k].path), cuts[k].image, cuts[k].incomplete, kPlanOutputCount});
-        }
-      }
-    }
+    AppendWords(&line, asciiOnly, TextId::kScanCutCount,
+                {cut, counts.cutComplete, counts.cutIncomplete});
   }
   line.Push('\n');
   if (counts.unreadFiles == 1) {

@@ -13,11 +13,14 @@ namespace quorlin {
 
 /// The lines of `file`, appended to `text`: "cannot open FILE as a D88
 /// file: REASON", "FILE: no disk image in the file", or for each image
-/// "FILE: image N: WORDS", WORDS d88info's summary and what quorlin would
-/// do, then " (quorlin would cut it)" where it would; a failed read's line
-/// in place of the line of the image it concerns. Paths as lines show
-/// them, every byte beyond ASCII escaped too with `asciiOnly`.
-void ScanLinesText(const ScannedFile& file, bool asciiOnly, TextBuffer* text);
+/// "FILE: image N: quorlin would cut it: SUMMARY", "FILE: image N: quorlin
+/// would write nothing: WHY" (SUMMARY and WHY d88info's words), or, of a
+/// file a read of which failed, "FILE: image N: SUMMARY"; a failed read's
+/// line in place of the line of the image it concerns. With
+/// `wouldCutOnly`, only the images quorlin would cut and the failures.
+/// Paths as lines show them, every byte beyond ASCII escaped too with
+/// `asciiOnly`.
+void ScanLinesText(const ScannedFile& file, bool asciiOnly, bool wouldCutOnly, TextBuffer* text);
 
 /// The line for a folder a scan could not list: "cannot read the folder
 /// PATH: REASON".
@@ -28,29 +31,22 @@ void UnlistedFolderText(const char* path, quorlin::SystemError error, bool ascii
 /// format, folder (its path, as a file's is written) and openFailure.
 void UnlistedFolderJsonText(const char* path, quorlin::SystemError error, TextBuffer* text);
 
-/// One image quorlin would cut, for the answer.
-struct CutImage {
-  const char* path;
-  int32_t image;
-  int32_t incomplete;  ///< outputs that would be short
-};
-
 /// What a scan's answer counts.
 struct ScanCounts {
   int32_t files = 0;  ///< files read or tried
   int32_t images = 0;
+  int32_t cutComplete = 0;    ///< images quorlin would cut, complete
+  int32_t cutIncomplete = 0;  ///< and with some output incomplete
   int32_t unreadFiles = 0;    ///< files that could not be opened or read whole
   int32_t unreadFolders = 0;  ///< folders that could not be listed
 };
 
-/// The answer at the end: "scanned F files, I images; quorlin would cut:
-/// FILE image N (complete), FILE image M (3 of 24 outputs incomplete)"
-/// with the complete ones first, or "...; quorlin would cut none of them";
-/// then "K files could not be read" when K > 0, and "K folders could not
-/// be read" when K > 0, a line each. Paths as ScanLinesText shows them with
-/// `asciiOnly`.
-void PrintScanAnswer(const ScanCounts& counts, const CutImage* cuts, int32_t cutCount,
-                     bool asciiOnly);
+/// The answer at the end: "scanned F files, I images; quorlin would cut C
+/// of them: K complete, D incomplete", or "...; quorlin would cut none of
+/// them"; then "K files could not be read" when K > 0, and "K folders
+/// could not be read" when K > 0, a line each. Paths as ScanLinesText
+/// shows them with `asciiOnly`.
+void PrintScanAnswer(const ScanCounts& counts, bool asciiOnly);
 
 /// The progress line of a long scan, appended to `text`: "F of T files, C
 /// that quorlin would cut".

@@ -639,7 +639,7 @@ TEST_F(D88InfoTest, HelpAndVersion) {
 TEST_F(D88InfoTest, UsageAndOpenFailure) {
   const std::string usage =
       "Usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
-      "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
+      "[--json] [--would-cut] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
   const std::string several =
       "d88info: several files given; to merge dumps of one disk, add --merge, or to scan them, "
       "--scan\n";
@@ -686,7 +686,7 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
   ASSERT_TRUE(d88test::WriteFile(input_.File("-map.d88"), PlanImage().Build()));
   const std::string usage =
       "Usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
-      "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
+      "[--json] [--would-cut] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
   const std::string several =
       "d88info: several files given; to merge dumps of one disk, add --merge, or to scan them, "
       "--scan\n";
@@ -942,22 +942,24 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
   const std::string anotherDisk =
       "quorlin would write nothing: none of the outputs on tracks 48 to 52 holds data, only "
       "filler: this looks like another disk";
+  const std::string fillerOnly =
+      "quorlin would write nothing: no output holds data in the image, only filler bytes";
+  // The answer first on each line: cut, or why not.
+  const std::string cutLines =
+      dir + "/a-good.d88: image 0: quorlin would cut it: all 24 outputs complete\n" + dir +
+      "/sub/damaged.D88: image 0: quorlin would cut it: 2 of 24 outputs incomplete\n" + dir +
+      "/two.d88: image 1: quorlin would cut it: all 24 outputs complete\n" + named +
+      ": image 0: quorlin would cut it: all 24 outputs complete\n";
   const std::string lines =
-      dir + "/a-good.d88: image 0: all 24 outputs complete (quorlin would cut it)\n" + dir +
-      "/blank.d77: image 0: all 24 outputs complete, 24 of them only filler; quorlin would write "
-      "nothing: no output holds data in the image, only filler bytes\n" +
-      dir + "/empty.d88: no disk image in the file\n" + dir +
-      "/other.1DD: image 0: all 24 outputs complete, 23 of them only filler; " + anotherDisk +
-      "\n" + dir +
-      "/sub/damaged.D88: image 0: 2 of 24 outputs incomplete (quorlin would cut it)\n" + dir +
-      "/two.d88: image 0: all 24 outputs complete, 24 of them only filler; quorlin would " +
-      "write nothing: no output holds data in the image, only filler bytes\n" + dir +
-      "/two.d88: image 1: all 24 outputs complete (quorlin would cut it)\n" + named +
-      ": image 0: all 24 outputs complete (quorlin would cut it)\n";
-  const std::string answer = "scanned 7 files, 7 images; quorlin would cut: " + dir +
-                             "/a-good.d88 image 0 (complete), " + dir +
-                             "/two.d88 image 1 (complete), " + named + " image 0 (complete), " +
-                             dir + "/sub/damaged.D88 image 0 (2 of 24 outputs incomplete)\n";
+      dir + "/a-good.d88: image 0: quorlin would cut it: all 24 outputs complete\n" + dir +
+      "/blank.d77: image 0: " + fillerOnly + "\n" + dir +
+      "/empty.d88: no disk image in the file\n" + dir + "/other.1DD: image 0: " + anotherDisk +
+      "\n" + dir + "/sub/damaged.D88: image 0: quorlin would cut it: 2 of 24 outputs incomplete\n" +
+      dir + "/two.d88: image 0: " + fillerOnly + "\n" + dir +
+      "/two.d88: image 1: quorlin would cut it: all 24 outputs complete\n" + named +
+      ": image 0: quorlin would cut it: all 24 outputs complete\n";
+  const std::string answer =
+      "scanned 7 files, 7 images; quorlin would cut 4 of them: 3 complete, 1 incomplete\n";
   for (const char* jobs : {"-j1", "-j8", "-j9", "-j15"}) {
     SCOPED_TRACE(jobs);
     const auto scan =
@@ -966,6 +968,25 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
     EXPECT_EQ(scan.err, "");
     EXPECT_EQ(scan.out, lines + answer);
   }
+  // With JSON, the objects of files quorlin would cut an image of and of
+  // the file that could not be opened.
+  const auto jsonCut = d88test::RunProgram(
+      D88INFO_BINARY, {"--scan", "--json", "--would-cut", dir, input_.File("missing.d88")},
+      input_.path());
+  std::vector<std::string> objects;
+  for (size_t at = 0, end; (end = jsonCut.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    objects.push_back(jsonCut.out.substr(at, end - at));
+  }
+  ASSERT_EQ(objects.size(), 4u) << jsonCut.out;
+  EXPECT_NE(objects[0].find("a-good.d88"), std::string::npos);
+  EXPECT_NE(objects[1].find("sub/damaged.D88"), std::string::npos);
+  EXPECT_NE(objects[2].find("two.d88"), std::string::npos);
+  EXPECT_NE(objects[3].find("\"openFailure\""), std::string::npos);
+  // Only the images quorlin would cut, and the same answer.
+  const auto cutOnly =
+      d88test::RunProgram(D88INFO_BINARY, {"--scan", "--would-cut", dir, named}, input_.path());
+  EXPECT_EQ(cutOnly.status, 0);
+  EXPECT_EQ(cutOnly.out, cutLines + answer);
   // Only damaged ones: 2; none: 1, with the file that could not be opened.
   const auto damaged = d88test::RunProgram(D88INFO_BINARY, {"--scan", dir + "/sub"}, input_.path());
   EXPECT_EQ(damaged.status, 2);
@@ -974,9 +995,8 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
   EXPECT_EQ(none.status, 1);
   EXPECT_TRUE(d88test::MessagesMatch(
       none.out, dir +
-                    "/blank.d77: image 0: all 24 outputs complete, 24 of them only filler; quorlin "
-                    "would write nothing: no output holds data in the image, only filler bytes\n"
-                    "cannot open " +
+                    "/blank.d77: image 0: quorlin would write nothing: no output holds data in the "
+                    "image, only filler bytes\ncannot open " +
                     input_.File("missing.d88") +
                     " as a D88 file: " + d88test::SystemReason("No such file or directory") +
                     "\nscanned 2 files, 1 image; quorlin would cut none of them\n1 file could not "
@@ -1042,7 +1062,7 @@ TEST_F(D88InfoTest, ScanSaysWhichImagesQuorlinWouldCut) {
   };
   const std::string usage =
       "Usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 ...\n       d88info "
-      "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
+      "[--json] [--would-cut] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n";
   for (const Case& c : std::vector<Case>{
            {{"--scan", "-j", "0", dir}, "d88info: -j needs a number from 1 to 256: 0\n" + usage},
            {{"--scan", "-j257", dir}, "d88info: -j needs a number from 1 to 256: 257\n" + usage},
@@ -1093,13 +1113,12 @@ TEST_F(D88InfoTest, AScanSaysEachFolderItCannotReadInBothForms) {
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.err, "");
   EXPECT_EQ(text.out, dir +
-                          "/a-good.d88: image 0: all 24 outputs complete (quorlin would cut it)\n" +
+                          "/a-good.d88: image 0: quorlin would cut it: all 24 outputs complete\n" +
                           "cannot open " + dir + "/b-locked.d88 as a D88 file: " + denied + "\n" +
                           "cannot read the folder " + dir + "/locked: " + denied + "\n" +
                           "cannot read the folder " + dir + "/sub/deeper: " + denied + "\n" +
-                          "scanned 2 files, 1 image; quorlin would cut: " + dir +
-                          "/a-good.d88 image 0 (complete)\n1 file could not be read\n2 folders "
-                          "could not be read\n");
+                          "scanned 2 files, 1 image; quorlin would cut 1 of them: 1 complete, 0 "
+                          "incomplete\n1 file could not be read\n2 folders could not be read\n");
   // One folder alone: the status of a scan without a cut image.
   const auto one =
       d88test::RunProgram(program, {"--scan", dir + "/locked"}, input_.path(), options);
@@ -1172,9 +1191,9 @@ TEST_F(D88InfoTest, AScanWalksATreeDeeperThanAPathCanNameWithLittleStackAndFewFi
   EXPECT_EQ(scan.status, 0) << scan.err;
   EXPECT_EQ(scan.err, "");
   EXPECT_EQ(scan.out, path +
-                          "/disk.d88: image 0: all 24 outputs complete (quorlin would cut it)\n"
-                          "scanned 1 file, 1 image; quorlin would cut: " +
-                          path + "/disk.d88 image 0 (complete)\n");
+                          "/disk.d88: image 0: quorlin would cut it: all 24 outputs complete\n"
+                          "scanned 1 file, 1 image; quorlin would cut 1 of them: 1 complete, 0 "
+                          "incomplete\n");
 }
 
 TEST_F(D88InfoTest, ALongScanSaysHowFarItHasGotOnATerminal) {
@@ -1215,7 +1234,7 @@ TEST_F(D88InfoTest, ALongScanSaysHowFarItHasGotOnATerminal) {
   EXPECT_NE(erased, std::string::npos);
   EXPECT_EQ(terminal.find("that quorlin would cut\x1b[K", erased), std::string::npos);
   EXPECT_NE(terminal.find("scanned " + files + " files, " + files +
-                          " images; quorlin would cut: " + dir + "/!.d88 image 0 (complete)\n"),
+                          " images; quorlin would cut 1 of them: 1 complete, 0 incomplete\n"),
             std::string::npos);
   // On a terminal that cannot redraw a line, and to a pipe, no such line.
   const std::string dumb = d88test::RunOnTerminal(D88INFO_BINARY, {"--scan", "-j1", dir},

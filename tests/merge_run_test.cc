@@ -323,11 +323,13 @@ TEST_F(MergeRunTest, D88InfoRefusesWhatQuorlinRefuses) {
     const auto refused = d88test::RunProgram(D88INFO_BINARY, args, work_.path());
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err,
-              "d88info: --merge takes 2 to 16 dumps\n" +
-                  std::string("Usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 "
-                              "...\n       d88info [--json] [-j N] --scan PATH...\nTry 'd88info "
-                              "--help' for more information.\n"));
+    EXPECT_EQ(
+        refused.err,
+        "d88info: --merge takes 2 to 16 dumps\n" +
+            std::string(
+                "Usage: d88info [--map | --json] [--image N] [--merge] IMAGE.d88 "
+                "...\n       d88info [--json] [--would-cut] [-j N] --scan PATH...\nTry 'd88info "
+                "--help' for more information.\n"));
   }
   // Two forms at once are the usage error they are for one file.
   const auto forms = d88test::RunProgram(
@@ -335,10 +337,11 @@ TEST_F(MergeRunTest, D88InfoRefusesWhatQuorlinRefuses) {
       work_.path());
   EXPECT_EQ(forms.status, 1);
   EXPECT_EQ(forms.out, "");
-  EXPECT_EQ(forms.err,
-            "d88info: --map does not go with --json\nUsage: d88info [--map | --json] [--image N] "
-            "[--merge] IMAGE.d88 ...\n       d88info "
-            "[--json] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n");
+  EXPECT_EQ(
+      forms.err,
+      "d88info: --map does not go with --json\nUsage: d88info [--map | --json] [--image N] "
+      "[--merge] IMAGE.d88 ...\n       d88info "
+      "[--json] [--would-cut] [-j N] --scan PATH...\nTry 'd88info --help' for more information.\n");
   ASSERT_TRUE(d88test::WriteFile(input_.File("two.d88"), good));
   const auto noImage = d88test::RunProgram(
       D88INFO_BINARY, {"--merge", "--image", "1", input_.File("x0.d88"), input_.File("two.d88")},

@@ -168,9 +168,10 @@ struct ScanResult {
   TextBuffer text;
   int32_t images = 0;
   bool unread = false;
-  bool folder = false;     // a folder that could not be listed
-  bool skipped = false;    // a file no longer what the walk found: said as a link is, not at all
-  Growing<CutImage> cuts;  // paths filled in at the end
+  bool folder = false;   // a folder that could not be listed
+  bool skipped = false;  // a file no longer what the walk found: said as a link is, not at all
+  int32_t cutComplete = 0;
+  int32_t cutIncomplete = 0;
 };
 
 // One worker's room: its run's, with its reader, what it found of the last
@@ -189,6 +190,7 @@ struct ScanJob {
   ScanWorker* workers = nullptr;
   std::atomic<size_t> next{0};
   bool json = false;
+  bool wouldCutOnly = false;
   bool asciiOnly = false;
   // The progress line, drawn by the first worker alone.
   bool progress = false;
@@ -229,8 +231,10 @@ intptr_t OpenScanned(void* context, int32_t, quorlin::FileId* identity, int64_t*
   return file;
 }
 
-void ScanEntryInto(const ScanWalk& walk, size_t i, ScanWorker& worker, bool json, bool asciiOnly,
+void ScanEntryInto(const ScanWalk& walk, size_t i, ScanWorker& worker, const ScanJob& job,
                    ScanResult* result) {
+  const bool json = job.json;
+  const bool asciiOnly = job.asciiOnly;
   const char* path = walk.Path(i);
   if (walk.entries[i].isFolder) {
     result->folder = true;
@@ -265,14 +269,21 @@ void ScanEntryInto(const ScanWalk& walk, size_t i, ScanWorker& worker, bool json
   result->images = file.imageCount;
   result->unread = !file.opened || file.readFailed;
   for (int32_t index = 0; index < file.imageCount; ++index) {
-    if (file.Cut(index)) {
-      result->cuts.Push(CutImage{nullptr, index, file.images[index].verdict.incomplete});
+    if (!file.Cut(index)) continue;
+    if (file.images[index].verdict.incomplete == 0) {
+      ++result->cutComplete;
+    } else {
+      ++result->cutIncomplete;
     }
   }
   if (json) {
-    ScanJsonText(file, &result->text);
+    // With --would-cut, a file's object where quorlin would cut an image of
+    // it or a read failed.
+    if (!job.wouldCutOnly || result->unread || result->cutComplete + result->cutIncomplete > 0) {
+      ScanJsonText(file, &result->text);
+    }
   } else {
-    ScanLinesText(file, asciiOnly, &result->text);
+    ScanLinesText(file, asciiOnly, job.wouldCutOnly, &result->text);
   }
 }
 
@@ -281,8 +292,8 @@ void ScanWork(void* context, int32_t k) {
   ScanJob& job = *static_cast<ScanJob*>(context);
   for (size_t i; (i = job.next.fetch_add(1)) < job.walk->entries.Size();) {
     ScanResult& result = job.results[i];
-    ScanEntryInto(*job.walk, i, job.workers[k], job.json, job.asciiOnly, &result);
-    job.cut += static_cast<int32_t>(result.cuts.Size());
+    ScanEntryInto(*job.walk, i, job.workers[k], job, &result);
+    job.cut += result.cutComplete + result.cutIncomplete;
     if (!result.folder) ++job.done;
     if (job.progress && k == 0) DrawProgress(job);
   }
@@ -326,6 +337,7 @@ int Scan(const Growing<const char*>& paths, const CommandLine& line) {
   job.results = results;
   job.workers = workers;
   job.json = line.form == ReportForm::kJson;
+  job.wouldCutOnly = line.wouldCut;
   job.asciiOnly = quorlin::platform::TerminalTakesOnlyAscii(stdout);
   job.progress = quorlin::platform::StandardErrorRedraws();
   job.started = quorlin::platform::MonotonicMilliseconds();
@@ -338,33 +350,27 @@ int Scan(const Growing<const char*>& paths, const CommandLine& line) {
   }
 
   ScanCounts counts;
-  Growing<CutImage> cuts;
-  bool complete = false;
   for (size_t i = 0; i < entryCount; ++i) {
     PrintScanText(results[i].text, job.json);
     if (results[i].skipped) continue;
     counts.images += results[i].images;
+    counts.cutComplete += results[i].cutComplete;
+    counts.cutIncomplete += results[i].cutIncomplete;
     if (results[i].folder) {
       ++counts.unreadFolders;
     } else {
       ++counts.files;
       counts.unreadFiles += results[i].unread ? 1 : 0;
     }
-    for (CutImage cut : results[i].cuts) {
-      cut.path = walk.Path(i);
-      complete |= cut.incomplete == 0;
-      cuts.Push(cut);
-    }
   }
   UnmakeArray(results, entryCount);
-  if (!job.json) {
-    PrintScanAnswer(counts, cuts.Data(), static_cast<int32_t>(cuts.Size()), job.asciiOnly);
-  }
+  if (!job.json) PrintScanAnswer(counts, job.asciiOnly);
   AfterRun after;
   after.standardOutputWritten = ReportWritten();
   if (!after.standardOutputWritten) ReportStandardOutputFailure();
-  return StatusAfterRun(Program::kD88Info, DecideScan(static_cast<int32_t>(cuts.Size()), complete),
-                        after);
+  return StatusAfterRun(
+      Program::kD88Info,
+      DecideScan(counts.cutComplete + counts.cutIncomplete, counts.cutComplete > 0), after);
 }
 
 }  // namespace
@@ -385,7 +391,7 @@ int RunD88Info(int argc, char** argv) {
   if (line.info != nullptr && argc == 2) {
     return PrintAndExit(line.help ? D88InfoHelpText() : "d88info " QUORLIN_VERSION "\n");
   }
-  if (line.scan || line.jobs > 0) {
+  if (line.scan || line.jobs > 0 || line.wouldCut) {
     // --scan takes --json and -j alone, and one path at least.
     if (line.info != nullptr || line.error != OptionError::kNone) {
       ReportOptionError("d88info", line);

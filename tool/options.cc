@@ -128,6 +128,8 @@ CommandLine ParseCommandLine(int argc, char** argv, const OptionRules& rules) {
       line.force = true;
     } else if (rules.scan && std::strcmp(argument, "--scan") == 0) {
       line.scan = true;
+    } else if (rules.scan && std::strcmp(argument, "--would-cut") == 0) {
+      line.wouldCut = true;
     } else if (rules.scan && std::strcmp(argument, "-j") == 0) {
       TakeJobs(value(), &line);
     } else if (rules.scan && std::strncmp(argument, "-j", 2) == 0) {

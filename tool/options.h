@@ -45,6 +45,7 @@ struct CommandLine {
   int32_t image = 0;                  ///< --image N, 0 without
   bool imageGiven = false;            ///< --image was given
   bool scan = false;                  ///< --scan
+  bool wouldCut = false;              ///< --would-cut (d88info --scan)
   int32_t jobs = 0;                   ///< -j N, 0 without
   bool force = false;                 ///< -f or --force
   const char* directory = nullptr;    ///< -C DIR, or nullptr

@@ -308,11 +308,10 @@ function ask(message, transfer) {
 
 // The words of one image of a scan, as d88info --scan gives them.
 function scanWords(image) {
+  // The answer first: whether quorlin would cut it, or why it would not.
   const verdict = image.quorlin;
-  const said = verdict.summary !== null
-      ? (verdict.writesNothing ? words("kScanSummaryNothing", verdict.summary, verdict.why) : verdict.summary)
-      : words("kWouldWriteNothing", verdict.why);
-  return said + (image.cut ? words("kScanWouldCut") : "");
+  if (verdict.writesNothing) return words("kWouldWriteNothing", verdict.why);
+  return image.cut ? words("kScanCutIt", verdict.summary) : verdict.summary;
 }
 
 // Reads every dump of `files` (a folder's), one at a time, and lists their

@@ -473,7 +473,7 @@ try {
     const [, image, words] = row.split(" | ");
     return `image ${image}: ${words}`;
   });
-  check(scanRows.length === 6 && scanRows[0].startsWith("b-good.d88 | 0 | all 24 outputs complete (quorlin would cut it)") &&
+  check(scanRows.length === 6 && scanRows[0].startsWith("b-good.d88 | 0 | quorlin would cut it: all 24 outputs complete") &&
         scanRows[1].startsWith("d-two.d88 | 1 |") && scanRows[2].startsWith("e-damaged.d88 | 0 |") &&
         scanRows[3].startsWith("a-blank.d88 | 0 |"),
         `the scan lists each image, those quorlin would cut first (${scanRows.join(" / ")})`);
