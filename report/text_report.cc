@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "d88/sector_marks.h"
+#include "extract/growing.h"
 #include "info/merge_report.h"
 #include "platform/files.h"
 #include "report/merge_words.h"
@@ -204,6 +205,74 @@ void PrintTracks(const DiskReport& report) {
   }
 }
 
+// The filler notes that differ only in the output's length, said once for
+// all their outputs: a group for each byte value that two or more
+// complete outputs of filler have, numbered from 1 in the order of their
+// first output; 0 for an output in none.
+struct FillerGroups {
+  int32_t of[kPlanOutputCount] = {};
+  int32_t count = 0;
+  uint8_t value[kPlanOutputCount] = {};
+};
+
+FillerGroups GroupFiller(const DiskReport& report) {
+  FillerGroups groups;
+  int32_t members[256] = {};
+  for (const OutputEntry& entry : report.outputs) {
+    if (entry.output->filler && entry.output->Complete()) ++members[entry.output->fillerValue];
+  }
+  int32_t numberOf[256] = {};
+  for (int32_t i = 0; i < kPlanOutputCount; ++i) {
+    const SalvagedOutput& output = *report.outputs[i].output;
+    if (!output.filler || !output.Complete() || members[output.fillerValue] < 2) continue;
+    int32_t& number = numberOf[output.fillerValue];
+    if (number == 0) {
+      number = ++groups.count;
+      groups.value[number - 1] = static_cast<uint8_t>(output.fillerValue);
+    }
+    groups.of[i] = number;
+  }
+  return groups;
+}
+
+// The names of group `number`'s outputs, in plan order, a run of three or
+// more music blocks one after another as its first and last:
+// "DEMO, VOICE, MUS00-MUS19, MUS21".
+void GroupNames(const DiskReport& report, const FillerGroups& groups, int32_t number,
+                TextBuffer* names) {
+  for (int32_t i = 0; i < kPlanOutputCount; ++i) {
+    if (groups.of[i] != number) continue;
+    const char* name = report.outputs[i].output->cut->name;
+    int32_t last = i;
+    const auto music = [&](int32_t k) {
+      return std::strncmp(report.outputs[k].output->cut->name, "MUS", 3) == 0;
+    };
+    while (music(i) && last + 1 < kPlanOutputCount && groups.of[last + 1] == number &&
+           music(last + 1)) {
+      ++last;
+    }
+    if (names->Size() > 0) AppendText(names, ", ");
+    if (last - i >= 2) {
+      AppendText(names, name);
+      names->Push('-');
+      AppendText(names, report.outputs[last].output->cut->name);
+      i = last;
+    } else {
+      AppendText(names, name);
+    }
+  }
+  names->Push('\0');
+}
+
+// Whether the note is left out of the plain report: a merge's runs of
+// sectors good in the first dump, the usual case (counted in the summary
+// and kept in the JSON).
+bool LeftOut(const DiskReport& report, const OutputEntry& entry, const OutputNote& note) {
+  if (note.kind != NoteKind::kLabel || report.merge == nullptr) return false;
+  const int32_t at = entry.output->firstSlot + note.firstSlot;
+  return report.merge->merged.labels[at] == MergeLabel::kGoodInFirst;
+}
+
 void PrintOutputs(const DiskReport& report) {
   if (report.merge != nullptr) {
     ReportPutChar('\n');
@@ -215,7 +284,9 @@ void PrintOutputs(const DiskReport& report) {
   ReportPutChar('\n');
   PrintWords(TextId::kReportOutputsHeading);
   ReportPutChar('\n');
-  for (const OutputEntry& entry : report.outputs) {
+  const FillerGroups groups = GroupFiller(report);
+  for (int32_t i = 0; i < kPlanOutputCount; ++i) {
+    const OutputEntry& entry = report.outputs[i];
     const PlannedCut& cut = *entry.output->cut;
     ReportPrintf("%-6s %7d %6d  ", cut.name, static_cast<int>(cut.length),
                  static_cast<int>(entry.output->found));
@@ -225,16 +296,43 @@ void PrintOutputs(const DiskReport& report) {
       const int32_t lacking = cut.length - entry.output->found;
       PrintWords(lacking == 1 ? TextId::kLacksByte : TextId::kLacksBytes, {lacking});
     }
+    // The mark of its group's note, said once below the table.
+    if (groups.of[i] > 0) ReportPrintf("  *%d", static_cast<int>(groups.of[i]));
     ReportPutChar('\n');
     for (int32_t n = 0; n < entry.noteCount; ++n) {
+      const OutputNote& note = entry.notes[n];
+      if (LeftOut(report, entry, note)) continue;
+      if (note.kind == NoteKind::kFiller && groups.of[i] > 0) continue;
       char text[kWordsRoom];
-      OutputNoteText(report, entry, entry.notes[n], text, sizeof text);
+      OutputNoteText(report, entry, note, text, sizeof text);
       PrintNote(text);
     }
   }
-  char summary[kVerdictTextSize];
-  SummaryText(report.verdict, summary, sizeof summary);
-  ReportPrintf("%s\n", summary);
+  for (int32_t number = 1; number <= groups.count; ++number) {
+    TextBuffer names;
+    GroupNames(report, groups, number, &names);
+    ReportPrintf("*%d ", static_cast<int>(number));
+    PrintWords(TextId::kFillerGroup, {names.Data(), int32_t{groups.value[number - 1]}});
+    ReportPutChar('\n');
+  }
+}
+
+// The answer first: the summary of the outputs, and what quorlin would
+// not do.
+void PrintAnswer(const DiskReport& report) {
+  ReportPutChar('\n');
+  if (report.showsOutputs) {
+    char summary[kVerdictTextSize];
+    SummaryText(report.verdict, summary, sizeof summary);
+    ReportPrintf("%s\n", summary);
+    if (report.merge != nullptr) PrintMergeSummary(report);
+  }
+  if (report.verdict.nothing != NothingWritten::kNo) {
+    char why[kVerdictTextSize];
+    WhyNothingText(report.verdict, why, sizeof why);
+    PrintWords(TextId::kWouldWriteNothing, {why});
+    ReportPutChar('\n');
+  }
 }
 
 // How many outputs each image of the file holds data for.
@@ -340,11 +438,8 @@ void PrintDumpPart(const MergeReport& merge, int32_t k, bool leftOut) {
 void PrintMergeParts(const DiskReport& report, const bool* leftOut) {
   const MergeReport& merge = *report.merge;
   PrintMergeHeading(report);
-  if (report.showsOutputs) {
-    PrintOutputs(report);
-    PrintMergeSummary(report);
-  }
-  PrintWriteNothing(report.verdict, report.showsOutputs);
+  PrintAnswer(report);
+  if (report.showsOutputs) PrintOutputs(report);
   for (int32_t k = 0; k < merge.dumpCount; ++k) PrintDumpPart(merge, k, leftOut[k]);
 }
 
@@ -382,8 +477,8 @@ void PrintTextReport(const DiskReport& report) {
   }
   PrintFileLine(report);
   PrintImages(report);
+  PrintAnswer(report);
   if (report.showsOutputs) PrintOutputs(report);
-  PrintWriteNothing(report.verdict, report.showsOutputs);
   if (report.showsOutputs) PrintImageCounts(report);
   if (report.imageSelected) PrintTracks(report);
 }

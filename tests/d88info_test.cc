@@ -57,7 +57,11 @@ const char kPlanTrackLines[] =
 // `notes` under the outputs they name.
 std::string PlanLines(const std::map<std::string, int>& lacking = {},
                       const std::map<std::string, std::string>& notes = {}) {
-  std::string lines = "\nquorlin outputs from image 0:\noutput   bytes  found\n";
+  // The answer first, right after the images.
+  std::string lines = lacking.empty()
+                          ? "\nall 24 outputs complete\n"
+                          : "\n" + std::to_string(lacking.size()) + " of 24 outputs incomplete\n";
+  lines += "\nquorlin outputs from image 0:\noutput   bytes  found\n";
   char line[80];
   for (const auto& output : kExpectedOutputs) {
     const auto missing = lacking.find(output.name);
@@ -69,8 +73,6 @@ std::string PlanLines(const std::map<std::string, int>& lacking = {},
     const auto note = notes.find(output.name);
     if (note != notes.end()) lines += note->second;
   }
-  lines += lacking.empty() ? "all 24 outputs complete\n"
-                           : std::to_string(lacking.size()) + " of 24 outputs incomplete\n";
   return lines;
 }
 
@@ -110,7 +112,7 @@ TEST_F(D88InfoTest, CompleteImage) {
 TEST_F(D88InfoTest, TracksOfAnUndamagedDiskTakeOneLine) {
   const auto result = RunOn(d88test::SampleImage().Build());
   EXPECT_EQ(result.status, 0);
-  const std::string tail = "all 24 outputs complete\n\ntracks of image 0:\n" +
+  const std::string tail = "MUS21     2816   2816  complete\n\ntracks of image 0:\n" +
                            std::string(kTrackHeading) +
                            "  0-79   0-39  0-1       16  R 1-16, N 1\n";
   ASSERT_GE(result.out.size(), tail.size());
@@ -707,7 +709,7 @@ TEST_F(D88InfoTest, OptionsStandWhereUsersPutThem) {
   // The images part of the plain report, between the file line and the outputs.
   const size_t imagesAt = report.out.find('\n');
   const std::string images =
-      report.out.substr(imagesAt, report.out.find("\n\nquorlin outputs") - imagesAt);
+      report.out.substr(imagesAt, report.out.find("\n\nall 24 outputs") - imagesAt);
   for (const Case& c : std::vector<Case>{
            {{"image.d88", "--map"}, 0, mapped.out, ""},
            {{"./-map.d88", "--map"}, 0, mappedDash, ""},
@@ -1403,8 +1405,19 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
           << quorlin.err;
     }
 
-    // Every note, in the plain report's words and order.
+    // Every note, in the plain report's words and order; a note said once
+    // for several outputs (marked *N in their rows) stands for each.
     const auto plain = RunOn(c.image);
+    std::map<std::string, std::string> groups;  // "*N" to its words, but the names
+    for (size_t start = 0; start < plain.out.size();) {
+      const size_t end = plain.out.find('\n', start);
+      const std::string line = plain.out.substr(start, end - start);
+      if (line.rfind("*", 0) == 0) {
+        const size_t bytes = line.find(": all their bytes are ");
+        groups[line.substr(0, line.find(' '))] = line.substr(bytes + 22);
+      }
+      start = end + 1;
+    }
     std::string plainNotes;
     std::string jsonNotes;
     for (size_t start = 0; start < plain.out.size();) {
@@ -1413,6 +1426,12 @@ TEST_F(D88InfoTest, JsonSaysWhatThePlainReportAndQuorlinSay) {
       const size_t mark = line.find("! ");
       if (mark != std::string::npos && line.find_first_not_of(' ') == mark) {
         plainNotes += line.substr(mark + 2) + "\n";
+      }
+      const size_t group = line.find("  *");
+      if (group != std::string::npos && line.rfind("*", 0) != 0) {
+        const std::string length = line.substr(6, 8);
+        plainNotes += "all " + std::to_string(std::stoi(length)) + " bytes are " +
+                      groups[line.substr(group + 2)] + "\n";
       }
       start = end + 1;
     }

@@ -261,13 +261,17 @@ TEST_F(MergeRunTest, D88InfoShowsTheMergeInEveryForm) {
   EXPECT_LT(outputs, first);
   EXPECT_LT(first, last);
   EXPECT_NE(last, std::string::npos);
+  // The runs good in the first dump, the usual case, are left out; every
+  // other label is said.
   EXPECT_NE(report.out.find("DEMO      8192   8192  complete\n" + std::string(24, ' ') +
-                            "! C 7 H 0 R 1-3 N 1, track 14: good in the first dump\n" +
-                            std::string(24, ' ') +
                             "! C 7 H 0 R 4 N 1, track 14: voted byte by byte from the flagged "
                             "copies; its bytes may be wrong\n"),
             std::string::npos)
       << report.out;
+  EXPECT_EQ(report.out.find("good in the first dump\n"), std::string::npos) << report.out;
+  // The answer first: the summary, the merge's counts, right after the dumps.
+  EXPECT_LT(report.out.find("\n\nall 24 outputs complete\n"), outputs);
+  EXPECT_LT(report.out.find(" sectors from 3 dumps: "), outputs);
 
   const auto map = run({"--map"});
   EXPECT_EQ(map.status, 0);

@@ -355,7 +355,8 @@ TEST_F(ReadErrorTest, FailedReadOfAnImageHeaderIsSaidByBothPrograms) {
                 1,
                 "d88info: " + image_ + ": cannot read the header of image 1: Input/output error\n",
                 "    1     " + std::to_string(second) +
-                    "  its header cannot be read\n\nquorlin outputs from image 0:\n"},
+                    "  its header cannot be read\n\nall 24 outputs complete\n\nquorlin outputs "
+                    "from image 0:\n"},
            Case{"image 0's header",
                 0,
                 0,

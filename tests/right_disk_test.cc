@@ -110,7 +110,7 @@ TEST_F(RightDiskTest, FillerIsSaidAndADiskOfFillerWritesNothing) {
     std::string err;  // IMAGE stands for the image's path
     std::map<std::string, Bytes> outputs;
     int infoStatus;
-    std::string infoEnd;  // the last lines of d88info's answer, before the tracks
+    std::string infoEnd;  // d88info's answer, right before the outputs
   };
   // MUS21 (track 52, R 1-11) lacks R 11; its other sectors are zeros, and
   // the zero fill of R 11 is no part of what was found. MUS00 to MUS04 hold
@@ -162,15 +162,19 @@ TEST_F(RightDiskTest, FillerIsSaidAndADiskOfFillerWritesNothing) {
 
     const auto info = D88Info({image});
     EXPECT_EQ(info.status, c.infoStatus);
-    const std::string answer = info.out.substr(0, info.out.find("\ntracks of image 0:\n"));
+    const std::string answer =
+        info.out.substr(0, info.out.find("\n\nquorlin outputs from image 0:\n") + 1);
     ASSERT_GE(answer.size(), c.infoEnd.size());
     EXPECT_EQ(answer.substr(answer.size() - c.infoEnd.size()), c.infoEnd) << info.out;
     // d88info's notes are quorlin's lines, in the same words: the lines of
-    // --force where quorlin writes nothing.
+    // --force where quorlin writes nothing. A note said once for several
+    // outputs counts for each of them: the rows that carry its mark.
     size_t notes = 0;
     for (size_t at = 0; (at = info.out.find(": filler, perhaps", at)) != std::string::npos; ++at) {
       ++notes;
     }
+    for (size_t at = 0; (at = info.out.find("\n*", at)) != std::string::npos; ++at) --notes;
+    for (size_t at = 0; (at = info.out.find("  *", at)) != std::string::npos; ++at) ++notes;
     const std::string said = c.status == 1 ? Quorlin({"--force", image}).err : err;
     size_t lines = 0;
     for (size_t at = 0; (at = said.find(": filler, perhaps", at)) != std::string::npos; ++at)
@@ -557,7 +561,7 @@ TEST_F(RightDiskTest, ImageOptionCutsAnyImageAndTheLastLinePointsToTheData) {
   const auto info = D88Info({"--image", "1", dataSecond});
   EXPECT_EQ(info.status, 0);
   EXPECT_NE(info.out.find("\nquorlin outputs from image 1:\n"), std::string::npos);
-  EXPECT_NE(info.out.find("all 24 outputs complete\n\noutputs complete and holding data, by "
+  EXPECT_NE(info.out.find("  complete\n\noutputs complete and holding data, by "
                           "image:\nimage  outputs\n    0        0\n    1       24\n"),
             std::string::npos)
       << info.out;
