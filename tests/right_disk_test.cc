@@ -386,6 +386,7 @@ TEST_F(RightDiskTest, AnotherDiskPointsToTheImageAndMergesAsOne) {
 }
 
 TEST_F(RightDiskTest, ARefusedDiskSaysWhereToLook) {
+  QUORLIN_SKIP_ON_WINDOWS("names with * and a quote, and a POSIX shell's quoting of them");
   // A disk of filler, under names a shell would read otherwise: the last
   // line gives the d88info of the same run, each name quoted where needed.
   const Bytes filler = FillerImage({}).Build();
