@@ -10,9 +10,9 @@ marker on the line before it:
                              of the tree, one block after another
   <!-- doc-session -->       a terminal session: each `$ COMMAND` line is
                              run with bash (and the lines after it that
-                             start with "> ") in a folder of generated images,
-                             named as the documentation names them (see
-                             SESSION_FILES), and the lines shown after it are
+                             start with "> ") in an empty folder of its own,
+                             where the session makes the images it names
+                             with make-sample-d88, and the lines shown after it are
                              compared with what it prints (a line "..."
                              stands for any lines)
   <!-- doc-exempt: WHY -->   not run, and WHY says why (it needs sudo,
@@ -74,44 +74,10 @@ def documents():
                                   for p in glob.glob(os.path.join(ROOT, "docs", "*.md")))
 
 
-# The images the sessions name, made with make-sample-d88 as built in
-# build/: in the folder a session starts in and in the one above it, since
-# the sessions name them both ways (`game.d88`, `../game.d88`).
-SESSION_FILES = {
-    "game.d88": [],                   # the sample
-    "other.d88": ["--another-disk"],  # boot sectors of data, the rest 0xE5
-    "damaged.d88": ["--damaged"],     # track 49 missing, a short and a flagged sector
-    "read1.d88": ["--read", "1"],     # three reads of a failing disk
-    "read2.d88": ["--read", "2"],
-    "read3.d88": ["--read", "3"],
-}
-
-
 def make_session_files(folder):
-    make = os.path.join(ROOT, "build", "make-sample-d88")
-    work = os.path.join(folder, "work")
-    os.makedirs(os.path.join(work, "dumps", "sub"))
-    for name, options in SESSION_FILES.items():
-        subprocess.run([make] + options + [os.path.join(work, name)], check=True)
-    blank = os.path.join(folder, "blank.d88")
-    subprocess.run([make, "--blank", blank], check=True)
-    # Side A never written, side B the disk.
-    with open(os.path.join(work, "two-sides.d88"), "wb") as two:
-        two.write(open(blank, "rb").read() + open(os.path.join(work, "game.d88"), "rb").read())
-    os.remove(blank)
-    # A folder of dumps for --scan.
-    dumps = os.path.join(work, "dumps")
-    open(os.path.join(dumps, "empty.d88"), "wb").close()
-    for source, name in (("game.d88", "game.d88"), ("other.d88", "other.d77"),
-                         ("damaged.d88", "sub/damaged.D88")):
-        shutil.copy(os.path.join(work, source), os.path.join(dumps, name))
-    # Another program's disk, then this one.
-    with open(os.path.join(dumps, "two.d88"), "wb") as two:
-        two.write(open(os.path.join(work, "other.d88"), "rb").read()
-                  + open(os.path.join(work, "game.d88"), "rb").read())
-    for name in os.listdir(work):
-        if name.endswith(".d88"):
-            shutil.copy(os.path.join(work, name), os.path.join(folder, name))
+    """The folder the sessions start in: each session makes the files it
+    names with make-sample-d88 (on the PATH from build/), as a reader would."""
+    os.makedirs(os.path.join(folder, "work"))
 
 
 def session_environment():
