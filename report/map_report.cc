@@ -64,8 +64,13 @@ void PrintMapReport(const DiskReport& report, bool colour) {
     PrintWords(TextId::kMapOfImage, {report.image, DiskNameArg(report.images[report.image])});
     ReportPutChar('\n');
   }
+  // The track column as wide as its heading in the language in use
+  // ("track", "トラック"), the other columns under theirs.
+  const char* trackHeading = Words(TextId::kMapHeading);
+  const size_t headingWidth = DisplayWidth(trackHeading);
+  const int trackWidth = headingWidth > 5 ? static_cast<int>(headingWidth) : 5;
   Line header;
-  header.Add(Words(TextId::kMapHeading));
+  header.Add("%*s%s   C   H  R", trackWidth - static_cast<int>(headingWidth), "", trackHeading);
   for (int32_t r = kPlanFirstSector; r <= kPlanLastSector; ++r)
     header.Add("%3d ", static_cast<int>(r));
   header.Print();
@@ -99,7 +104,7 @@ void PrintMapReport(const DiskReport& report, bool colour) {
       }
     }
     Line row;
-    row.Add("%5d %3d %3d   ", static_cast<int>(track),
+    row.Add("%*d %3d %3d   ", trackWidth, static_cast<int>(track),
             static_cast<int>(quorlin::D88Image::TrackCylinder(track)),
             static_cast<int>(quorlin::D88Image::TrackHead(track)));
     for (const Cell& cell : cells) {

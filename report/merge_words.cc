@@ -53,8 +53,9 @@ void MergeSummaryText(const int32_t* counts, int32_t dumpCount, char* text, size
   for (int32_t i = 0; i < kMergeLabelCount; ++i) sectors += counts[i];
   WordsInto(text, size, TextId::kMergeFromDumps, {sectors, dumpCount});
   for (int32_t i = 0; i < kMergeLabelCount; ++i) {
-    AppendWords(text, size, TextId::kMergeCounted,
-                {i == 0 ? "" : ",", counts[i], Words(kLabelWords[i].counted)});
+    AppendWords(
+        text, size, TextId::kMergeCounted,
+        {i == 0 ? "" : Words(TextId::kListSeparator), counts[i], Words(kLabelWords[i].counted)});
   }
 }
 

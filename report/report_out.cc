@@ -73,4 +73,31 @@ void FitParts(int64_t limit, int64_t base, const int64_t* extra, int32_t count, 
   }
 }
 
+size_t DisplayWidth(const char* text) {
+  size_t width = 0;
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+  while (*at != 0) {
+    const unsigned char lead = *at;
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    size_t taken = 1;
+    for (; taken < length && (at[taken] & 0xC0) == 0x80; ++taken) {
+      code = code << 6 | (at[taken] & 0x3F);
+    }
+    at += taken;
+    if (taken < length) {
+      ++width;  // no UTF-8: a byte of its own
+      continue;
+    }
+    const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0x303E) ||
+                      (code >= 0x3041 && code <= 0x33FF) || (code >= 0x3400 && code <= 0x4DBF) ||
+                      (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0xA000 && code <= 0xA4CF) ||
+                      (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                      (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                      (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
+    width += wide ? 2 : 1;
+  }
+  return width;
+}
+
 }  // namespace quorlin

@@ -23,6 +23,11 @@ void ReportPrintf(const char* format, ...) QUORLIN_PRINTF_LIKE;
 void ReportPutChar(char c);
 void ReportText(const char* text, size_t length);
 
+/// The columns a terminal gives the UTF-8 `text`: two for each East Asian
+/// wide or full-width character (トラック is eight), one for any other
+/// character (ﾄ, half-width, is one), a byte that is no UTF-8 one.
+size_t DisplayWidth(const char* text);
+
 /// While it lives, the report's output goes nowhere; `Bytes` says how much
 /// would have gone out since it was made.
 class MeasuredPart {

@@ -146,8 +146,9 @@ int main(int argc, char** argv) {
   if (another || blank) image = Filler(image, another, another ? "OTHER DISK" : "BLANK DISK");
   if (twoSides) {
     // Side A never written, side B the disk.
-    return Write(output, d88test::Concat(Filler(d88test::SampleImage(), false, "BLANK DISK").Build(),
-                                         image.Build()))
+    return Write(output,
+                 d88test::Concat(Filler(d88test::SampleImage(), false, "BLANK DISK").Build(),
+                                 image.Build()))
                ? 0
                : 1;
   }

@@ -847,6 +847,53 @@ TEST_F(D88InfoTest, DecodedNamesBeyondAsciiReachOnlyATerminalThatShowsThem) {
   }
 }
 
+TEST_F(D88InfoTest, MapRowsLineUpUnderTheirHeadingInEveryLanguage) {
+  ASSERT_TRUE(d88test::WriteFile(input_.File("image.d88"), d88test::SampleImage().Build()));
+  // Columns as a terminal shows them: the heading's characters beyond
+  // ASCII (トラック) are each two wide.
+  const auto columns = [](const std::string& text) {
+    size_t width = 0;
+    for (size_t i = 0; i < text.size();) {
+      const unsigned char lead = static_cast<unsigned char>(text[i]);
+      const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      width += length == 1 ? 1 : 2;
+      i += length;
+    }
+    return width;
+  };
+  for (const char* language : {"LANGUAGE=en", "LANGUAGE=ja"}) {
+    SCOPED_TRACE(language);
+    d88test::RunOptions options;
+    options.environment = {"LC_ALL=C.UTF-8", language};
+    const auto map =
+        d88test::RunProgram(D88INFO_BINARY, {"--map", "image.d88"}, input_.path(), options);
+    ASSERT_EQ(map.status, 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = map.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(map.out.substr(at, end - at));
+    }
+    size_t heading = 0;
+    while (heading < lines.size() && lines[heading].find("   C   H  R  1") == std::string::npos) {
+      ++heading;
+    }
+    ASSERT_LT(heading, lines.size()) << map.out;
+    // R 1's number ends where the code of each row's first cell ends.
+    const std::string& head = lines[heading];
+    const size_t one = columns(head.substr(0, head.find("R  1") + 4));
+    int rows = 0;
+    for (size_t k = heading + 1; k < lines.size() && !lines[k].empty(); ++k, ++rows) {
+      const std::string& row = lines[k];
+      size_t at = 0;
+      for (int number = 0; number < 3; ++number) {
+        while (at < row.size() && row[at] == ' ') ++at;
+        while (at < row.size() && row[at] >= '0' && row[at] <= '9') ++at;
+      }
+      EXPECT_EQ(columns(row.substr(0, at)) + 3 + 1 + 2, one) << head << "\n" << row;
+    }
+    EXPECT_EQ(rows, 9);
+  }
+}
+
 TEST_F(D88InfoTest, MapRowsHaveEveryColumn) {
   const auto result = RunOn(PlanImage().RemoveTrack(49).Build(), {"--map"});
   EXPECT_EQ(result.status, 2);

@@ -159,7 +159,7 @@ TEST_F(LanguageTest, JapaneseUnderAJapaneseLocale) {
        QUORLIN_BINARY,
        {damaged},
        2,
-       "quorlin: MUS05: イメージにあったのは 768 バイト中 0 バイトだけです。残りは 0 "
+       "quorlin: MUS05: イメージで見つかったのは 768 バイト中 0 バイトだけです。残りは 0 "
        "で埋めました\n"},
       {"--help", QUORLIN_BINARY, {"--help"}, 0, "使い方: quorlin [オプション] IMAGE.d88\n"},
       {"an option error",
