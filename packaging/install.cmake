@@ -5,11 +5,11 @@
 
 include(CMakePackageConfigHelpers)
 
-# On Windows: cpack -G ZIP packs the two programs with the README and the
-# licence, nothing else.
+# On Windows: cpack -G ZIP packs the two programs with the READMEs (English
+# and Japanese) and the licence, nothing else.
 if(WIN32)
   install(TARGETS quorlin d88info RUNTIME DESTINATION . COMPONENT programs)
-  install(FILES README.md LICENSE DESTINATION . COMPONENT programs)
+  install(FILES README.md README.ja.md LICENSE DESTINATION . COMPONENT programs)
   set(CPACK_PACKAGE_NAME quorlin)
   set(CPACK_PACKAGE_FILE_NAME quorlin-${PROJECT_VERSION}-windows-x86_64)
   set(CPACK_GENERATOR ZIP)
