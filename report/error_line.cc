@@ -97,31 +97,12 @@ ErrorLine& ErrorLine::Number(int32_t number) {
 
 void ErrorLine::Write() {
   Append("\n", 1);
-  Spill();
+  FlushStandardOutput();
+  quorlin::platform::WriteText(stderr, line_.Data(), line_.Size());
   // Some C libraries buffer standard error when it is a file.
   std::fflush(stderr);
 }
 
-void ErrorLine::Append(const char* bytes, size_t length) {
-  // A piece that fits whole goes out whole: a character is never split
-  // between two writes.
-  if (length <= sizeof buffer_ && used_ + length > sizeof buffer_) Spill();
-  while (length > 0) {
-    if (used_ == sizeof buffer_) Spill();
-    const size_t room = sizeof buffer_ - used_;
-    const size_t taken = length < room ? length : room;
-    std::memcpy(buffer_ + used_, bytes, taken);
-    used_ += taken;
-    bytes += taken;
-    length -= taken;
-  }
-}
-
-void ErrorLine::Spill() {
-  if (!spilled_) FlushStandardOutput();
-  spilled_ = true;
-  quorlin::platform::WriteText(stderr, buffer_, used_);
-  used_ = 0;
-}
+void ErrorLine::Append(const char* bytes, size_t length) { line_.Append(bytes, length); }
 
 }  // namespace quorlin

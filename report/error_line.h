@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "extract/growing.h"
 #include "report/catalogue.h"
 
 namespace quorlin {
@@ -38,11 +39,10 @@ class ErrorLine {
 
  private:
   void Append(const char* bytes, size_t length);
-  void Spill();
 
-  char buffer_[512] = {};
-  size_t used_ = 0;
-  bool spilled_ = false;  // part of the line has gone out already
+  // The whole line, however long: it goes out in one write, so that no
+  // character is converted in two pieces.
+  TextBuffer line_;
 };
 
 /// The system's reason for `error` in the language in use: the C

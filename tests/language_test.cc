@@ -242,6 +242,14 @@ TEST_F(LanguageTest, EveryLineIsWholeInJapanese) {
     }
     EXPECT_NE(merged.err.find(Converted("かもしれません\n", locale.charset)), std::string::npos)
         << merged.err;
+    // A path far longer than a line's first room, of characters beyond
+    // ASCII: its line whole and every character whole.
+    std::string longName = "/";
+    for (int i = 0; i < 700; ++i) longName += "ア";
+    const auto missing = Run(QUORLIN_BINARY, {longName + ".d88"}, environment);
+    EXPECT_TRUE(DecodesWithoutControls(missing.err, locale.charset)) << missing.err.size();
+    EXPECT_NE(missing.err.find(Converted(longName + ".d88 を開けません", locale.charset)),
+              std::string::npos);
   }
 }
 
