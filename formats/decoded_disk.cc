@@ -1,0 +1,70 @@
+#include "formats/decoded_disk.h"
+
+#include <cstring>
+
+namespace quorlin::formats {
+
+namespace {
+
+constexpr size_t kHeaderSize = 0x2B0;
+
+void PutLE16(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLE32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+bool DecodedDisk::HasTrack(int32_t track) const {
+  return track >= 0 && track < kTrackCount && trackSectors_[track] > 0;
+}
+
+int32_t DecodedDisk::SectorCount(int32_t track) const {
+  return track >= 0 && track < kTrackCount ? trackSectors_[track] : 0;
+}
+
+bool DecodedDisk::AddSector(int32_t track, const DecodedSector& sector, const uint8_t* data,
+                            size_t size) {
+  if (track < 0 || track >= kTrackCount) return false;
+  if (trackData_[track] + size > kMostTrackData) return false;
+  records_.Push(Record{track, sector, data_.Size(), size});
+  data_.Append(data, size);
+  trackData_[track] += size;
+  ++trackSectors_[track];
+  return true;
+}
+
+void DecodedDisk::WriteD88(Growing<uint8_t>* out) const {
+  const size_t start = out->Size();
+  out->Resize(start + kHeaderSize);
+  (*out)[start + 0x1B] = media;
+  // Each track's records together, the tracks in index order; within a
+  // track the order they were added in.
+  for (int32_t track = 0; track < kTrackCount; ++track) {
+    if (trackSectors_[track] == 0) continue;
+    PutLE32(out->Data() + start + 0x20 + 4 * track, static_cast<uint32_t>(out->Size() - start));
+    for (const Record& record : records_) {
+      if (record.track != track) continue;
+      const size_t at = out->Size();
+      out->Resize(at + 16 + record.size);
+      uint8_t* bytes = out->Data() + at;
+      bytes[0] = record.sector.c;
+      bytes[1] = record.sector.h;
+      bytes[2] = record.sector.r;
+      bytes[3] = record.sector.n;
+      PutLE16(bytes + 4, static_cast<uint32_t>(trackSectors_[track]));
+      bytes[6] = record.sector.density;
+      bytes[7] = record.sector.deleted;
+      bytes[8] = record.sector.status;
+      PutLE16(bytes + 14, static_cast<uint32_t>(record.size));
+      if (record.size > 0) std::memcpy(bytes + 16, data_.Data() + record.data, record.size);
+    }
+  }
+  PutLE32(out->Data() + start + 0x1C, static_cast<uint32_t>(out->Size() - start));
+}
+
+}  // namespace quorlin::formats

@@ -1,0 +1,85 @@
+// A disk as the decoder of another format finds it, in the reader's own
+// terms: for each track index its records in the order the track holds
+// them, each with its ID as read and what a controller would have said of
+// it, and its data. Written out as the bytes of a D88 file, which
+// D88Image reads (OpenBytes) by every rule it reads a D88 file by, so that
+// the salvage, the merge and every report are the same for every format.
+#ifndef QUORLIN_FORMATS_DECODED_DISK_H_
+#define QUORLIN_FORMATS_DECODED_DISK_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "extract/growing.h"
+
+namespace quorlin::formats {
+
+/// The media byte of a D88 header a decoded disk gets.
+inline constexpr uint8_t kMedia2D = 0x00;
+inline constexpr uint8_t kMedia2DD = 0x10;
+inline constexpr uint8_t kMedia2HD = 0x20;
+
+/// What a controller says of a sector, in a D88 record's terms.
+inline constexpr uint8_t kStatusGood = 0x00;
+inline constexpr uint8_t kStatusIdCrc = 0xA0;    ///< the ID's CRC failed
+inline constexpr uint8_t kStatusDataCrc = 0xB0;  ///< the data's CRC failed
+inline constexpr uint8_t kStatusNoData = 0xF0;   ///< an ID with no data mark
+inline constexpr uint8_t kSingleDensity = 0x40;  ///< byte 6: FM
+inline constexpr uint8_t kDeletedData = 0x10;    ///< byte 7: a deleted-data mark
+
+/// Most tracks of a D88 image, and most bytes of data kept of one track:
+/// a track past it is cut there, and said.
+inline constexpr int32_t kTrackCount = 164;
+inline constexpr size_t kMostTrackData = 64 * 1024;
+
+/// One record: its ID as read (C, H, R, N), what the controller said of
+/// it, and whether it has data (one without has none at all).
+struct DecodedSector {
+  uint8_t c = 0;
+  uint8_t h = 0;
+  uint8_t r = 0;
+  uint8_t n = 0;
+  uint8_t density = 0;  ///< 0x00 double, kSingleDensity single
+  uint8_t deleted = 0;  ///< 0x00, or kDeletedData
+  uint8_t status = kStatusGood;
+};
+
+class DecodedDisk {
+ public:
+  /// The media byte the D88 header gets.
+  uint8_t media = kMedia2D;
+
+  /// Whether track `track` holds a record already.
+  bool HasTrack(int32_t track) const;
+
+  /// Adds a record to the end of track `track` (0 to kTrackCount - 1) with
+  /// `size` bytes of data at `data` (none with `size` 0). False, adding
+  /// nothing, for a track out of range or one whose data would pass
+  /// kMostTrackData: the decoder says it.
+  bool AddSector(int32_t track, const DecodedSector& sector, const uint8_t* data, size_t size);
+
+  /// Records on track `track`.
+  int32_t SectorCount(int32_t track) const;
+
+  /// The D88 file of these tracks, appended to `out`: a header of 688
+  /// bytes (no name, not write-protected, `media`, the file's size, each
+  /// present track's offset), then each track's records in order, the
+  /// track's record count in each, the data's size in bytes.
+  void WriteD88(Growing<uint8_t>* out) const;
+
+ private:
+  struct Record {
+    int32_t track;
+    DecodedSector sector;
+    size_t data;  // where its data starts in data_
+    size_t size;
+  };
+  Growing<Record> records_;
+  Growing<uint8_t> data_;
+  size_t trackData_[kTrackCount] = {};
+  int32_t trackSectors_[kTrackCount] = {};
+};
+
+}  // namespace quorlin::formats
+
+#endif  // QUORLIN_FORMATS_DECODED_DISK_H_

@@ -1,0 +1,154 @@
+// The decoders of other formats: each gives the D88 file the disk it holds
+// would have been dumped to.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/crc16.h"
+#include "formats/decoded_disk.h"
+#include "formats/imd.h"
+#include "formats/plain_image.h"
+#include "testing/d88_builder.h"
+#include "testing/imd_writer.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::ImageBuilder;
+using d88test::SectorRecord;
+namespace formats = quorlin::formats;
+
+Bytes AsD88(const formats::DecodedDisk& disk) {
+  quorlin::Growing<uint8_t> out;
+  disk.WriteD88(&out);
+  return Bytes(out.begin(), out.end());
+}
+
+// The sample's tracks as a D88 file with no name: what a decoded dump of
+// the sample gives.
+Bytes UnnamedSample() { return ImageBuilder().MediaType(0x00).StandardTracks(0, 79).Build(); }
+
+TEST(Crc16Test, KnownAnswers) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    uint16_t crc;
+  };
+  for (const Case& c : {
+           Case{{'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0x29B1},
+           Case{{0xA1, 0xA1, 0xA1, 0xFE, 0x00, 0x00, 0x01, 0x01}, 0xFA0C},  // an MFM ID field
+           Case{{0xFE, 0x00, 0x00, 0x01, 0x01}, 0xC2E2},                    // the same in FM
+       }) {
+    EXPECT_EQ(formats::Crc16(c.bytes.data(), c.bytes.size()), c.crc);
+  }
+  // Going on from a CRC is the CRC of the whole.
+  const uint8_t sync[] = {0xA1, 0xA1, 0xA1};
+  const uint8_t id[] = {0xFE, 0x00, 0x00, 0x01, 0x01};
+  EXPECT_EQ(formats::Crc16(id, sizeof id, formats::Crc16(sync, sizeof sync)), 0xFA0C);
+}
+
+TEST(PlainImageTest, TheSectorsInOrderAreTheSampleDisk) {
+  Bytes plain;
+  for (int track = 0; track < 80; ++track) {
+    for (int r = 1; r <= 16; ++r)
+      plain = d88test::Concat(plain, d88test::PatternData(track, r, 256));
+  }
+  ASSERT_EQ(plain.size(), 327680u);
+  formats::DecodedDisk disk;
+  ASSERT_TRUE(formats::DecodePlainImage(plain.data(), static_cast<int64_t>(plain.size()), &disk));
+  EXPECT_EQ(AsD88(disk), UnnamedSample());
+  // 2DD by its size; any other size is none.
+  const Bytes twice = d88test::Concat(plain, plain);
+  formats::DecodedDisk doubled;
+  ASSERT_TRUE(
+      formats::DecodePlainImage(twice.data(), static_cast<int64_t>(twice.size()), &doubled));
+  EXPECT_EQ(doubled.media, formats::kMedia2DD);
+  EXPECT_EQ(doubled.SectorCount(159), 16);
+  for (const int64_t size : {int64_t{0}, int64_t{327679}, int64_t{327681}, int64_t{348848}}) {
+    EXPECT_EQ(formats::PlainGeometryOfSize(size), formats::PlainGeometry::kNone) << size;
+  }
+}
+
+TEST(ImdTest, ASampleReadAsImageDiskIsTheSampleDisk) {
+  // At 48 tpi, and the same disk read at 96 tpi: its tracks on the even
+  // cylinders, each odd one the track before read again.
+  std::vector<d88test::ImdTrack> doubled;
+  for (const d88test::ImdTrack& track : d88test::SampleImdTracks(2)) {
+    doubled.push_back(track);
+    d88test::ImdTrack between = track;
+    between.cylinder = static_cast<uint8_t>(track.cylinder + 1);
+    doubled.push_back(between);
+  }
+  for (const auto& tracks : {d88test::SampleImdTracks(1), doubled}) {
+    const Bytes file = d88test::ImdFile(tracks);
+    formats::DecodedDisk disk;
+    formats::DecodeEnd end;
+    ASSERT_TRUE(formats::DecodeImd(file.data(), static_cast<int64_t>(file.size()), &disk, &end));
+    EXPECT_EQ(end.offset, -1);
+    EXPECT_EQ(AsD88(disk), UnnamedSample());
+  }
+}
+
+TEST(ImdTest, EachRecordTypeAndModeIsWhatAController) {
+  // One track of each kind of record, FM at 250 kbit/s; a track whose IDs
+  // carry another C and H than where it was read.
+  std::vector<SectorRecord> records = d88test::StandardTrack(0, 5);
+  records[1].status = 0xB0;
+  records[2].deletedMark = 0x10;
+  records[3].status = 0xF0;
+  records[4].data.assign(256, 0xE5);  // compressed
+  d88test::ImdTrack fm{2, 0, 0, records};
+  std::vector<SectorRecord> elsewhere = d88test::StandardTrack(1, 2);
+  for (auto& record : elsewhere) record.c = 9;
+  d88test::ImdTrack moved{5, 0, 1, elsewhere};
+  const Bytes file = d88test::ImdFile({fm, moved});
+  formats::DecodedDisk disk;
+  formats::DecodeEnd end;
+  ASSERT_TRUE(formats::DecodeImd(file.data(), static_cast<int64_t>(file.size()), &disk, &end));
+  auto expected = d88test::StandardTrack(0, 5);
+  for (auto& record : expected) record.density = 0x40;
+  expected[1].status = 0xB0;
+  expected[2].deletedMark = 0x10;
+  expected[3].status = 0xF0;
+  expected[3].data.clear();
+  expected[4].data.assign(256, 0xE5);
+  EXPECT_EQ(AsD88(disk),
+            ImageBuilder().MediaType(0x00).Track(0, expected).Track(1, elsewhere).Build());
+}
+
+TEST(ImdTest, ADamagedFileKeepsWhatDecodesAndSaysWhereItEnds) {
+  const Bytes whole = d88test::ImdFile(d88test::SampleImdTracks(1));
+  for (size_t length = 0; length < whole.size(); length += 997) {
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(length));
+    formats::DecodedDisk disk;
+    formats::DecodeEnd end;
+    const bool imd = formats::DecodeImd(cut.data(), static_cast<int64_t>(cut.size()), &disk, &end);
+    if (!imd) {
+      EXPECT_LT(length, 64u);  // not even its first line
+      continue;
+    }
+    EXPECT_NE(end.why, nullptr) << length;
+    EXPECT_LE(end.offset, static_cast<int64_t>(length));
+    // Every track before the one cut is whole.
+    for (int track = 0; track < 80; ++track) {
+      const int32_t count = disk.SectorCount(track);
+      EXPECT_TRUE(count == 0 || count == 16) << length << " " << track;
+    }
+  }
+  // A record of an unknown type ends it there.
+  Bytes strange = whole;
+  const size_t first = std::string(whole.begin(), whole.end()).find('\x1A') + 1 + 5 + 16;
+  strange[first] = 9;
+  formats::DecodedDisk disk;
+  formats::DecodeEnd end;
+  ASSERT_TRUE(
+      formats::DecodeImd(strange.data(), static_cast<int64_t>(strange.size()), &disk, &end));
+  EXPECT_STREQ(end.why, "a sector record of an unknown type");
+  EXPECT_EQ(disk.SectorCount(0), 0);
+  // Not an ImageDisk file at all.
+  const Bytes d88 = d88test::SampleImage().Build();
+  EXPECT_FALSE(formats::DecodeImd(d88.data(), static_cast<int64_t>(d88.size()), &disk, &end));
+}
+
+}  // namespace
