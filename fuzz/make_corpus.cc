@@ -1,8 +1,11 @@
 // Writes the fuzzers' seed inputs into a directory.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz/fuzz_checks.h"
+#include "testing/imd_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -11,6 +14,24 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, bytes] : fuzzcheck::SeedInputs()) {
     const std::string path = std::string(argv[1]) + "/" + name + ".d88";
+    if (!d88test::WriteFile(path, bytes)) {
+      std::perror(path.c_str());
+      return 1;
+    }
+  }
+  // The ImageDisk decoder's: the sample, and a track of every kind of
+  // record in FM.
+  std::vector<d88test::SectorRecord> records = d88test::StandardTrack(0, 5);
+  records[1].status = 0xB0;
+  records[2].deletedMark = 0x10;
+  records[3].status = 0xF0;
+  records[4].data.assign(256, 0xE5);
+  const std::pair<const char*, d88test::Bytes> imd[] = {
+      {"imd-sample.imd", d88test::ImdFile(d88test::SampleImdTracks(1))},
+      {"imd-records.imd", d88test::ImdFile({d88test::ImdTrack{2, 0, 0, records}})},
+  };
+  for (const auto& [name, bytes] : imd) {
+    const std::string path = std::string(argv[1]) + "/" + name;
     if (!d88test::WriteFile(path, bytes)) {
       std::perror(path.c_str());
       return 1;
