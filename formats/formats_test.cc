@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/bitstream.h"
 #include "formats/crc16.h"
 #include "formats/decoded_disk.h"
 #include "formats/imd.h"
 #include "formats/plain_image.h"
 #include "testing/d88_builder.h"
 #include "testing/imd_writer.h"
+#include "testing/track_writer.h"
 
 namespace {
 
@@ -149,6 +151,63 @@ TEST(ImdTest, ADamagedFileKeepsWhatDecodesAndSaysWhereItEnds) {
   // Not an ImageDisk file at all.
   const Bytes d88 = d88test::SampleImage().Build();
   EXPECT_FALSE(formats::DecodeImd(d88.data(), static_cast<int64_t>(d88.size()), &disk, &end));
+}
+
+TEST(BitstreamTest, EachSectorAsAControllerReadsIt) {
+  // In MFM and in FM (128-byte sectors), each kind of record: good, a data
+  // CRC error, deleted, an ID CRC error, an ID with no data field.
+  for (const bool fm : {false, true}) {
+    SCOPED_TRACE(fm ? "FM" : "MFM");
+    std::vector<SectorRecord> records = d88test::StandardTrack(3, 6);
+    if (fm) {
+      for (auto& record : records) {
+        record.n = 0;
+        record.data.resize(128);
+      }
+    }
+    records[1].status = 0xB0;
+    records[2].deletedMark = 0x10;
+    records[3].status = 0xA0;
+    records[4].status = 0xF0;
+    size_t count = 0;
+    const Bytes cells = d88test::TrackCells(records, fm, &count);
+    formats::DecodedDisk disk;
+    const formats::TrackDecode decode = formats::DecodeTrack(
+        {cells.data(), count}, fm ? formats::Encoding::kFm : formats::Encoding::kMfm, 3, &disk);
+    EXPECT_EQ(decode.ids, 6);
+    EXPECT_EQ(decode.idCrcErrors, 1);
+    EXPECT_EQ(decode.dataCrcErrors, 1);
+    std::vector<SectorRecord> expected = records;
+    for (auto& record : expected) {
+      record.sectorCount = 6;
+      record.density = fm ? 0x40 : 0x00;
+    }
+    expected[3].data.clear();
+    expected[4].data.clear();
+    EXPECT_EQ(AsD88(disk), ImageBuilder().MediaType(0x00).Track(3, expected).Build());
+  }
+}
+
+TEST(BitstreamTest, ATrackCutShortKeepsTheSectorsBeforeTheCut) {
+  const std::vector<SectorRecord> records = d88test::StandardTrack(0, 16);
+  size_t count = 0;
+  const Bytes cells = d88test::TrackCells(records, false, &count);
+  // Cut inside sector 9's data: 8 sectors whole, the 9th flagged.
+  const size_t perSector = 16 * (12 + 10 + 22 + 12 + 4 + 256 + 2 + 54);
+  const size_t cut = 16 * 80 + 8 * perSector + 16 * (12 + 10 + 22 + 12 + 4 + 100);
+  formats::DecodedDisk disk;
+  formats::DecodeTrack({cells.data(), cut}, formats::Encoding::kMfm, 0, &disk);
+  EXPECT_EQ(disk.SectorCount(0), 9);
+  std::vector<SectorRecord> expected(records.begin(), records.begin() + 9);
+  for (auto& record : expected) record.sectorCount = 9;
+  expected[8].status = 0xB0;
+  expected[8].data.clear();
+  EXPECT_EQ(AsD88(disk), ImageBuilder().MediaType(0x00).Track(0, expected).Build());
+  // No cells, or too few for a mark: nothing.
+  formats::DecodedDisk none;
+  formats::DecodeTrack({cells.data(), 0}, formats::Encoding::kMfm, 0, &none);
+  formats::DecodeTrack({cells.data(), 31}, formats::Encoding::kFm, 1, &none);
+  EXPECT_EQ(none.SectorCount(0) + none.SectorCount(1), 0);
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+#include "formats/bitstream.h"
+
+#include "formats/crc16.h"
+
+namespace quorlin::formats {
+
+namespace {
+
+constexpr uint16_t kMfmSync = 0x4489;  // A1 with its clock missing
+// FM marks with the clock 0xC7, as 16 cells (clock, data, ...).
+constexpr uint16_t kFmIdMark = 0xF57E;       // FE
+constexpr uint16_t kFmDataMark = 0xF56F;     // FB
+constexpr uint16_t kFmDeletedMark = 0xF56A;  // F8
+constexpr uint8_t kIdMark = 0xFE;
+constexpr uint8_t kDataMark = 0xFB;
+constexpr uint8_t kDeletedMark = 0xF8;
+// How far after an ID field a controller looks for its data mark, in
+// bytes: the gap of a standard format and some to spare.
+constexpr size_t kDataMarkWindow = 64;
+
+class Cells {
+ public:
+  explicit Cells(const TrackCells& track) : track_(track) {}
+  size_t count() const { return track_.count; }
+  int Bit(size_t at) const { return (track_.cells[at >> 3] >> (7 - (at & 7))) & 1; }
+  // The 16 cells from `at`, the first the most significant.
+  uint16_t Word(size_t at) const {
+    uint16_t word = 0;
+    for (size_t i = 0; i < 16; ++i) word = static_cast<uint16_t>(word << 1 | Bit(at + i));
+    return word;
+  }
+  // The byte whose data bits are the odd cells of the 16 from `at`.
+  uint8_t Byte(size_t at) const {
+    uint8_t byte = 0;
+    for (size_t i = 0; i < 8; ++i) byte = static_cast<uint8_t>(byte << 1 | Bit(at + 2 * i + 1));
+    return byte;
+  }
+
+ private:
+  const TrackCells& track_;
+};
+
+// A field found after a mark: where its bytes start, in cells, and the
+// mark.
+struct Mark {
+  size_t at;  // the first cell after the mark byte
+  uint8_t mark;
+};
+
+// The next mark from cell `from`: in MFM the byte after three syncs, in
+// FM a mark with its clock; false where none is left.
+bool NextMark(const Cells& cells, Encoding encoding, size_t from, Mark* found) {
+  if (cells.count() < 32) return false;
+  for (size_t at = from; at + 32 <= cells.count(); ++at) {
+    const uint16_t word = cells.Word(at);
+    if (encoding == Encoding::kMfm) {
+      if (word != kMfmSync) continue;
+      // Three syncs, then the mark.
+      if (at + 64 > cells.count() || cells.Word(at + 16) != kMfmSync ||
+          cells.Word(at + 32) != kMfmSync) {
+        continue;
+      }
+      *found = Mark{at + 64, cells.Byte(at + 48)};
+      return true;
+    }
+    if (word == kFmIdMark || word == kFmDataMark || word == kFmDeletedMark) {
+      *found = Mark{at + 16, cells.Byte(at)};
+      return true;
+    }
+  }
+  return false;
+}
+
+// The CRC a field's bytes should carry: over the syncs in MFM, the mark,
+// then the bytes.
+uint16_t FieldCrc(Encoding encoding, uint8_t mark, const uint8_t* bytes, size_t size) {
+  static const uint8_t kSyncs[] = {0xA1, 0xA1, 0xA1};
+  uint16_t crc = encoding == Encoding::kMfm ? Crc16(kSyncs, sizeof kSyncs) : 0xFFFF;
+  crc = Crc16(&mark, 1, crc);
+  return Crc16(bytes, size, crc);
+}
+
+// Reads `size` bytes from cell `at` into `out`; false where the track
+// ends first.
+bool ReadBytes(const Cells& cells, size_t at, size_t size, uint8_t* out) {
+  if (at + 16 * size > cells.count()) return false;
+  for (size_t i = 0; i < size; ++i) out[i] = cells.Byte(at + 16 * i);
+  return true;
+}
+
+}  // namespace
+
+TrackDecode DecodeTrack(const TrackCells& track, Encoding encoding, int32_t index,
+                        DecodedDisk* disk) {
+  TrackDecode decode;
+  const Cells cells(track);
+  Growing<uint8_t> data;
+  Mark mark;
+  for (size_t from = 0; NextMark(cells, encoding, from, &mark);) {
+    from = mark.at;
+    if (mark.mark != kIdMark) continue;  // data without its ID: no record
+    uint8_t id[6];
+    if (!ReadBytes(cells, mark.at, sizeof id, id)) break;
+    ++decode.ids;
+    DecodedSector sector;
+    sector.c = id[0];
+    sector.h = id[1];
+    sector.r = id[2];
+    sector.n = id[3];
+    sector.density = encoding == Encoding::kFm ? kSingleDensity : 0;
+    const uint16_t crc = static_cast<uint16_t>(id[4] << 8 | id[5]);
+    if (FieldCrc(encoding, kIdMark, id, 4) != crc) {
+      ++decode.idCrcErrors;
+      sector.status = kStatusIdCrc;
+      disk->AddSector(index, sector, nullptr, 0);
+      continue;
+    }
+    const size_t afterId = mark.at + 16 * sizeof id;
+    from = afterId;
+    // Its data mark, within the gap; another ID first is none.
+    Mark dataMark;
+    const bool found = NextMark(cells, encoding, afterId, &dataMark) &&
+                       dataMark.at <= afterId + 16 * kDataMarkWindow &&
+                       (dataMark.mark == kDataMark || dataMark.mark == kDeletedMark);
+    if (!found) {
+      sector.status = kStatusNoData;
+      disk->AddSector(index, sector, nullptr, 0);
+      continue;
+    }
+    const size_t size = static_cast<size_t>(128) << (sector.n & 7);
+    data.Resize(size + 2);
+    if (!ReadBytes(cells, dataMark.at, size + 2, data.Data())) {
+      // Cut off by the end of the track: what is there, flagged.
+      sector.status = kStatusDataCrc;
+      disk->AddSector(index, sector, nullptr, 0);
+      break;
+    }
+    sector.deleted = dataMark.mark == kDeletedMark ? kDeletedData : 0;
+    const uint16_t dataCrc = static_cast<uint16_t>(data[size] << 8 | data[size + 1]);
+    if (FieldCrc(encoding, dataMark.mark, data.Data(), size) != dataCrc) {
+      ++decode.dataCrcErrors;
+      sector.status = kStatusDataCrc;
+    }
+    disk->AddSector(index, sector, data.Data(), size);
+    from = dataMark.at + 16 * (size + 2);
+  }
+  return decode;
+}
+
+}  // namespace quorlin::formats
