@@ -51,20 +51,24 @@ struct Mark {
 // FM a mark with its clock; false where none is left.
 bool NextMark(const Cells& cells, Encoding encoding, size_t from, Mark* found) {
   if (cells.count() < 32) return false;
-  for (size_t at = from; at + 32 <= cells.count(); ++at) {
-    const uint16_t word = cells.Word(at);
+  // The last 16 cells, shifted in one at a time: each cell read once.
+  uint32_t word = 0;
+  for (size_t at = from; at < cells.count(); ++at) {
+    word = (word << 1 | static_cast<uint32_t>(cells.Bit(at))) & 0xFFFF;
+    if (at < from + 15) continue;
+    const size_t start = at - 15;
     if (encoding == Encoding::kMfm) {
-      if (word != kMfmSync) continue;
       // Three syncs, then the mark.
-      if (at + 64 > cells.count() || cells.Word(at + 16) != kMfmSync ||
-          cells.Word(at + 32) != kMfmSync) {
+      if (word != kMfmSync || start + 64 > cells.count() || cells.Word(start + 16) != kMfmSync ||
+          cells.Word(start + 32) != kMfmSync) {
         continue;
       }
-      *found = Mark{at + 64, cells.Byte(at + 48)};
+      *found = Mark{start + 64, cells.Byte(start + 48)};
       return true;
     }
-    if (word == kFmIdMark || word == kFmDataMark || word == kFmDeletedMark) {
-      *found = Mark{at + 16, cells.Byte(at)};
+    if (start + 32 <= cells.count() &&
+        (word == kFmIdMark || word == kFmDataMark || word == kFmDeletedMark)) {
+      *found = Mark{start + 16, cells.Byte(start)};
       return true;
     }
   }

@@ -38,6 +38,27 @@ bool DecodedDisk::AddSector(int32_t track, const DecodedSector& sector, const ui
   return true;
 }
 
+int32_t DecodedDisk::UsualC(int32_t track) const {
+  int32_t counts[256] = {};
+  int32_t usual = -1;
+  for (const Record& record : records_) {
+    if (record.track != track) continue;
+    const int32_t c = record.sector.c;
+    ++counts[c];
+    if (usual < 0 || counts[c] > counts[usual]) usual = c;
+  }
+  return usual;
+}
+
+bool DecodedDisk::CopyTrack(const DecodedDisk& from, int32_t fromTrack, int32_t toTrack) {
+  bool whole = true;
+  for (const Record& record : from.records_) {
+    if (record.track != fromTrack) continue;
+    whole &= AddSector(toTrack, record.sector, from.data_.Data() + record.data, record.size);
+  }
+  return whole;
+}
+
 void DecodedDisk::WriteD88(Growing<uint8_t>* out) const {
   const size_t start = out->Size();
   out->Resize(start + kHeaderSize);

@@ -61,6 +61,14 @@ class DecodedDisk {
   /// Records on track `track`.
   int32_t SectorCount(int32_t track) const;
 
+  /// The C most records of track `track` carry in their IDs, or -1 for a
+  /// track with none.
+  int32_t UsualC(int32_t track) const;
+
+  /// Adds every record of `from`'s track `fromTrack`, in order, to the end
+  /// of this disk's track `toTrack`; false where AddSector refused one.
+  bool CopyTrack(const DecodedDisk& from, int32_t fromTrack, int32_t toTrack);
+
   /// The D88 file of these tracks, appended to `out`: a header of 688
   /// bytes (no name, not write-protected, `media`, the file's size, each
   /// present track's offset), then each track's records in order, the

@@ -9,9 +9,11 @@
 #include "formats/bitstream.h"
 #include "formats/crc16.h"
 #include "formats/decoded_disk.h"
+#include "formats/hfe.h"
 #include "formats/imd.h"
 #include "formats/plain_image.h"
 #include "testing/d88_builder.h"
+#include "testing/hfe_writer.h"
 #include "testing/imd_writer.h"
 #include "testing/track_writer.h"
 
@@ -208,6 +210,54 @@ TEST(BitstreamTest, ATrackCutShortKeepsTheSectorsBeforeTheCut) {
   formats::DecodeTrack({cells.data(), 0}, formats::Encoding::kMfm, 0, &none);
   formats::DecodeTrack({cells.data(), 31}, formats::Encoding::kFm, 1, &none);
   EXPECT_EQ(none.SectorCount(0) + none.SectorCount(1), 0);
+}
+
+TEST(HfeTest, ASampleReadAsHfeIsTheSampleDisk) {
+  // Version 1 and version 3 (opcodes in every side's stream), at 48 tpi
+  // and read at 96 tpi (each odd cylinder the one before again).
+  const std::vector<d88test::HfeCylinder> single = d88test::SampleHfeCylinders();
+  std::vector<d88test::HfeCylinder> doubled;
+  for (const auto& cylinder : single) {
+    doubled.push_back(cylinder);
+    doubled.push_back(cylinder);
+  }
+  const std::vector<d88test::HfeCylinder>* shapes[] = {&single, &doubled};
+  for (const bool v3 : {false, true}) {
+    for (const std::vector<d88test::HfeCylinder>* cylinders : shapes) {
+      SCOPED_TRACE(std::string(v3 ? "v3 " : "v1 ") + (cylinders == &single ? "48 tpi" : "96 tpi"));
+      const Bytes file = d88test::HfeFile(*cylinders, false, v3);
+      formats::DecodedDisk disk;
+      formats::DecodeEnd end;
+      ASSERT_TRUE(formats::DecodeHfe(file.data(), static_cast<int64_t>(file.size()), &disk, &end));
+      EXPECT_EQ(end.offset, -1);
+      EXPECT_EQ(AsD88(disk), UnnamedSample());
+    }
+  }
+}
+
+TEST(HfeTest, AnFmTrackIsFoundWhateverTheHeaderSays) {
+  std::vector<SectorRecord> records = d88test::StandardTrack(0, 16);
+  for (auto& record : records) {
+    record.n = 0;
+    record.data.resize(128);
+  }
+  d88test::HfeCylinder cylinder;
+  cylinder.sides[0] = records;
+  Bytes file = d88test::HfeFile({cylinder}, true, false);
+  file[11] = 0;  // the header says MFM
+  formats::DecodedDisk disk;
+  formats::DecodeEnd end;
+  ASSERT_TRUE(formats::DecodeHfe(file.data(), static_cast<int64_t>(file.size()), &disk, &end));
+  for (auto& record : records) record.density = 0x40;
+  EXPECT_EQ(AsD88(disk), ImageBuilder().MediaType(0x00).Track(0, records).Build());
+  // Cut inside its track: said, nothing decoded past it.
+  const Bytes cut(file.begin(), file.begin() + 2000);
+  formats::DecodedDisk none;
+  ASSERT_TRUE(formats::DecodeHfe(cut.data(), static_cast<int64_t>(cut.size()), &none, &end));
+  EXPECT_STREQ(end.why, "a track lies past the end of the file");
+  EXPECT_EQ(none.SectorCount(0), 0);
+  const Bytes d88 = d88test::SampleImage().Build();
+  EXPECT_FALSE(formats::DecodeHfe(d88.data(), static_cast<int64_t>(d88.size()), &none, &end));
 }
 
 }  // namespace

@@ -5,7 +5,23 @@
 #include <vector>
 
 #include "fuzz/fuzz_checks.h"
+#include "testing/hfe_writer.h"
 #include "testing/imd_writer.h"
+
+namespace {
+
+// One cylinder of `records` on its first side.
+d88test::HfeCylinder HfeOf(const std::vector<d88test::SectorRecord>& records) {
+  d88test::HfeCylinder cylinder;
+  cylinder.sides[0] = records;
+  for (auto& record : cylinder.sides[0]) {
+    record.n = 0;
+    record.data.resize(128);
+  }
+  return cylinder;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -19,8 +35,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The ImageDisk decoder's: the sample, and a track of every kind of
-  // record in FM.
+  // The ImageDisk and HFE decoders': the sample, and a track of every
+  // kind of record in FM.
   std::vector<d88test::SectorRecord> records = d88test::StandardTrack(0, 5);
   records[1].status = 0xB0;
   records[2].deletedMark = 0x10;
@@ -29,6 +45,7 @@ int main(int argc, char** argv) {
   const std::pair<const char*, d88test::Bytes> imd[] = {
       {"imd-sample.imd", d88test::ImdFile(d88test::SampleImdTracks(1))},
       {"imd-records.imd", d88test::ImdFile({d88test::ImdTrack{2, 0, 0, records}})},
+      {"hfe-records.hfe", d88test::HfeFile({HfeOf(records)}, true, true)},
   };
   for (const auto& [name, bytes] : imd) {
     const std::string path = std::string(argv[1]) + "/" + name;

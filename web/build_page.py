@@ -24,7 +24,7 @@ import catalogue  # noqa: E402
 
 # The programs' entries the page's scripts use too.
 SHARED = {"kOutputComplete", "kLacksByte", "kLacksBytes", "kHeaderCannotBeRead",
-          "kWouldWriteNothing", "kScanSummaryNothing", "kScanWouldCut", "kNoDiskImage",
+          "kWouldWriteNothing", "kScanCutIt", "kNoDiskImage",
           "kDeletedData", "kSingleDensity"}
 
 

@@ -1,0 +1,155 @@
+#include "formats/hfe.h"
+
+#include <cstring>
+
+#include "formats/bitstream.h"
+
+namespace quorlin::formats {
+
+namespace {
+
+constexpr int64_t kBlock = 512;
+constexpr int64_t kHeaderSize = 26;
+
+uint16_t LE16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+
+uint8_t Reversed(uint8_t byte) {
+  byte = static_cast<uint8_t>((byte & 0xF0) >> 4 | (byte & 0x0F) << 4);
+  byte = static_cast<uint8_t>((byte & 0xCC) >> 2 | (byte & 0x33) << 2);
+  return static_cast<uint8_t>((byte & 0xAA) >> 1 | (byte & 0x55) << 1);
+}
+
+// The v3 opcodes, in the stream's bit order.
+constexpr uint8_t kNop = 0xF0;
+constexpr uint8_t kSetIndex = 0xF1;
+constexpr uint8_t kSetBitRate = 0xF2;
+constexpr uint8_t kSkipBits = 0xF3;
+constexpr uint8_t kRand = 0xF4;
+
+// Appends `count` cells of `byte`, from its most significant bit, to
+// `cells` (of `*used` cells so far).
+void AppendCells(uint8_t byte, int count, Growing<uint8_t>* cells, size_t* used) {
+  for (int i = 0; i < count; ++i) {
+    if (*used % 8 == 0) cells->Push(0);
+    if ((byte >> (7 - i)) & 1) {
+      (*cells)[cells->Size() - 1] =
+          static_cast<uint8_t>((*cells)[cells->Size() - 1] | (0x80 >> (*used % 8)));
+    }
+    ++*used;
+  }
+}
+
+// The cells of one side of a track: its bytes in the file's bit order,
+// made most significant first, the opcodes of version 3 taken out.
+void SideCells(const uint8_t* bytes, int64_t offset, int64_t length, int side, bool v3,
+               Growing<uint8_t>* cells, size_t* count) {
+  cells->Clear();
+  *count = 0;
+  // Byte k of the side lies in block k / 256, in the half of its side.
+  const int64_t sideLength = length / 2;
+  const auto byteAt = [&](int64_t k) {
+    return Reversed(bytes[offset + (k / 256) * kBlock + side * 256 + (k % 256)]);
+  };
+  for (int64_t k = 0; k < sideLength; ++k) {
+    const uint8_t byte = byteAt(k);
+    if (!v3 || byte < kNop || byte > kRand) {
+      AppendCells(byte, 8, cells, count);
+      continue;
+    }
+    if (byte == kNop || byte == kSetIndex) continue;  // no cell
+    if (byte == kSetBitRate) {
+      ++k;  // its argument, the rate: the cells are read as they are
+    } else if (byte == kSkipBits) {
+      // Its argument, then the byte whose first cells it skips.
+      if (k + 2 >= sideLength) break;
+      const int skip = byteAt(k + 1) & 7;
+      AppendCells(static_cast<uint8_t>(byteAt(k + 2) << skip), 8 - skip, cells, count);
+      k += 2;
+    } else if (byte == kRand) {
+      AppendCells(0x00, 8, cells, count);  // weak bits: no transition kept
+    }
+  }
+}
+
+}  // namespace
+
+bool LooksLikeHfe(const uint8_t* bytes, int64_t size) {
+  return size >= 8 &&
+         (std::memcmp(bytes, "HXCPICFE", 8) == 0 || std::memcmp(bytes, "HXCHFEV3", 8) == 0);
+}
+
+bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd* end) {
+  *end = DecodeEnd();
+  if (!LooksLikeHfe(bytes, size)) return false;
+  if (size < kHeaderSize) {
+    end->offset = size;
+    end->why = "the file ends inside its header";
+    return true;
+  }
+  const bool v3 = std::memcmp(bytes, "HXCHFEV3", 8) == 0;
+  const int32_t trackCount = bytes[9];
+  const int32_t sides = bytes[10] > 1 ? 2 : 1;
+  const int32_t bitRate = LE16(bytes + 12);
+  const int64_t list = static_cast<int64_t>(LE16(bytes + 18)) * kBlock;
+  if (list + 4 * trackCount > size) {
+    end->offset = list < size ? list : size;
+    end->why = "its track list lies past the end of the file";
+    return true;
+  }
+  // Every side decoded at index 2 × cylinder + head first; placed once
+  // the step is known.
+  DecodedDisk read;
+  Growing<uint8_t> cells;
+  size_t count = 0;
+  int32_t cylinders = 0;
+  for (int32_t cylinder = 0; cylinder < trackCount && 2 * cylinder + 1 < kTrackCount; ++cylinder) {
+    const int64_t offset = static_cast<int64_t>(LE16(bytes + list + 4 * cylinder)) * kBlock;
+    const int64_t length = LE16(bytes + list + 4 * cylinder + 2);
+    const int64_t blocks = (length / 2 + 255) / 256;
+    if (offset + blocks * kBlock > size) {
+      end->offset = offset < size ? offset : size;
+      end->why = "a track lies past the end of the file";
+      break;
+    }
+    cylinders = cylinder + 1;
+    for (int side = 0; side < sides; ++side) {
+      SideCells(bytes, offset, length, side, v3, &cells, &count);
+      // Tried both ways: the one that finds more sectors.
+      DecodedDisk mfm;
+      DecodedDisk fm;
+      const TrackDecode asMfm = DecodeTrack({cells.Data(), count}, Encoding::kMfm, 0, &mfm);
+      const TrackDecode asFm = DecodeTrack({cells.Data(), count}, Encoding::kFm, 0, &fm);
+      const DecodedDisk& best = asFm.ids > asMfm.ids ? fm : mfm;
+      if (!read.CopyTrack(best, 0, 2 * cylinder + side)) ++end->tracksCut;
+    }
+  }
+  // The step, as for ImageDisk: 2 where most tracks past cylinder 0 carry
+  // half their cylinder.
+  int32_t half = 0;
+  int32_t past = 0;
+  for (int32_t track = 2; track < 2 * cylinders; ++track) {
+    const int32_t c = read.UsualC(track);
+    if (c < 0) continue;
+    ++past;
+    half += c == track / 4 ? 1 : 0;
+  }
+  const bool doubled = 2 * half > past;
+  int32_t mostC = -1;
+  for (int32_t track = 0; track < 2 * cylinders; ++track) {
+    const int32_t c = read.UsualC(track);
+    if (c < 0) continue;
+    const int32_t cylinder = track / 2;
+    const bool halved = doubled && c == cylinder / 2;
+    const int32_t index = 2 * (halved ? cylinder / 2 : cylinder) + track % 2;
+    if (index >= kTrackCount || disk->HasTrack(index)) {
+      ++end->tracksLeftOut;
+      continue;
+    }
+    if (!disk->CopyTrack(read, track, index)) ++end->tracksCut;
+    mostC = c > mostC ? c : mostC;
+  }
+  disk->media = bitRate >= 400 ? kMedia2HD : mostC + 1 <= 42 ? kMedia2D : kMedia2DD;
+  return true;
+}
+
+}  // namespace quorlin::formats
