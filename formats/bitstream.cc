@@ -94,14 +94,18 @@ bool ReadBytes(const Cells& cells, size_t at, size_t size, uint8_t* out) {
 
 }  // namespace
 
-TrackDecode DecodeTrack(const TrackCells& track, Encoding encoding, int32_t index,
-                        DecodedDisk* disk) {
+TrackDecode FindTrackSectors(const TrackCells& track, Encoding encoding, size_t idsBefore,
+                             Growing<FoundSector>* found, Growing<uint8_t>* bytes) {
   TrackDecode decode;
   const Cells cells(track);
-  Growing<uint8_t> data;
   Mark mark;
+  const auto keep = [&](const DecodedSector& sector, size_t at, const uint8_t* data, size_t size) {
+    found->Push(FoundSector{sector, at, bytes->Size(), size});
+    bytes->Append(data, size);
+  };
   for (size_t from = 0; NextMark(cells, encoding, from, &mark);) {
     from = mark.at;
+    if (mark.at > idsBefore) break;
     if (mark.mark != kIdMark) continue;  // data without its ID: no record
     uint8_t id[6];
     if (!ReadBytes(cells, mark.at, sizeof id, id)) break;
@@ -116,37 +120,51 @@ TrackDecode DecodeTrack(const TrackCells& track, Encoding encoding, int32_t inde
     if (FieldCrc(encoding, kIdMark, id, 4) != crc) {
       ++decode.idCrcErrors;
       sector.status = kStatusIdCrc;
-      disk->AddSector(index, sector, nullptr, 0);
+      keep(sector, mark.at, nullptr, 0);
       continue;
     }
     const size_t afterId = mark.at + 16 * sizeof id;
     from = afterId;
     // Its data mark, within the gap; another ID first is none.
     Mark dataMark;
-    const bool found = NextMark(cells, encoding, afterId, &dataMark) &&
-                       dataMark.at <= afterId + 16 * kDataMarkWindow &&
-                       (dataMark.mark == kDataMark || dataMark.mark == kDeletedMark);
-    if (!found) {
+    const bool hasData = NextMark(cells, encoding, afterId, &dataMark) &&
+                         dataMark.at <= afterId + 16 * kDataMarkWindow &&
+                         (dataMark.mark == kDataMark || dataMark.mark == kDeletedMark);
+    if (!hasData) {
       sector.status = kStatusNoData;
-      disk->AddSector(index, sector, nullptr, 0);
+      keep(sector, mark.at, nullptr, 0);
       continue;
     }
     const size_t size = static_cast<size_t>(128) << (sector.n & 7);
-    data.Resize(size + 2);
-    if (!ReadBytes(cells, dataMark.at, size + 2, data.Data())) {
-      // Cut off by the end of the track: what is there, flagged.
+    uint8_t* data = nullptr;
+    Growing<uint8_t> field;
+    field.Resize(size + 2);
+    data = field.Data();
+    if (!ReadBytes(cells, dataMark.at, size + 2, data)) {
+      // Cut off by the end of the track.
       sector.status = kStatusDataCrc;
-      disk->AddSector(index, sector, nullptr, 0);
+      keep(sector, mark.at, nullptr, 0);
       break;
     }
     sector.deleted = dataMark.mark == kDeletedMark ? kDeletedData : 0;
     const uint16_t dataCrc = static_cast<uint16_t>(data[size] << 8 | data[size + 1]);
-    if (FieldCrc(encoding, dataMark.mark, data.Data(), size) != dataCrc) {
+    if (FieldCrc(encoding, dataMark.mark, data, size) != dataCrc) {
       ++decode.dataCrcErrors;
       sector.status = kStatusDataCrc;
     }
-    disk->AddSector(index, sector, data.Data(), size);
+    keep(sector, mark.at, data, size);
     from = dataMark.at + 16 * (size + 2);
+  }
+  return decode;
+}
+
+TrackDecode DecodeTrack(const TrackCells& track, Encoding encoding, int32_t index,
+                        DecodedDisk* disk) {
+  Growing<FoundSector> found;
+  Growing<uint8_t> bytes;
+  const TrackDecode decode = FindTrackSectors(track, encoding, track.count, &found, &bytes);
+  for (const FoundSector& sector : found) {
+    disk->AddSector(index, sector.sector, bytes.Data() + sector.data, sector.size);
   }
   return decode;
 }

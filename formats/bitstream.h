@@ -29,6 +29,22 @@ struct TrackDecode {
   int32_t dataCrcErrors = 0;
 };
 
+/// A sector found in a track's cells: what it is, the cell its ID's mark
+/// ends at, and its data (`size` bytes at `data` of the decode's bytes;
+/// none with 0).
+struct FoundSector {
+  DecodedSector sector;
+  size_t at = 0;
+  size_t data = 0;
+  size_t size = 0;
+};
+
+/// Finds the sectors of `track` in `encoding` whose ID mark ends before
+/// cell `idsBefore` (a field may run on past it), appending each to
+/// `found` and its data to `bytes`, with what DecodeTrack says of each.
+TrackDecode FindTrackSectors(const TrackCells& track, Encoding encoding, size_t idsBefore,
+                             Growing<FoundSector>* found, Growing<uint8_t>* bytes);
+
 /// Decodes the sectors of `track` in `encoding` and adds each to track
 /// index `index` of `disk`, in the order they lie: its ID as read; status
 /// 0xA0 and no data where the ID's CRC fails; 0xF0 and no data where no

@@ -88,4 +88,33 @@ void DecodedDisk::WriteD88(Growing<uint8_t>* out) const {
   PutLE32(out->Data() + start + 0x1C, static_cast<uint32_t>(out->Size() - start));
 }
 
+int32_t PlaceByStep(const DecodedDisk& read, int32_t cylinders, DecodedDisk* disk, int32_t* leftOut,
+                    int32_t* cut) {
+  int32_t half = 0;
+  int32_t past = 0;
+  const int32_t tracks = 2 * cylinders < kTrackCount ? 2 * cylinders : kTrackCount;
+  for (int32_t track = 2; track < tracks; ++track) {
+    const int32_t c = read.UsualC(track);
+    if (c < 0) continue;
+    ++past;
+    half += c == track / 4 ? 1 : 0;
+  }
+  const bool doubled = 2 * half > past;
+  int32_t mostC = -1;
+  for (int32_t track = 0; track < tracks; ++track) {
+    const int32_t c = read.UsualC(track);
+    if (c < 0) continue;
+    const int32_t cylinder = track / 2;
+    const bool halved = doubled && c == cylinder / 2;
+    const int32_t index = 2 * (halved ? cylinder / 2 : cylinder) + track % 2;
+    if (index >= kTrackCount || disk->HasTrack(index)) {
+      ++*leftOut;
+      continue;
+    }
+    if (!disk->CopyTrack(read, track, index)) ++*cut;
+    mostC = c > mostC ? c : mostC;
+  }
+  return mostC;
+}
+
 }  // namespace quorlin::formats

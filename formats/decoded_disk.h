@@ -88,6 +88,17 @@ class DecodedDisk {
   int32_t trackSectors_[kTrackCount] = {};
 };
 
+/// Places the tracks of `read`, each at index 2 × cylinder + head as read
+/// (cylinders 0 to `cylinders` - 1), into `disk` by the step their IDs show:
+/// 2 where most tracks past cylinder 0 carry half their cylinder in their
+/// IDs (a 48-tpi disk read in a 96-tpi drive), then at 2 × (cylinder ÷ 2) +
+/// head, a track whose IDs carry another C at the index it was read at;
+/// the first track at an index keeps it. Counts in `*leftOut` the tracks
+/// placed past the last index or twice, in `*cut` those too large; returns
+/// the highest C of the IDs placed, or -1.
+int32_t PlaceByStep(const DecodedDisk& read, int32_t cylinders, DecodedDisk* disk, int32_t* leftOut,
+                    int32_t* cut);
+
 }  // namespace quorlin::formats
 
 #endif  // QUORLIN_FORMATS_DECODED_DISK_H_

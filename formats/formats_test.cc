@@ -6,15 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "d88/d88_image.h"
 #include "formats/bitstream.h"
 #include "formats/crc16.h"
 #include "formats/decoded_disk.h"
 #include "formats/hfe.h"
 #include "formats/imd.h"
 #include "formats/plain_image.h"
+#include "formats/scp.h"
 #include "testing/d88_builder.h"
 #include "testing/hfe_writer.h"
 #include "testing/imd_writer.h"
+#include "testing/scp_writer.h"
 #include "testing/track_writer.h"
 
 namespace {
@@ -258,6 +261,95 @@ TEST(HfeTest, AnFmTrackIsFoundWhateverTheHeaderSays) {
   EXPECT_EQ(none.SectorCount(0), 0);
   const Bytes d88 = d88test::SampleImage().Build();
   EXPECT_FALSE(formats::DecodeHfe(d88.data(), static_cast<int64_t>(d88.size()), &none, &end));
+}
+
+// Every sector of the sample's `tracks`, read from `d88` by its ID, holds
+// the sample's bytes.
+void ExpectSampleSectors(const Bytes& d88, const std::vector<int>& tracks) {
+  quorlin::D88Image reader;
+  reader.OpenBytes(d88.data(), static_cast<int64_t>(d88.size()));
+  ASSERT_TRUE(reader.Select(0));
+  for (const int track : tracks) {
+    for (int r = 1; r <= 16; ++r) {
+      uint8_t sector[256] = {};
+      EXPECT_EQ(reader.ReadSector(track, track / 2, track % 2, r, 1, sector, 256), 256)
+          << track << " " << r;
+      EXPECT_EQ(Bytes(sector, sector + 256), d88test::PatternData(track, r, 256))
+          << track << " " << r;
+    }
+  }
+}
+
+std::vector<d88test::ScpTrack> SampleScpTracks(int revolutions) {
+  std::vector<d88test::ScpTrack> tracks;
+  for (int track = 0; track < 80; ++track) {
+    tracks.push_back({track, std::vector<std::vector<SectorRecord>>(
+                                 static_cast<size_t>(revolutions), d88test::StandardTrack(track))});
+  }
+  return tracks;
+}
+
+TEST(ScpTest, ASampleReadAsFluxIsTheSampleDisk) {
+  // Exactly, with jitter, and on a disk turning 2% slow.
+  for (const d88test::ScpFlux& flux :
+       {d88test::ScpFlux{}, d88test::ScpFlux{1.0, 200, 0}, d88test::ScpFlux{0.98, 150, 0}}) {
+    SCOPED_TRACE(flux.speed);
+    const Bytes file = d88test::ScpFile(SampleScpTracks(2), flux);
+    formats::DecodedDisk disk;
+    formats::DecodeEnd end;
+    ASSERT_TRUE(formats::DecodeScp(file.data(), static_cast<int64_t>(file.size()), &disk, &end));
+    EXPECT_FALSE(end.checksumFails);
+    EXPECT_EQ(AsD88(disk), UnnamedSample());
+  }
+}
+
+TEST(ScpTest, EachSectorFromTheFirstRevolutionThatReadsItWell) {
+  // Track 14 in three revolutions: R 2 bad in the first and good in the
+  // second; R 3 bad in all three, one byte different in the first.
+  std::vector<std::vector<SectorRecord>> revolutions(3, d88test::StandardTrack(14));
+  revolutions[0][1].status = 0xB0;
+  revolutions[0][1].data[5] ^= 0xFF;
+  for (auto& revolution : revolutions) revolution[2].status = 0xB0;
+  revolutions[0][2].data[7] ^= 0x55;
+  const Bytes file = d88test::ScpFile({{14, revolutions}});
+  formats::DecodedDisk disk;
+  formats::DecodeEnd end;
+  ASSERT_TRUE(formats::DecodeScp(file.data(), static_cast<int64_t>(file.size()), &disk, &end));
+  std::vector<SectorRecord> expected = d88test::StandardTrack(14);
+  expected[2].status = 0xB0;  // voted: the bytes most copies hold, still flagged
+  EXPECT_EQ(AsD88(disk), ImageBuilder().MediaType(0x00).Track(14, expected).Build());
+  // With two bad copies, the first revolution's.
+  revolutions.resize(2);
+  const Bytes two = d88test::ScpFile({{14, revolutions}});
+  formats::DecodedDisk twice;
+  ASSERT_TRUE(formats::DecodeScp(two.data(), static_cast<int64_t>(two.size()), &twice, &end));
+  expected[2] = revolutions[0][2];
+  EXPECT_EQ(AsD88(twice), ImageBuilder().MediaType(0x00).Track(14, expected).Build());
+}
+
+TEST(ScpTest, ASectorAcrossTheIndexIsRead) {
+  // The revolutions start inside a sector: read on into the next.
+  size_t count = 0;
+  d88test::TrackCells(d88test::StandardTrack(0), false, &count);
+  for (const size_t start : {count / 3, count - 2000}) {
+    SCOPED_TRACE(start);
+    std::vector<d88test::ScpTrack> tracks = {
+        {0, {d88test::StandardTrack(0), d88test::StandardTrack(0)}}};
+    const Bytes file = d88test::ScpFile(tracks, d88test::ScpFlux{1.0, 0, start});
+    formats::DecodedDisk disk;
+    formats::DecodeEnd end;
+    ASSERT_TRUE(formats::DecodeScp(file.data(), static_cast<int64_t>(file.size()), &disk, &end));
+    EXPECT_EQ(disk.SectorCount(0), 16);
+    ExpectSampleSectors(AsD88(disk), {0});
+  }
+  // A checksum that fails is said, and the file read all the same.
+  Bytes file = d88test::ScpFile(SampleScpTracks(1));
+  file[0x0C] ^= 1;
+  formats::DecodedDisk disk;
+  formats::DecodeEnd end;
+  ASSERT_TRUE(formats::DecodeScp(file.data(), static_cast<int64_t>(file.size()), &disk, &end));
+  EXPECT_TRUE(end.checksumFails);
+  EXPECT_EQ(AsD88(disk), UnnamedSample());
 }
 
 }  // namespace

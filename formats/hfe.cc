@@ -123,31 +123,7 @@ bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
       if (!read.CopyTrack(best, 0, 2 * cylinder + side)) ++end->tracksCut;
     }
   }
-  // The step, as for ImageDisk: 2 where most tracks past cylinder 0 carry
-  // half their cylinder.
-  int32_t half = 0;
-  int32_t past = 0;
-  for (int32_t track = 2; track < 2 * cylinders; ++track) {
-    const int32_t c = read.UsualC(track);
-    if (c < 0) continue;
-    ++past;
-    half += c == track / 4 ? 1 : 0;
-  }
-  const bool doubled = 2 * half > past;
-  int32_t mostC = -1;
-  for (int32_t track = 0; track < 2 * cylinders; ++track) {
-    const int32_t c = read.UsualC(track);
-    if (c < 0) continue;
-    const int32_t cylinder = track / 2;
-    const bool halved = doubled && c == cylinder / 2;
-    const int32_t index = 2 * (halved ? cylinder / 2 : cylinder) + track % 2;
-    if (index >= kTrackCount || disk->HasTrack(index)) {
-      ++end->tracksLeftOut;
-      continue;
-    }
-    if (!disk->CopyTrack(read, track, index)) ++end->tracksCut;
-    mostC = c > mostC ? c : mostC;
-  }
+  const int32_t mostC = PlaceByStep(read, cylinders, disk, &end->tracksLeftOut, &end->tracksCut);
   disk->media = bitRate >= 400 ? kMedia2HD : mostC + 1 <= 42 ? kMedia2D : kMedia2DD;
   return true;
 }

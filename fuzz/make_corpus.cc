@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_checks.h"
 #include "testing/hfe_writer.h"
 #include "testing/imd_writer.h"
+#include "testing/scp_writer.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The ImageDisk and HFE decoders': the sample, and a track of every
-  // kind of record in FM.
+  // The ImageDisk, HFE and SCP decoders': the sample, and a track of
+  // every kind of record (in FM, but SCP's).
   std::vector<d88test::SectorRecord> records = d88test::StandardTrack(0, 5);
   records[1].status = 0xB0;
   records[2].deletedMark = 0x10;
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
       {"imd-sample.imd", d88test::ImdFile(d88test::SampleImdTracks(1))},
       {"imd-records.imd", d88test::ImdFile({d88test::ImdTrack{2, 0, 0, records}})},
       {"hfe-records.hfe", d88test::HfeFile({HfeOf(records)}, true, true)},
+      {"scp-records.scp", d88test::ScpFile({{0, {records, records, records}}})},
   };
   for (const auto& [name, bytes] : imd) {
     const std::string path = std::string(argv[1]) + "/" + name;

@@ -15,7 +15,7 @@ rm -rf "$work"
 mkdir -p "$work/seed" "$work/artifacts"
 build-fuzz/make-fuzz-corpus "$work/seed"
 
-for fuzzer in reader_fuzzer plan_fuzzer info_fuzzer imd_fuzzer hfe_fuzzer; do
+for fuzzer in reader_fuzzer plan_fuzzer info_fuzzer imd_fuzzer hfe_fuzzer scp_fuzzer; do
   mkdir -p "$work/$fuzzer"
   printf '\n=== %s for %s s\n' "$fuzzer" "$seconds"
   # -timeout: per input; -rss_limit_mb: memory; a hang or crash exits non-zero.

@@ -1,0 +1,219 @@
+#include "formats/scp.h"
+
+#include <cstring>
+
+#include "formats/bitstream.h"
+
+namespace quorlin::formats {
+
+namespace {
+
+constexpr int64_t kHeaderSize = 0x10 + 168 * 4;
+constexpr int32_t kMostRevolutions = 32;
+// Most flux times a revolution of a track holds: over 10 ms of 25 ns
+// units at the densest, far more than any real track.
+constexpr uint32_t kMostFlux = 4 * 1024 * 1024;
+
+uint32_t LE32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<uint32_t>(at[3])
+                                                                       << 24;
+}
+
+// One revolution of a track: its flux times in nanoseconds.
+struct Revolution {
+  uint32_t indexTime;  // in the file's units
+  const uint8_t* flux;
+  uint32_t count;
+};
+
+// Appends the cells a phase-locked loop of nominal period `cell` (ns)
+// reads from `count` flux times at `flux` (16-bit big-endian, units of
+// `unit` ns) to `cells`, counting them in `*used`.
+void ReadCells(const uint8_t* flux, uint32_t count, double unit, double cell,
+               Growing<uint8_t>* cells, size_t* used) {
+  double period = cell;
+  uint32_t carry = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t value = static_cast<uint32_t>(flux[2 * i] << 8 | flux[2 * i + 1]);
+    if (value == 0) {
+      carry += 65536;
+      continue;
+    }
+    const double time = (carry + value) * unit;
+    carry = 0;
+    long cellsIn = static_cast<long>(time / period + 0.5);
+    if (cellsIn < 1) cellsIn = 1;
+    if (cellsIn > 64) cellsIn = 64;  // a long gap: no transitions kept
+    for (long k = 0; k < cellsIn; ++k) {
+      if (*used % 8 == 0) cells->Push(0);
+      if (k == cellsIn - 1) {
+        (*cells)[cells->Size() - 1] =
+            static_cast<uint8_t>((*cells)[cells->Size() - 1] | (0x80 >> (*used % 8)));
+      }
+      ++*used;
+    }
+    // The loop follows the disk's speed, within a tenth of the nominal.
+    period += (time / static_cast<double>(cellsIn) - period) * 0.05;
+    if (period < 0.9 * cell) period = 0.9 * cell;
+    if (period > 1.1 * cell) period = 1.1 * cell;
+  }
+}
+
+struct Choice {
+  Encoding encoding;
+  double cell;  // ns, nominal at 300 rpm
+  bool fast;    // 500 kbit/s
+};
+constexpr Choice kChoices[] = {
+    {Encoding::kMfm, 2000.0, false}, {Encoding::kMfm, 1666.7, false},
+    {Encoding::kMfm, 1000.0, true},  {Encoding::kFm, 4000.0, false},
+    {Encoding::kFm, 3333.3, false},  {Encoding::kFm, 2000.0, true},
+};
+
+// The cells of revolution `k`, and of the next after it: `*count` all,
+// `*own` those of revolution `k`.
+void RevolutionCells(const Revolution* revolutions, int32_t revolutionCount, int32_t k, double unit,
+                     double cell, Growing<uint8_t>* cells, size_t* count, size_t* own) {
+  cells->Clear();
+  *count = 0;
+  ReadCells(revolutions[k].flux, revolutions[k].count, unit, cell, cells, count);
+  *own = *count;
+  if (k + 1 < revolutionCount) {
+    ReadCells(revolutions[k + 1].flux, revolutions[k + 1].count, unit, cell, cells, count);
+  }
+}
+
+bool SameId(const DecodedSector& a, const DecodedSector& b) {
+  return a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n;
+}
+
+}  // namespace
+
+bool LooksLikeScp(const uint8_t* bytes, int64_t size) {
+  return size >= 3 && std::memcmp(bytes, "SCP", 3) == 0;
+}
+
+bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd* end) {
+  *end = DecodeEnd();
+  if (!LooksLikeScp(bytes, size)) return false;
+  if (size < kHeaderSize) {
+    end->offset = size;
+    end->why = "the file ends inside its header";
+    return true;
+  }
+  const int32_t revolutionCount = bytes[5] < kMostRevolutions ? bytes[5] : kMostRevolutions;
+  const int32_t first = bytes[6];
+  const int32_t last = bytes[7] < 168 ? bytes[7] : 167;
+  const int32_t heads = bytes[0x0A];
+  const double unit = 25.0 * (bytes[0x0B] + 1);
+  uint32_t sum = 0;
+  for (int64_t i = 0x10; i < size; ++i) sum += bytes[i];
+  end->checksumFails = sum != LE32(bytes + 0x0C);
+  DecodedDisk read;
+  Growing<uint8_t> cells;
+  Growing<FoundSector> found;
+  Growing<uint8_t> data;
+  int32_t cylinders = 0;
+  bool fast = false;
+  for (int32_t track = first; track <= last; ++track) {
+    const int64_t header = LE32(bytes + 0x10 + 4 * track);
+    if (header == 0) continue;
+    if (header + 4 + 12 * revolutionCount > size || std::memcmp(bytes + header, "TRK", 3) != 0) {
+      end->offset = header < size ? header : size;
+      end->why = "a track's header lies past the end of the file or is no track's";
+      break;
+    }
+    Revolution revolutions[kMostRevolutions];
+    int32_t revolutionsRead = 0;
+    for (int32_t k = 0; k < revolutionCount; ++k) {
+      const uint8_t* entry = bytes + header + 4 + 12 * k;
+      const uint32_t count = LE32(entry + 4);
+      const int64_t offset = header + LE32(entry + 8);
+      if (count > kMostFlux || offset + 2 * static_cast<int64_t>(count) > size) break;
+      revolutions[revolutionsRead++] = Revolution{LE32(entry), bytes + offset, count};
+    }
+    if (revolutionsRead == 0) continue;
+    const int32_t cylinder = heads == 0 ? track / 2 : track;
+    const int32_t head = heads == 0 ? track % 2 : heads == 2 ? 1 : 0;
+    if (2 * cylinder + head >= kTrackCount) continue;
+    // The speed of the disk from the first revolution: 300 rpm or 360.
+    const double revolution = revolutions[0].indexTime * unit;
+    const double rpm = revolution > 183.3e6 ? 300.0 : 360.0;
+    const double scale = revolution > 0 ? revolution / (rpm == 300.0 ? 200e6 : 166.7e6) : 1.0;
+    // The encoding and rate that find most good IDs in revolution 0.
+    int32_t best = 0;
+    int32_t bestIds = -1;
+    for (int32_t c = 0; c < static_cast<int32_t>(sizeof kChoices / sizeof kChoices[0]); ++c) {
+      size_t count = 0;
+      size_t own = 0;
+      RevolutionCells(revolutions, revolutionsRead, 0, unit,
+                      kChoices[c].cell * scale * (300.0 / rpm), &cells, &count, &own);
+      found.Clear();
+      data.Clear();
+      const TrackDecode decode =
+          FindTrackSectors({cells.Data(), count}, kChoices[c].encoding, own, &found, &data);
+      if (decode.ids - decode.idCrcErrors > bestIds) {
+        bestIds = decode.ids - decode.idCrcErrors;
+        best = c;
+      }
+    }
+    const Choice& choice = kChoices[best];
+    // Every revolution's sectors, in the order of the first that has each.
+    found.Clear();
+    data.Clear();
+    for (int32_t k = 0; k < revolutionsRead; ++k) {
+      size_t count = 0;
+      size_t own = 0;
+      RevolutionCells(revolutions, revolutionsRead, k, unit, choice.cell * scale * (300.0 / rpm),
+                      &cells, &count, &own);
+      FindTrackSectors({cells.Data(), count}, choice.encoding, own, &found, &data);
+    }
+    fast |= choice.fast && bestIds > 0;
+    cylinders = cylinder + 1 > cylinders ? cylinder + 1 : cylinders;
+    const int32_t index = 2 * cylinder + head;
+    Growing<uint8_t> voted;
+    for (size_t i = 0; i < found.Size(); ++i) {
+      // Only the first copy of each ID stands for it.
+      bool seen = false;
+      for (size_t j = 0; j < i && !seen; ++j) seen = SameId(found[j].sector, found[i].sector);
+      if (seen) continue;
+      // The first copy whose data's CRC holds; else a vote of three or
+      // more full copies, else the first.
+      const FoundSector* chosen = &found[i];
+      int32_t copies = 0;
+      for (size_t j = i; j < found.Size(); ++j) {
+        if (!SameId(found[j].sector, found[i].sector) || found[j].size == 0) continue;
+        if (found[j].sector.status == kStatusGood) {
+          chosen = &found[j];
+          copies = -1;
+          break;
+        }
+        if (found[j].size == found[i].size) ++copies;
+      }
+      if (copies >= 3) {
+        voted.Resize(found[i].size);
+        for (size_t b = 0; b < found[i].size; ++b) {
+          int32_t counts[256] = {};
+          uint8_t most = data[found[i].data + b];
+          for (size_t j = i; j < found.Size(); ++j) {
+            if (!SameId(found[j].sector, found[i].sector) || found[j].size != found[i].size)
+              continue;
+            const uint8_t value = data[found[j].data + b];
+            if (++counts[value] > counts[most]) most = value;
+          }
+          voted[b] = most;
+        }
+        if (!read.AddSector(index, found[i].sector, voted.Data(), voted.Size())) ++end->tracksCut;
+        continue;
+      }
+      if (!read.AddSector(index, chosen->sector, data.Data() + chosen->data, chosen->size)) {
+        ++end->tracksCut;
+      }
+    }
+  }
+  const int32_t mostC = PlaceByStep(read, cylinders, disk, &end->tracksLeftOut, &end->tracksCut);
+  disk->media = fast ? kMedia2HD : mostC + 1 <= 42 ? kMedia2D : kMedia2DD;
+  return true;
+}
+
+}  // namespace quorlin::formats
