@@ -44,14 +44,12 @@ void ReadCells(const uint8_t* flux, uint32_t count, double unit, double cell,
     long cellsIn = static_cast<long>(time / period + 0.5);
     if (cellsIn < 1) cellsIn = 1;
     if (cellsIn > 64) cellsIn = 64;  // a long gap: no transitions kept
-    for (long k = 0; k < cellsIn; ++k) {
-      if (*used % 8 == 0) cells->Push(0);
-      if (k == cellsIn - 1) {
-        (*cells)[cells->Size() - 1] =
-            static_cast<uint8_t>((*cells)[cells->Size() - 1] | (0x80 >> (*used % 8)));
-      }
-      ++*used;
-    }
+    // The cells without a transition, then the one with it.
+    *used += static_cast<size_t>(cellsIn - 1);
+    const size_t bytes = *used / 8 + 1;
+    if (cells->Size() < bytes) cells->Resize(bytes);
+    (*cells)[*used / 8] = static_cast<uint8_t>((*cells)[*used / 8] | (0x80 >> (*used % 8)));
+    ++*used;
     // The loop follows the disk's speed, within a tenth of the nominal.
     period += (time / static_cast<double>(cellsIn) - period) * 0.05;
     if (period < 0.9 * cell) period = 0.9 * cell;
@@ -115,6 +113,7 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
   Growing<uint8_t> data;
   int32_t cylinders = 0;
   bool fast = false;
+  int32_t chosen = -1;  // the encoding and rate the last track was read in
   for (int32_t track = first; track <= last; ++track) {
     const int64_t header = LE32(bytes + 0x10 + 4 * track);
     if (header == 0) continue;
@@ -140,10 +139,9 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
     const double revolution = revolutions[0].indexTime * unit;
     const double rpm = revolution > 183.3e6 ? 300.0 : 360.0;
     const double scale = revolution > 0 ? revolution / (rpm == 300.0 ? 200e6 : 166.7e6) : 1.0;
-    // The encoding and rate that find most good IDs in revolution 0.
-    int32_t best = 0;
-    int32_t bestIds = -1;
-    for (int32_t c = 0; c < static_cast<int32_t>(sizeof kChoices / sizeof kChoices[0]); ++c) {
+    // The encoding and rate that find most good IDs in revolution 0: that
+    // of the track before where it finds any, else each tried.
+    const auto goodIds = [&](int32_t c) {
       size_t count = 0;
       size_t own = 0;
       RevolutionCells(revolutions, revolutionsRead, 0, unit,
@@ -152,11 +150,21 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
       data.Clear();
       const TrackDecode decode =
           FindTrackSectors({cells.Data(), count}, kChoices[c].encoding, own, &found, &data);
-      if (decode.ids - decode.idCrcErrors > bestIds) {
-        bestIds = decode.ids - decode.idCrcErrors;
-        best = c;
+      return decode.ids - decode.idCrcErrors;
+    };
+    int32_t best = chosen;
+    int32_t bestIds = chosen >= 0 ? goodIds(chosen) : 0;
+    if (bestIds <= 0) {
+      bestIds = -1;
+      for (int32_t c = 0; c < static_cast<int32_t>(sizeof kChoices / sizeof kChoices[0]); ++c) {
+        const int32_t ids = goodIds(c);
+        if (ids > bestIds) {
+          bestIds = ids;
+          best = c;
+        }
       }
     }
+    if (bestIds > 0) chosen = best;
     const Choice& choice = kChoices[best];
     // Every revolution's sectors, in the order of the first that has each.
     found.Clear();
