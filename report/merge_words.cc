@@ -70,7 +70,7 @@ void ReadAgainText(const bool* reread, char* text, size_t size) {
     if (!reread[track]) continue;
     int32_t last = track;
     while (last + 1 < quorlin::D88Image::kTrackCount && reread[last + 1]) ++last;
-    if (tracks[0] != '\0') Append(tracks, sizeof tracks, "%s", ", ");
+    if (tracks[0] != '\0') Append(tracks, sizeof tracks, "%s", Words(TextId::kItemSeparator));
     listed += last - track + 1;
     if (last == track) {
       Append(tracks, sizeof tracks, "%d", static_cast<int>(track));

@@ -25,8 +25,8 @@ inline constexpr size_t kMergeSummaryRoom =
     (1 + kMergeLabelCount) * (kLongestLineText + kMostMarks * kLongestNumber) + 1;
 
 /// Room for the tracks to read again: every track index, each in a run of
-/// its own ("163, "), and the words around them.
-inline constexpr size_t kTrackListRoom = quorlin::D88Image::kTrackCount * 5 + 1;
+/// its own ("163, ", or "163、" of six bytes), and the words around them.
+inline constexpr size_t kTrackListRoom = quorlin::D88Image::kTrackCount * 8 + 1;
 inline constexpr size_t kReadAgainRoom = kLongestLineText + kTrackListRoom;
 
 /// The summary of a merge of `dumpCount` dumps whose sectors (each counted

@@ -251,7 +251,7 @@ void GroupNames(const DiskReport& report, const FillerGroups& groups, int32_t nu
            music(last + 1)) {
       ++last;
     }
-    if (names->Size() > 0) AppendText(names, ", ");
+    if (names->Size() > 0) AppendText(names, Words(TextId::kItemSeparator));
     if (last - i >= 2) {
       AppendText(names, name);
       names->Push('-');
