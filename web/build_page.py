@@ -24,7 +24,7 @@ import catalogue  # noqa: E402
 
 # The programs' entries the page's scripts use too.
 SHARED = {"kOutputComplete", "kLacksByte", "kLacksBytes", "kHeaderCannotBeRead",
-          "kWouldWriteNothing", "kScanCutIt", "kNoDiskImage",
+          "kWouldWriteNothing", "kScanCutIt", "kNoDiskImage", "kItemSeparator",
           "kDeletedData", "kSingleDensity"}
 
 

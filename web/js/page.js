@@ -89,7 +89,7 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
   if (report.merge) {
     document.getElementById("merge-dumps").textContent =
         report.dumps.map((dump) => `${dump.index}: ${dump.file.path.text}` +
-            (dump.sameAs !== null ? words("kPageSameSectorsAs", dump.sameAs) : "")).join(", ");
+            (dump.sameAs !== null ? words("kPageSameSectorsAs", dump.sameAs) : "")).join(words("kItemSeparator"));
     document.getElementById("merge-summary").textContent = report.merge.summary +
         (report.merge.readAgain.length > 0 ? words(report.merge.readAgain.length === 1 ? "kPageReadAgainOne" : "kPageReadAgain",
               trackRanges(report.merge.readAgain)) : "");
@@ -173,7 +173,7 @@ function trackRanges(tracks) {
     parts.push(last === i ? String(tracks[i]) : `${tracks[i]}-${tracks[last]}`);
     i = last;
   }
-  return parts.join(", ");
+  return parts.join(words("kItemSeparator"));
 }
 
 // --- Picking a file -------------------------------------------------------------
@@ -217,7 +217,7 @@ async function examine(files, image = 0, note = "") {
     ready("failed");
     return;
   }
-  setMessage(words("kPageReading", note, files.map((each) => each.name).join(", ")), false);
+  setMessage(words("kPageReading", note, files.map((each) => each.name).join(words("kItemSeparator"))), false);
   const buffers = [];
   for (const each of files) {
     try {
@@ -250,7 +250,7 @@ async function examine(files, image = 0, note = "") {
       // pick gets a fresh one.
       freshWorker();
       setMessage(event.data.tooLarge
-          ? words("kPageTooLargeTogether", note, files.map((each) => each.name).join(", "), total)
+          ? words("kPageTooLargeTogether", note, files.map((each) => each.name).join(words("kItemSeparator")), total)
           : words("kPageCannotRead", note, file.name, event.data.failure), true);
       ready("failed");
       return;
@@ -282,7 +282,7 @@ async function examine(files, image = 0, note = "") {
 function examineAll(files) {
   const sorted = [...files].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   const note = sorted.length > 1
-      ? words("kPageMerging", sorted.length, sorted.map((each) => each.name).join(", ")) : "";
+      ? words("kPageMerging", sorted.length, sorted.map((each) => each.name).join(words("kItemSeparator"))) : "";
   examine(sorted, 0, note);
 }
 
