@@ -75,6 +75,7 @@ def main():
         "crowded-folder": lambda: output_of([python, os.path.join(HERE, "crowded_folder.py"),
                                              build]),
         "merge": lambda: output_of([python, os.path.join(HERE, "merge_bench.py"), build]),
+        "formats": lambda: output_of([python, os.path.join(HERE, "formats_bench.py"), build]),
         "worst-file": lambda: output_of([python, os.path.join(HERE, "worst_file.py"), build]),
         "scan-images": lambda: output_of([python, os.path.join(HERE, "scan_images.py"), build]),
         "scan": lambda: output_of([python, os.path.join(HERE, "scan_bench.py"), build]),

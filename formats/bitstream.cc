@@ -1,5 +1,7 @@
 #include "formats/bitstream.h"
 
+#include <initializer_list>
+
 #include "formats/crc16.h"
 
 namespace quorlin::formats {
@@ -18,22 +20,37 @@ constexpr uint8_t kDeletedMark = 0xF8;
 // bytes: the gap of a standard format and some to spare.
 constexpr size_t kDataMarkWindow = 64;
 
+// The four odd cells (the second, fourth, ...) of each byte of eight.
+struct OddCells {
+  uint8_t of[256];
+  constexpr OddCells() : of() {
+    for (int value = 0; value < 256; ++value) {
+      of[value] = static_cast<uint8_t>((value >> 3 & 8) | (value >> 2 & 4) | (value >> 1 & 2) |
+                                       (value & 1));
+    }
+  }
+};
+constexpr OddCells kOddCells;
+
 class Cells {
  public:
   explicit Cells(const TrackCells& track) : track_(track) {}
   size_t count() const { return track_.count; }
   int Bit(size_t at) const { return (track_.cells[at >> 3] >> (7 - (at & 7))) & 1; }
-  // The 16 cells from `at`, the first the most significant.
+  // Byte `at` of the cells, 0 past their end.
+  uint8_t RawByte(size_t at) const { return at < (track_.count + 7) / 8 ? track_.cells[at] : 0; }
+  // The 16 cells from `at`, the first the most significant; past the end
+  // of the cells, 0s.
   uint16_t Word(size_t at) const {
-    uint16_t word = 0;
-    for (size_t i = 0; i < 16; ++i) word = static_cast<uint16_t>(word << 1 | Bit(at + i));
-    return word;
+    const size_t byte = at / 8;
+    const uint32_t window = static_cast<uint32_t>(RawByte(byte)) << 16 |
+                            static_cast<uint32_t>(RawByte(byte + 1)) << 8 | RawByte(byte + 2);
+    return static_cast<uint16_t>(window >> (8 - at % 8));
   }
   // The byte whose data bits are the odd cells of the 16 from `at`.
   uint8_t Byte(size_t at) const {
-    uint8_t byte = 0;
-    for (size_t i = 0; i < 8; ++i) byte = static_cast<uint8_t>(byte << 1 | Bit(at + 2 * i + 1));
-    return byte;
+    const uint16_t word = Word(at);
+    return static_cast<uint8_t>(kOddCells.of[word >> 8] << 4 | kOddCells.of[word & 0xFF]);
   }
 
  private:
@@ -49,27 +66,52 @@ struct Mark {
 
 // The next mark from cell `from`: in MFM the byte after three syncs, in
 // FM a mark with its clock; false where none is left.
+// For each encoding, the values the middle byte of a window of three can
+// have where a mark's 16 cells start in its first byte: a window whose
+// middle byte is none of them holds no mark, and is passed over whole.
+struct MarkBytes {
+  bool mfm[256];
+  bool fm[256];
+  constexpr MarkBytes() : mfm(), fm() {
+    for (int shift = 0; shift < 8; ++shift) {
+      mfm[(kMfmSync >> shift) & 0xFF] = true;
+      for (const uint16_t mark : {kFmIdMark, kFmDataMark, kFmDeletedMark}) {
+        fm[(mark >> shift) & 0xFF] = true;
+      }
+    }
+  }
+};
+constexpr MarkBytes kMarkBytes;
+
 bool NextMark(const Cells& cells, Encoding encoding, size_t from, Mark* found) {
   if (cells.count() < 32) return false;
-  // The last 16 cells, shifted in one at a time: each cell read once.
-  uint32_t word = 0;
-  for (size_t at = from; at < cells.count(); ++at) {
-    word = (word << 1 | static_cast<uint32_t>(cells.Bit(at))) & 0xFFFF;
-    if (at < from + 15) continue;
-    const size_t start = at - 15;
-    if (encoding == Encoding::kMfm) {
-      // Three syncs, then the mark.
-      if (word != kMfmSync || start + 64 > cells.count() || cells.Word(start + 16) != kMfmSync ||
-          cells.Word(start + 32) != kMfmSync) {
-        continue;
-      }
-      *found = Mark{start + 64, cells.Byte(start + 48)};
-      return true;
+  const bool* possible = encoding == Encoding::kMfm ? kMarkBytes.mfm : kMarkBytes.fm;
+  // Every 16 cells from each cell on, eight starts a byte: three bytes
+  // hold the words that start in the first.
+  for (size_t start = from; start + 32 <= cells.count();) {
+    const size_t byte = start / 8;
+    if (!possible[cells.RawByte(byte + 1)]) {
+      start = (byte + 1) * 8;
+      continue;
     }
-    if (start + 32 <= cells.count() &&
-        (word == kFmIdMark || word == kFmDataMark || word == kFmDeletedMark)) {
-      *found = Mark{start + 16, cells.Byte(start)};
-      return true;
+    const uint32_t window = static_cast<uint32_t>(cells.RawByte(byte)) << 16 |
+                            static_cast<uint32_t>(cells.RawByte(byte + 1)) << 8 |
+                            cells.RawByte(byte + 2);
+    for (size_t shift = start % 8; shift < 8 && start + 32 <= cells.count(); ++shift, ++start) {
+      const uint16_t word = static_cast<uint16_t>(window >> (8 - shift));
+      if (encoding == Encoding::kMfm) {
+        // Three syncs, then the mark.
+        if (word != kMfmSync || start + 64 > cells.count() || cells.Word(start + 16) != kMfmSync ||
+            cells.Word(start + 32) != kMfmSync) {
+          continue;
+        }
+        *found = Mark{start + 64, cells.Byte(start + 48)};
+        return true;
+      }
+      if (word == kFmIdMark || word == kFmDataMark || word == kFmDeletedMark) {
+        *found = Mark{start + 16, cells.Byte(start)};
+        return true;
+      }
     }
   }
   return false;

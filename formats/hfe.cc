@@ -13,12 +13,6 @@ constexpr int64_t kHeaderSize = 26;
 
 uint16_t LE16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
-uint8_t Reversed(uint8_t byte) {
-  byte = static_cast<uint8_t>((byte & 0xF0) >> 4 | (byte & 0x0F) << 4);
-  byte = static_cast<uint8_t>((byte & 0xCC) >> 2 | (byte & 0x33) << 2);
-  return static_cast<uint8_t>((byte & 0xAA) >> 1 | (byte & 0x55) << 1);
-}
-
 // The v3 opcodes, in the stream's bit order.
 constexpr uint8_t kNop = 0xF0;
 constexpr uint8_t kSetIndex = 0xF1;
@@ -28,7 +22,25 @@ constexpr uint8_t kRand = 0xF4;
 
 // Appends `count` cells of `byte`, from its most significant bit, to
 // `cells` (of `*used` cells so far).
+// Each byte value with its bits the other way round, made once.
+struct ReversedBytes {
+  uint8_t of[256];
+  constexpr ReversedBytes() : of() {
+    for (int value = 0; value < 256; ++value) {
+      int out = 0;
+      for (int bit = 0; bit < 8; ++bit) out |= ((value >> bit) & 1) << (7 - bit);
+      of[value] = static_cast<uint8_t>(out);
+    }
+  }
+};
+constexpr ReversedBytes kReversed;
+
 void AppendCells(uint8_t byte, int count, Growing<uint8_t>* cells, size_t* used) {
+  if (count == 8 && *used % 8 == 0) {
+    cells->Push(byte);  // whole, as most bytes come
+    *used += 8;
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     if (*used % 8 == 0) cells->Push(0);
     if ((byte >> (7 - i)) & 1) {
@@ -48,8 +60,15 @@ void SideCells(const uint8_t* bytes, int64_t offset, int64_t length, int side, b
   // Byte k of the side lies in block k / 256, in the half of its side.
   const int64_t sideLength = length / 2;
   const auto byteAt = [&](int64_t k) {
-    return Reversed(bytes[offset + (k / 256) * kBlock + side * 256 + (k % 256)]);
+    return kReversed.of[bytes[offset + (k / 256) * kBlock + side * 256 + (k % 256)]];
   };
+  if (!v3) {
+    // No opcodes: the side's bytes as they are, each half block at once.
+    cells->Reserve(static_cast<size_t>(sideLength));
+    for (int64_t k = 0; k < sideLength; ++k) cells->Push(byteAt(k));
+    *count = static_cast<size_t>(sideLength) * 8;
+    return;
+  }
   for (int64_t k = 0; k < sideLength; ++k) {
     const uint8_t byte = byteAt(k);
     if (!v3 || byte < kNop || byte > kRand) {
@@ -90,6 +109,8 @@ bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
   const int32_t trackCount = bytes[9];
   const int32_t sides = bytes[10] > 1 ? 2 : 1;
   const int32_t bitRate = LE16(bytes + 12);
+  // ISOIBM_FM and EMU_FM; anything else is taken for MFM first.
+  const Encoding hint = bytes[11] == 2 || bytes[11] == 3 ? Encoding::kFm : Encoding::kMfm;
   const int64_t list = static_cast<int64_t>(LE16(bytes + 18)) * kBlock;
   if (list + 4 * trackCount > size) {
     end->offset = list < size ? list : size;
@@ -114,13 +135,14 @@ bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
     cylinders = cylinder + 1;
     for (int side = 0; side < sides; ++side) {
       SideCells(bytes, offset, length, side, v3, &cells, &count);
-      // Tried both ways: the one that finds more sectors.
-      DecodedDisk mfm;
-      DecodedDisk fm;
-      const TrackDecode asMfm = DecodeTrack({cells.Data(), count}, Encoding::kMfm, 0, &mfm);
-      const TrackDecode asFm = DecodeTrack({cells.Data(), count}, Encoding::kFm, 0, &fm);
-      const DecodedDisk& best = asFm.ids > asMfm.ids ? fm : mfm;
-      if (!read.CopyTrack(best, 0, 2 * cylinder + side)) ++end->tracksCut;
+      // The header's encoding is a hint: tried first, the other where it
+      // finds no sector.
+      DecodedDisk found;
+      if (DecodeTrack({cells.Data(), count}, hint, 0, &found).ids == 0) {
+        DecodeTrack({cells.Data(), count}, hint == Encoding::kFm ? Encoding::kMfm : Encoding::kFm,
+                    0, &found);
+      }
+      if (!read.CopyTrack(found, 0, 2 * cylinder + side)) ++end->tracksCut;
     }
   }
   const int32_t mostC = PlaceByStep(read, cylinders, disk, &end->tracksLeftOut, &end->tracksCut);

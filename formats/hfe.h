@@ -19,8 +19,8 @@ namespace quorlin::formats {
 bool LooksLikeHfe(const uint8_t* bytes, int64_t size);
 
 /// Decodes the HFE file of `size` bytes at `bytes` into `disk`: each side
-/// of each track tried as MFM and as FM (the header's encoding is only a
-/// hint), the one that finds more sectors kept; placed as DecodeImd places
+/// of each track read in the header's encoding first, which is only a
+/// hint, and in the other where that finds no sector; placed as DecodeImd places
 /// a track (by the step its IDs show), the media 2HD at 500 kbit/s, else 2D
 /// for at most 42 cylinders in the IDs, else 2DD. A track list or a track
 /// that points outside the file ends the decode there, said in `*end`.
