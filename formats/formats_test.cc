@@ -352,4 +352,84 @@ TEST(ScpTest, ASectorAcrossTheIndexIsRead) {
   EXPECT_EQ(AsD88(disk), UnnamedSample());
 }
 
+TEST(HostileDumpTest, EveryDecoderEndsAndStaysWithinItsBounds) {
+  // Files made to make a decoder loop, read far or keep much: each ends,
+  // and keeps no more than a track's room.
+  struct Case {
+    const char* what;
+    Bytes file;
+  };
+  std::vector<Case> cases;
+  {
+    // HFE version 3 whose every byte is a NOP, or a SKIPBITS.
+    d88test::HfeCylinder cylinder;
+    cylinder.sides[0] = d88test::StandardTrack(0, 1);
+    for (const uint8_t op : {uint8_t{0x0F}, uint8_t{0xCF}}) {
+      Bytes file = d88test::HfeFile({cylinder}, false, true);
+      std::fill(file.begin() + 1024, file.end(), op);
+      cases.push_back({op == 0x0F ? "endless NOPs" : "endless SKIPBITS", file});
+    }
+    // A track list whose tracks point at the header and the list itself.
+    Bytes file = d88test::HfeFile({cylinder, cylinder}, false, false);
+    file[512] = 0;
+    file[513] = 0;
+    file[516] = 1;
+    file[517] = 0;
+    cases.push_back({"tracks at the header and the track list", file});
+  }
+  {
+    // SCP flux of zeros only (each adds 65,536 to a time that never
+    // comes), and of one value.
+    const std::vector<d88test::ScpTrack> tracks = {{0, {d88test::StandardTrack(0)}}};
+    Bytes zeros = d88test::ScpFile(tracks);
+    Bytes same = zeros;
+    const size_t data = 0x2B0 + 4 + 12;
+    std::fill(zeros.begin() + static_cast<long>(data), zeros.end(), 0);
+    for (size_t i = data; i + 1 < same.size(); i += 2) {
+      same[i] = 0;
+      same[i + 1] = 160;
+    }
+    cases.push_back({"flux of zeros", zeros});
+    cases.push_back({"flux of one value", same});
+    // A revolution that says it holds more flux than the file.
+    Bytes more = d88test::ScpFile(tracks);
+    more[0x2B0 + 4 + 4 + 3] = 0x7F;
+    cases.push_back({"a revolution longer than the file", more});
+  }
+  {
+    // ImageDisk: a track of 255 compressed sectors of 8 KiB each.
+    Bytes file = d88test::ImdFile({});
+    for (const uint8_t byte : {uint8_t{5}, uint8_t{0}, uint8_t{0}, uint8_t{255}, uint8_t{6}}) {
+      file.push_back(byte);
+    }
+    for (int i = 0; i < 255; ++i) file.push_back(static_cast<uint8_t>(i + 1));
+    for (int i = 0; i < 255; ++i) {
+      file.push_back(2);
+      file.push_back(0xAA);
+    }
+    cases.push_back({"255 sectors of 8 KiB in one track", file});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    formats::DecodedDisk disk;
+    formats::DecodeEnd end;
+    const int64_t size = static_cast<int64_t>(c.file.size());
+    ASSERT_TRUE(formats::DecodeHfe(c.file.data(), size, &disk, &end) ||
+                formats::DecodeScp(c.file.data(), size, &disk, &end) ||
+                formats::DecodeImd(c.file.data(), size, &disk, &end));
+    EXPECT_LE(end.offset, size);
+    const Bytes d88 = AsD88(disk);
+    EXPECT_LE(d88.size(), 688 + static_cast<size_t>(formats::kTrackCount) *
+                                    (formats::kMostTrackData + 255 * 16));
+    for (int32_t track = 0; track < formats::kTrackCount; ++track) {
+      EXPECT_LE(disk.SectorCount(track), 255);
+    }
+    // The track of more than its room is cut there, and said.
+    if (std::string(c.what).rfind("255 ", 0) == 0) {
+      EXPECT_EQ(end.tracksCut, 1);
+      EXPECT_EQ(disk.SectorCount(0), static_cast<int32_t>(formats::kMostTrackData / 8192));
+    }
+  }
+}
+
 }  // namespace
