@@ -157,11 +157,11 @@ TrackDecode FindTrackSectors(const TrackCells& track, Encoding encoding, size_t 
     sector.h = id[1];
     sector.r = id[2];
     sector.n = id[3];
-    sector.density = encoding == Encoding::kFm ? kSingleDensity : 0;
+    sector.density = encoding == Encoding::kFm ? d88::kSingleDensity : 0;
     const uint16_t crc = static_cast<uint16_t>(id[4] << 8 | id[5]);
     if (FieldCrc(encoding, kIdMark, id, 4) != crc) {
       ++decode.idCrcErrors;
-      sector.status = kStatusIdCrc;
+      sector.status = d88::kStatusIdCrcError;
       keep(sector, mark.at, nullptr, 0);
       continue;
     }
@@ -173,7 +173,7 @@ TrackDecode FindTrackSectors(const TrackCells& track, Encoding encoding, size_t 
                          dataMark.at <= afterId + 16 * kDataMarkWindow &&
                          (dataMark.mark == kDataMark || dataMark.mark == kDeletedMark);
     if (!hasData) {
-      sector.status = kStatusNoData;
+      sector.status = d88::kStatusNoDataMark;
       keep(sector, mark.at, nullptr, 0);
       continue;
     }
@@ -184,15 +184,15 @@ TrackDecode FindTrackSectors(const TrackCells& track, Encoding encoding, size_t 
     data = field.Data();
     if (!ReadBytes(cells, dataMark.at, size + 2, data)) {
       // Cut off by the end of the track.
-      sector.status = kStatusDataCrc;
+      sector.status = d88::kStatusDataCrcError;
       keep(sector, mark.at, nullptr, 0);
       break;
     }
-    sector.deleted = dataMark.mark == kDeletedMark ? kDeletedData : 0;
+    sector.deleted = dataMark.mark == kDeletedMark ? d88::kDeletedData : 0;
     const uint16_t dataCrc = static_cast<uint16_t>(data[size] << 8 | data[size + 1]);
     if (FieldCrc(encoding, dataMark.mark, data, size) != dataCrc) {
       ++decode.dataCrcErrors;
-      sector.status = kStatusDataCrc;
+      sector.status = d88::kStatusDataCrcError;
     }
     keep(sector, mark.at, data, size);
     from = dataMark.at + 16 * (size + 2);

@@ -10,22 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "d88/sector_marks.h"
 #include "extract/growing.h"
 
 namespace quorlin::formats {
 
-/// The media byte of a D88 header a decoded disk gets.
-inline constexpr uint8_t kMedia2D = 0x00;
-inline constexpr uint8_t kMedia2DD = 0x10;
-inline constexpr uint8_t kMedia2HD = 0x20;
-
-/// What a controller says of a sector, in a D88 record's terms.
-inline constexpr uint8_t kStatusGood = 0x00;
-inline constexpr uint8_t kStatusIdCrc = 0xA0;    ///< the ID's CRC failed
-inline constexpr uint8_t kStatusDataCrc = 0xB0;  ///< the data's CRC failed
-inline constexpr uint8_t kStatusNoData = 0xF0;   ///< an ID with no data mark
-inline constexpr uint8_t kSingleDensity = 0x40;  ///< byte 6: FM
-inline constexpr uint8_t kDeletedData = 0x10;    ///< byte 7: a deleted-data mark
+// The media, density, deleted and status bytes a decoded record gets are
+// named in d88/sector_marks.h.
 
 /// Most tracks of a D88 image, and most bytes of data kept of one track:
 /// a track past it is cut there, and said.
@@ -39,15 +30,15 @@ struct DecodedSector {
   uint8_t h = 0;
   uint8_t r = 0;
   uint8_t n = 0;
-  uint8_t density = 0;  ///< 0x00 double, kSingleDensity single
-  uint8_t deleted = 0;  ///< 0x00, or kDeletedData
-  uint8_t status = kStatusGood;
+  uint8_t density = d88::kDoubleDensity;  ///< or d88::kSingleDensity
+  uint8_t deleted = 0;                    ///< or d88::kDeletedData
+  uint8_t status = d88::kStatusOk;
 };
 
 class DecodedDisk {
  public:
   /// The media byte the D88 header gets.
-  uint8_t media = kMedia2D;
+  uint8_t media = d88::kMedia2D;
 
   /// Whether track `track` holds a record already.
   bool HasTrack(int32_t track) const;

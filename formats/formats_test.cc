@@ -70,7 +70,7 @@ TEST(PlainImageTest, TheSectorsInOrderAreTheSampleDisk) {
   formats::DecodedDisk doubled;
   ASSERT_TRUE(
       formats::DecodePlainImage(twice.data(), static_cast<int64_t>(twice.size()), &doubled));
-  EXPECT_EQ(doubled.media, formats::kMedia2DD);
+  EXPECT_EQ(doubled.media, quorlin::d88::kMedia2DD);
   EXPECT_EQ(doubled.SectorCount(159), 16);
   for (const int64_t size : {int64_t{0}, int64_t{327679}, int64_t{327681}, int64_t{348848}}) {
     EXPECT_EQ(formats::PlainGeometryOfSize(size), formats::PlainGeometry::kNone) << size;

@@ -146,7 +146,7 @@ bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
     }
   }
   const int32_t mostC = PlaceByStep(read, cylinders, disk, &end->tracksLeftOut, &end->tracksCut);
-  disk->media = bitRate >= 400 ? kMedia2HD : mostC + 1 <= 42 ? kMedia2D : kMedia2DD;
+  disk->media = bitRate >= 400 ? d88::kMedia2HD : mostC + 1 <= 42 ? d88::kMedia2D : d88::kMedia2DD;
   return true;
 }
 

@@ -166,7 +166,7 @@ bool DecodeImd(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
       continue;
     }
     fast |= track.mode == 0 || track.mode == 3;
-    const uint8_t density = track.mode < 3 ? kSingleDensity : 0;
+    const uint8_t density = track.mode < 3 ? d88::kSingleDensity : 0;
     const uint8_t* record = track.records;
     bool cut = false;
     for (int32_t i = 0; i < track.count; ++i) {
@@ -178,14 +178,14 @@ bool DecodeImd(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
       sector.r = track.numbering[i];
       sector.n = SizeCode(sectorSize);
       sector.density = density;
-      sector.deleted = (type == 3 || type == 4 || type == 7 || type == 8) ? kDeletedData : 0;
+      sector.deleted = (type == 3 || type == 4 || type == 7 || type == 8) ? d88::kDeletedData : 0;
       mostC = sector.c > mostC ? sector.c : mostC;
       bool added = true;
       if (type == 0) {
-        sector.status = kStatusNoData;
+        sector.status = d88::kStatusNoDataMark;
         added = disk->AddSector(index, sector, nullptr, 0);
       } else {
-        sector.status = type >= 5 ? kStatusDataCrc : kStatusGood;
+        sector.status = type >= 5 ? d88::kStatusDataCrcError : d88::kStatusOk;
         if (type % 2 == 1) {
           added = disk->AddSector(index, sector, record, static_cast<size_t>(sectorSize));
           record += sectorSize;
@@ -201,7 +201,7 @@ bool DecodeImd(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
     }
     end->tracksCut += cut ? 1 : 0;
   }
-  disk->media = fast ? kMedia2HD : mostC + 1 <= 42 ? kMedia2D : kMedia2DD;
+  disk->media = fast ? d88::kMedia2HD : mostC + 1 <= 42 ? d88::kMedia2D : d88::kMedia2DD;
   return true;
 }
 

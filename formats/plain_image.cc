@@ -19,7 +19,7 @@ PlainGeometry PlainGeometryOfSize(int64_t size) {
 bool DecodePlainImage(const uint8_t* bytes, int64_t size, DecodedDisk* disk) {
   const PlainGeometry geometry = PlainGeometryOfSize(size);
   if (geometry == PlainGeometry::kNone) return false;
-  disk->media = geometry == PlainGeometry::k2D ? kMedia2D : kMedia2DD;
+  disk->media = geometry == PlainGeometry::k2D ? d88::kMedia2D : d88::kMedia2DD;
   const int32_t tracks = static_cast<int32_t>(size / kTrackBytes);
   for (int32_t track = 0; track < tracks; ++track) {
     for (int32_t r = 1; r <= kSectorsPerTrack; ++r) {

@@ -191,7 +191,7 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
       int32_t copies = 0;
       for (size_t j = i; j < found.Size(); ++j) {
         if (!SameId(found[j].sector, found[i].sector) || found[j].size == 0) continue;
-        if (found[j].sector.status == kStatusGood) {
+        if (found[j].sector.status == d88::kStatusOk) {
           chosen = &found[j];
           copies = -1;
           break;
@@ -220,7 +220,7 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
     }
   }
   const int32_t mostC = PlaceByStep(read, cylinders, disk, &end->tracksLeftOut, &end->tracksCut);
-  disk->media = fast ? kMedia2HD : mostC + 1 <= 42 ? kMedia2D : kMedia2DD;
+  disk->media = fast ? d88::kMedia2HD : mostC + 1 <= 42 ? d88::kMedia2D : d88::kMedia2DD;
   return true;
 }
 

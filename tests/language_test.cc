@@ -316,9 +316,8 @@ TEST_F(LanguageTest, TheLanguageIsChosenAsGettextChoosesIt) {
   }
 }
 
-// Whether `bytes`, read as text of `charset`, decode whole and hold no C1
-// control (U+0080 to U+009F).
-bool DecodesWithoutControls(const std::string& bytes, const char* charset) {
+// `bytes` of `charset` decoded to UTF-8, strictly: "" where some do not.
+std::string Decoded(const std::string& bytes, const char* charset) {
   const iconv_t converter = iconv_open("UTF-8", charset);
   std::string utf8(bytes.size() * 4 + 8, '\0');
   char* in = const_cast<char*>(bytes.data());
@@ -327,8 +326,16 @@ bool DecodesWithoutControls(const std::string& bytes, const char* charset) {
   size_t outLeft = utf8.size();
   const bool whole = iconv(converter, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1);
   iconv_close(converter);
-  if (!whole || inLeft != 0) return false;
+  if (!whole || inLeft != 0) return "";
   utf8.resize(utf8.size() - outLeft);
+  return utf8;
+}
+
+// Whether `bytes`, read as text of `charset`, decode whole and hold no C1
+// control (U+0080 to U+009F).
+bool DecodesWithoutControls(const std::string& bytes, const char* charset) {
+  const std::string utf8 = Decoded(bytes, charset);
+  if (utf8.empty() && !bytes.empty()) return false;
   for (size_t i = 0; i + 1 < utf8.size(); ++i) {
     if (static_cast<unsigned char>(utf8[i]) == 0xC2 &&
         static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
@@ -409,21 +416,6 @@ TEST_F(LanguageTest, NoByteATerminalCannotShowComesFromTheTexts) {
       }
     }
   }
-}
-
-// `bytes` of `charset` decoded to UTF-8, strictly: "" where some do not.
-std::string Decoded(const std::string& bytes, const char* charset) {
-  const iconv_t converter = iconv_open("UTF-8", charset);
-  std::string utf8(bytes.size() * 4 + 8, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  char* to = &utf8[0];
-  size_t outLeft = utf8.size();
-  const bool whole = iconv(converter, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1);
-  iconv_close(converter);
-  if (!whole || inLeft != 0) return "";
-  utf8.resize(utf8.size() - outLeft);
-  return utf8;
 }
 
 // Every character of code page 932 beyond ASCII, in UTF-8, one after
