@@ -20,8 +20,6 @@ constexpr uint8_t kSetBitRate = 0xF2;
 constexpr uint8_t kSkipBits = 0xF3;
 constexpr uint8_t kRand = 0xF4;
 
-// Appends `count` cells of `byte`, from its most significant bit, to
-// `cells` (of `*used` cells so far).
 // Each byte value with its bits the other way round, made once.
 struct ReversedBytes {
   uint8_t of[256];
@@ -35,6 +33,8 @@ struct ReversedBytes {
 };
 constexpr ReversedBytes kReversed;
 
+// Appends `count` cells of `byte`, from its most significant bit, to
+// `cells` (of `*used` cells so far).
 void AppendCells(uint8_t byte, int count, Growing<uint8_t>* cells, size_t* used) {
   if (count == 8 && *used % 8 == 0) {
     cells->Push(byte);  // whole, as most bytes come
