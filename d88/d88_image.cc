@@ -134,6 +134,41 @@ bool D88Image::OpenOpened(intptr_t opened, const FileId& id, int64_t size) {
   return true;
 }
 
+bool D88Image::OpenBytes(const uint8_t* bytes, int64_t size, const FileId& file) {
+  OpenBytes(bytes, size);
+  identity = file;
+  return true;
+}
+
+bool D88Image::StartsAsD88() const {
+  if (!IsOpen() || !firstHeaderKept) return false;
+  const uint8_t protect = firstHeader[0x1A];
+  const uint8_t media = firstHeader[0x1B];
+  if (protect != 0x00 && protect != 0x10) return false;
+  if (media != 0x00 && media != 0x10 && media != 0x20 && media != 0x30 && media != 0x40) {
+    return false;
+  }
+  const uint32_t size = d88::ReadLE32(firstHeader + kImageSizeOffset);
+  if (size < static_cast<uint32_t>(kHeaderSize)) return false;
+  // The table ends where the first track starts: a table of 160 tracks at
+  // 0x2A0, the bytes after it a record's.
+  constexpr uint32_t kShortTableEnd = 0x20 + 4 * 160;
+  uint32_t tableEnd = static_cast<uint32_t>(kHeaderSize);
+  for (int32_t track = 0; track < kTrackCount; ++track) {
+    const uint32_t at = 0x20 + 4 * static_cast<uint32_t>(track);
+    if (at >= tableEnd) break;
+    const uint32_t entry = d88::ReadLE32(firstHeader + at);
+    if (entry == 0) continue;
+    if (entry < kShortTableEnd || entry >= size) return false;
+    tableEnd = entry < tableEnd ? entry : tableEnd;
+  }
+  return true;
+}
+
+int32_t D88Image::ReadFileBytes(int64_t offset, uint8_t* dest, int32_t size) {
+  return ReadAt(offset, dest, size, false);
+}
+
 bool D88Image::OpenBytes(const uint8_t* bytes, int64_t size) {
   CloseFile();
   openError = 0;

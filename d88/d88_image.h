@@ -210,6 +210,23 @@ class D88Image {
   /// then all zeros: bytes in memory have no file identity. Always true.
   bool OpenBytes(const uint8_t* bytes, int64_t size);
 
+  /// The same, the bytes standing for the file of identity `file` (a dump
+  /// of another format decoded from it), which `Identity` then gives.
+  bool OpenBytes(const uint8_t* bytes, int64_t size, const FileId& file);
+
+  /// Whether the open file starts as a D88 file does: a whole first image
+  /// header whose write-protect byte is 0x00 or 0x10, whose media byte is
+  /// one of 0x00, 0x10, 0x20, 0x30 and 0x40, whose size field is at least
+  /// the header's, and whose track table points nowhere before the end of
+  /// the table or past that size. A file that does is read as D88, whatever
+  /// its first bytes spell.
+  bool StartsAsD88() const;
+
+  /// Copies up to `size` bytes of the open file from `offset` to `dest`,
+  /// as they are: how many there were, fewer at its end, or -1 where the
+  /// system failed the read (`ReadError` says why).
+  int32_t ReadFileBytes(int64_t offset, uint8_t* dest, int32_t size);
+
   /// Closes any file already open and reads `file`, a file of the system's
   /// opened for reading by the caller (as the platform layer opens an entry
   /// of a folder), of identity `opened` and `size` bytes, as `Open` reads

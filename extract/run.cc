@@ -19,9 +19,74 @@ void ReleaseImageSalvages(RunRoom* room) {
 
 }  // namespace
 
-void RunRoom::Release() { ReleaseImageSalvages(this); }
+void RunRoom::Release() {
+  ReleaseImageSalvages(this);
+  for (formats::DecodedDump*& dump : decodedDumps) {
+    if (dump == nullptr) continue;
+    dump->~DecodedDump();
+    std::free(dump);
+    dump = nullptr;
+  }
+}
 
 namespace {
+
+// The most bytes of a file of another format read whole to be decoded; a
+// larger one is read as D88.
+constexpr int64_t kMostDumpBytes = int64_t{256} << 20;
+
+// Where the file open in the room's reader, name `k` of the request, is a
+// dump of another format: decodes it into the room's next decoded dump and
+// opens that in the reader in its place, the file's identity kept. A file
+// whose start reads as D88, that is too large, or that the system fails to
+// read whole is left as it is, read as D88.
+void DecodeOtherFormat(const RunRequest& request, int32_t k, RunRoom* room, GivenDump* given,
+                       int32_t dump) {
+  quorlin::D88Image& reader = room->reader;
+  const int64_t size = reader.FileSize();
+  const uint8_t* bytes = request.bytes != nullptr ? request.bytes[k] : nullptr;
+  uint8_t start[formats::kFormatMarkBytes] = {};
+  int32_t startCount = 0;
+  if (bytes != nullptr) {
+    startCount =
+        static_cast<int32_t>(size < formats::kFormatMarkBytes ? size : formats::kFormatMarkBytes);
+    std::memcpy(start, bytes, static_cast<size_t>(startCount));
+  } else {
+    startCount = reader.ReadFileBytes(0, start, formats::kFormatMarkBytes);
+    reader.ClearReadError();
+    if (startCount <= 0) return;
+  }
+  const formats::DumpFormat format =
+      formats::FormatOfDump(start, startCount, size, given->path, request.named);
+  if (format == formats::DumpFormat::kD88 || reader.StartsAsD88() || size > kMostDumpBytes) return;
+  if (bytes == nullptr) {
+    // Read whole: every decoder goes back and forth in it.
+    Growing<uint8_t>& file = room->fileBytes;
+    file.Resize(static_cast<size_t>(size));
+    constexpr int32_t kChunk = 1 << 20;
+    for (int64_t at = 0; at < size;) {
+      const int32_t want = static_cast<int32_t>(size - at < kChunk ? size - at : kChunk);
+      const int32_t got = reader.ReadFileBytes(at, file.Data() + at, want);
+      if (got <= 0) {
+        reader.ClearReadError();
+        return;
+      }
+      at += got;
+    }
+    bytes = file.Data();
+  }
+  formats::DecodedDump*& decoded = room->decodedDumps[dump];
+  if (decoded == nullptr) {
+    // From the C library's heap, as every other part of the room.
+    void* storage = std::malloc(sizeof(formats::DecodedDump));
+    if (storage == nullptr) return;
+    decoded = new (storage) formats::DecodedDump;
+  }
+  formats::DecodeDump(format, bytes, size, decoded);
+  const quorlin::FileId identity = reader.Identity();
+  reader.OpenBytes(decoded->d88.Data(), static_cast<int64_t>(decoded->d88.Size()), identity);
+  given->decoded = decoded;
+}
 
 // Opens name `k` of the request into the room's reader, unless it is a
 // file an earlier name gave; false where the run stops.
@@ -59,6 +124,7 @@ bool TakeName(const RunRequest& request, int32_t k, RunRoom* room, RunResult* re
       return true;
     }
   }
+  DecodeOtherFormat(request, k, room, &given, result->dumpCount);
   given.unreadHeader = reader.UnreadHeader();
   given.headerError = reader.HeaderError();
   return true;

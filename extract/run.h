@@ -14,6 +14,7 @@
 #include "extract/salvage.h"
 #include "extract/scanned_file.h"
 #include "extract/verdict.h"
+#include "formats/dump.h"
 
 namespace quorlin {
 
@@ -73,6 +74,10 @@ struct RunRequest {
   /// path; no two are then taken for one file.
   DumpOpener opener;
   int32_t dumpCount = 0;
+  /// Whether the names were given by the person (on the command line, or
+  /// picked), not found in a folder: only such a name ending in ".img" is
+  /// taken for a plain sector image.
+  bool named = true;
   int32_t image = 0;   ///< the image asked for (a scan reads them all)
   bool force = false;  ///< quorlin --force
   RunKeeps keeps = RunKeeps::kBytes;
@@ -90,6 +95,9 @@ struct GivenDump {
   /// Of a merge: the earlier name (its index) whose dump holds the same
   /// sectors, or -1.
   int32_t sameSectorsAs = -1;
+  /// A dump of another format: what it was decoded from and how, the
+  /// records the run read (in the room); null for a D88 file.
+  const formats::DecodedDump* decoded = nullptr;
   SystemError readError = 0;  ///< quorlin: the first failed read of its outputs, or 0
   /// quorlin, for RunStop::kNoImage: the read the system failed when the
   /// image's header was read again, or 0.
@@ -137,6 +145,11 @@ struct RunRoom {
   quorlin::ChainWalk* imageWalks = nullptr;  ///< kPlanTrackCount for each salvage
   int32_t imageSalvageRoom = 0;
   int32_t imageSalvagesLaidOut = 0;  ///< the first ones, whose plan is laid out
+
+  // Dumps of other formats: each file's bytes, read whole, and what each
+  // dump of the run decoded to, taken from the heap as a run needs them.
+  Growing<uint8_t> fileBytes;
+  formats::DecodedDump* decodedDumps[kMaxDumps] = {};
 
   RunRoom() = default;
   ~RunRoom() { Release(); }

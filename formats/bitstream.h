@@ -13,8 +13,6 @@
 
 namespace quorlin::formats {
 
-enum class Encoding : uint8_t { kMfm, kFm };
-
 /// A track's bit cells: `count` of them, the first the most significant
 /// bit of `cells[0]`; a 1 is a flux transition.
 struct TrackCells {

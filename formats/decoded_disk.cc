@@ -19,6 +19,17 @@ void PutLE32(uint8_t* at, uint32_t value) {
 
 }  // namespace
 
+void DecodedDisk::Clear() {
+  media = d88::kMedia2D;
+  records_.Clear();
+  data_.Clear();
+  for (int32_t track = 0; track < kTrackCount; ++track) {
+    trackData_[track] = 0;
+    trackSectors_[track] = 0;
+    sources_[track] = TrackSource();
+  }
+}
+
 bool DecodedDisk::HasTrack(int32_t track) const {
   return track >= 0 && track < kTrackCount && trackSectors_[track] > 0;
 }
@@ -50,7 +61,16 @@ int32_t DecodedDisk::UsualC(int32_t track) const {
   return usual;
 }
 
+TrackSource DecodedDisk::Source(int32_t track) const {
+  return track >= 0 && track < kTrackCount ? sources_[track] : TrackSource();
+}
+
+void DecodedDisk::SetSource(int32_t track, const TrackSource& source) {
+  if (track >= 0 && track < kTrackCount) sources_[track] = source;
+}
+
 bool DecodedDisk::CopyTrack(const DecodedDisk& from, int32_t fromTrack, int32_t toTrack) {
+  if (from.Source(fromTrack).read) SetSource(toTrack, from.Source(fromTrack));
   bool whole = true;
   for (const Record& record : from.records_) {
     if (record.track != fromTrack) continue;

@@ -23,6 +23,47 @@ namespace quorlin::formats {
 inline constexpr int32_t kTrackCount = 164;
 inline constexpr size_t kMostTrackData = 64 * 1024;
 
+enum class Encoding : uint8_t { kMfm, kFm };
+
+/// How a track of a bit-cell or flux file was read: its encoding and the
+/// controller's nominal data rate (250, 300 or 500 kbit/s), and of a flux
+/// file the revolutions read and how many of them gave every sector of the
+/// track as it was taken, its data's CRC holding.
+struct TrackSource {
+  bool read = false;  ///< the file holds the track, whatever it found
+  Encoding encoding = Encoding::kMfm;
+  int32_t kbitRate = 0;
+  int32_t revolutions = 0;
+  int32_t agreeing = 0;
+};
+
+/// Why the decode of a damaged file ended before its end.
+enum class DecodeDamage : uint8_t {
+  kNone,
+  kEndsInHeader,       ///< the file ends inside its header
+  kEndsInComment,      ///< ImageDisk: the file ends inside its comment
+  kEndsInTrackHeader,  ///< the file ends inside a track's header
+  kEndsInTrackMaps,    ///< ImageDisk: inside a track's maps
+  kEndsInSectors,      ///< ImageDisk: inside a track's sector records
+  kEndsInSectorData,   ///< ImageDisk: inside a sector's data
+  kUnknownMode,        ///< ImageDisk: a track of an unknown mode
+  kUnknownSectorSize,  ///< ImageDisk: a track of an unknown sector size
+  kUnknownRecord,      ///< ImageDisk: a sector record of an unknown type
+  kTrackListPastEnd,   ///< HFE: its track list lies past the end of the file
+  kTrackPastEnd,       ///< HFE: a track lies past the end of the file
+  kBadTrackHeader,     ///< SCP: a track's header lies past the end or is none
+};
+
+/// Where a decode of a damaged file ended, and why; all zero for a whole
+/// file.
+struct DecodeEnd {
+  int64_t offset = -1;  ///< the byte it could not go past, or -1
+  DecodeDamage why = DecodeDamage::kNone;
+  int32_t tracksLeftOut = 0;   ///< tracks placed past the last index or twice
+  int32_t tracksCut = 0;       ///< tracks of more data than a track keeps
+  bool checksumFails = false;  ///< a file's checksum (SCP) that does not hold
+};
+
 /// One record: its ID as read (C, H, R, N), what the controller said of
 /// it, and whether it has data (one without has none at all).
 struct DecodedSector {
@@ -33,12 +74,19 @@ struct DecodedSector {
   uint8_t density = d88::kDoubleDensity;  ///< or d88::kSingleDensity
   uint8_t deleted = 0;                    ///< or d88::kDeletedData
   uint8_t status = d88::kStatusOk;
+  /// A flux file's sector no revolution read with its data's CRC holding:
+  /// the copies read of it (3 or more voted byte by byte, else the first
+  /// taken); 0 for any other.
+  uint8_t copies = 0;
 };
 
 class DecodedDisk {
  public:
   /// The media byte the D88 header gets.
   uint8_t media = d88::kMedia2D;
+
+  /// Forgets every record and how each track was read; the media 2D.
+  void Clear();
 
   /// Whether track `track` holds a record already.
   bool HasTrack(int32_t track) const;
@@ -49,6 +97,19 @@ class DecodedDisk {
   /// kMostTrackData: the decoder says it.
   bool AddSector(int32_t track, const DecodedSector& sector, const uint8_t* data, size_t size);
 
+  /// How track `track` was read (a default one for a track not read, or
+  /// an index out of range), and sets it.
+  TrackSource Source(int32_t track) const;
+  void SetSource(int32_t track, const TrackSource& source);
+
+  /// Every record, in the order added: `RecordCount` of them, record `i`
+  /// on track `RecordTrack(i)`.
+  int32_t RecordCount() const { return static_cast<int32_t>(records_.Size()); }
+  int32_t RecordTrack(int32_t i) const { return records_[static_cast<size_t>(i)].track; }
+  const DecodedSector& RecordSector(int32_t i) const {
+    return records_[static_cast<size_t>(i)].sector;
+  }
+
   /// Records on track `track`.
   int32_t SectorCount(int32_t track) const;
 
@@ -56,7 +117,8 @@ class DecodedDisk {
   /// track with none.
   int32_t UsualC(int32_t track) const;
 
-  /// Adds every record of `from`'s track `fromTrack`, in order, to the end
+  /// Adds every record of `from`'s track `fromTrack`, in order, and how it
+  /// was read, to the end
   /// of this disk's track `toTrack`; false where AddSector refused one.
   bool CopyTrack(const DecodedDisk& from, int32_t fromTrack, int32_t toTrack);
 
@@ -77,6 +139,7 @@ class DecodedDisk {
   Growing<uint8_t> data_;
   size_t trackData_[kTrackCount] = {};
   int32_t trackSectors_[kTrackCount] = {};
+  TrackSource sources_[kTrackCount];
 };
 
 /// Places the tracks of `read`, each at index 2 × cylinder + head as read

@@ -135,7 +135,7 @@ TEST(ImdTest, ADamagedFileKeepsWhatDecodesAndSaysWhereItEnds) {
       EXPECT_LT(length, 64u);  // not even its first line
       continue;
     }
-    EXPECT_NE(end.why, nullptr) << length;
+    EXPECT_NE(end.why, formats::DecodeDamage::kNone) << length;
     EXPECT_LE(end.offset, static_cast<int64_t>(length));
     // Every track before the one cut is whole.
     for (int track = 0; track < 80; ++track) {
@@ -151,7 +151,7 @@ TEST(ImdTest, ADamagedFileKeepsWhatDecodesAndSaysWhereItEnds) {
   formats::DecodeEnd end;
   ASSERT_TRUE(
       formats::DecodeImd(strange.data(), static_cast<int64_t>(strange.size()), &disk, &end));
-  EXPECT_STREQ(end.why, "a sector record of an unknown type");
+  EXPECT_EQ(end.why, formats::DecodeDamage::kUnknownRecord);
   EXPECT_EQ(disk.SectorCount(0), 0);
   // Not an ImageDisk file at all.
   const Bytes d88 = d88test::SampleImage().Build();
@@ -257,7 +257,7 @@ TEST(HfeTest, AnFmTrackIsFoundWhateverTheHeaderSays) {
   const Bytes cut(file.begin(), file.begin() + 2000);
   formats::DecodedDisk none;
   ASSERT_TRUE(formats::DecodeHfe(cut.data(), static_cast<int64_t>(cut.size()), &none, &end));
-  EXPECT_STREQ(end.why, "a track lies past the end of the file");
+  EXPECT_EQ(end.why, formats::DecodeDamage::kTrackPastEnd);
   EXPECT_EQ(none.SectorCount(0), 0);
   const Bytes d88 = d88test::SampleImage().Build();
   EXPECT_FALSE(formats::DecodeHfe(d88.data(), static_cast<int64_t>(d88.size()), &none, &end));

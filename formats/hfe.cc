@@ -102,7 +102,7 @@ bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
   if (!LooksLikeHfe(bytes, size)) return false;
   if (size < kHeaderSize) {
     end->offset = size;
-    end->why = "the file ends inside its header";
+    end->why = DecodeDamage::kEndsInHeader;
     return true;
   }
   const bool v3 = std::memcmp(bytes, "HXCHFEV3", 8) == 0;
@@ -114,7 +114,7 @@ bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
   const int64_t list = static_cast<int64_t>(LE16(bytes + 18)) * kBlock;
   if (list + 4 * trackCount > size) {
     end->offset = list < size ? list : size;
-    end->why = "its track list lies past the end of the file";
+    end->why = DecodeDamage::kTrackListPastEnd;
     return true;
   }
   // Every side decoded at index 2 × cylinder + head first; placed once
@@ -129,7 +129,7 @@ bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
     const int64_t blocks = (length / 2 + 255) / 256;
     if (offset + blocks * kBlock > size) {
       end->offset = offset < size ? offset : size;
-      end->why = "a track lies past the end of the file";
+      end->why = DecodeDamage::kTrackPastEnd;
       break;
     }
     cylinders = cylinder + 1;
@@ -138,10 +138,15 @@ bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
       // The header's encoding is a hint: tried first, the other where it
       // finds no sector.
       DecodedDisk found;
+      TrackSource source;
+      source.read = true;
+      source.encoding = hint;
+      source.kbitRate = bitRate;
       if (DecodeTrack({cells.Data(), count}, hint, 0, &found).ids == 0) {
-        DecodeTrack({cells.Data(), count}, hint == Encoding::kFm ? Encoding::kMfm : Encoding::kFm,
-                    0, &found);
+        source.encoding = hint == Encoding::kFm ? Encoding::kMfm : Encoding::kFm;
+        DecodeTrack({cells.Data(), count}, source.encoding, 0, &found);
       }
+      found.SetSource(0, source);
       if (!read.CopyTrack(found, 0, 2 * cylinder + side)) ++end->tracksCut;
     }
   }

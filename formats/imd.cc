@@ -40,10 +40,11 @@ int32_t SectorSize(const ImdTrack& track, int32_t i) {
 
 // Reads the track at `*at` of the file, moving past it; false, with
 // `*why`, where the file ends inside it or holds what no track holds.
-bool ReadTrack(const uint8_t* bytes, int64_t size, int64_t* at, ImdTrack* track, const char** why) {
+bool ReadTrack(const uint8_t* bytes, int64_t size, int64_t* at, ImdTrack* track,
+               DecodeDamage* why) {
   int64_t p = *at;
   if (size - p < 5) {
-    *why = "the file ends inside a track's header";
+    *why = DecodeDamage::kEndsInTrackHeader;
     return false;
   }
   track->mode = bytes[p];
@@ -53,11 +54,11 @@ bool ReadTrack(const uint8_t* bytes, int64_t size, int64_t* at, ImdTrack* track,
   track->count = bytes[p + 3];
   const uint8_t sizeCode = bytes[p + 4];
   if (track->mode >= kModes) {
-    *why = "a track of an unknown mode";
+    *why = DecodeDamage::kUnknownMode;
     return false;
   }
   if (sizeCode != kSizeTable && sizeCode > 6) {
-    *why = "a track of an unknown sector size";
+    *why = DecodeDamage::kUnknownSectorSize;
     return false;
   }
   p += 5;
@@ -66,7 +67,7 @@ bool ReadTrack(const uint8_t* bytes, int64_t size, int64_t* at, ImdTrack* track,
       count * (1 + ((headByte & kCylinderMap) ? 1 : 0) + ((headByte & kHeadMap) ? 1 : 0)) +
       (sizeCode == kSizeTable ? 2 * count : 0);
   if (size - p < maps) {
-    *why = "the file ends inside a track's maps";
+    *why = DecodeDamage::kEndsInTrackMaps;
     return false;
   }
   track->numbering = bytes + p;
@@ -81,17 +82,17 @@ bool ReadTrack(const uint8_t* bytes, int64_t size, int64_t* at, ImdTrack* track,
   track->records = bytes + p;
   for (int32_t i = 0; i < track->count; ++i) {
     if (p >= size) {
-      *why = "the file ends inside a track's sectors";
+      *why = DecodeDamage::kEndsInSectors;
       return false;
     }
     const uint8_t type = bytes[p++];
     if (type > 8) {
-      *why = "a sector record of an unknown type";
+      *why = DecodeDamage::kUnknownRecord;
       return false;
     }
     const int64_t data = type == 0 ? 0 : (type % 2 == 1 ? SectorSize(*track, i) : 1);
     if (size - p < data) {
-      *why = "the file ends inside a sector's data";
+      *why = DecodeDamage::kEndsInSectorData;
       return false;
     }
     p += data;
@@ -129,7 +130,7 @@ bool DecodeImd(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
       static_cast<const uint8_t*>(std::memchr(bytes, 0x1A, static_cast<size_t>(size)));
   if (comment == nullptr) {
     end->offset = size;
-    end->why = "the file ends inside its comment";
+    end->why = DecodeDamage::kEndsInComment;
     return true;
   }
   // The tracks as the file holds them, up to the first that does not

@@ -18,16 +18,6 @@ namespace quorlin::formats {
 /// a version of digits and dots, and ':' within the first line.
 bool LooksLikeImd(const uint8_t* bytes, int64_t size);
 
-/// Where a decode of a damaged file ended, and why; all zero for a whole
-/// file.
-struct DecodeEnd {
-  int64_t offset = -1;         ///< the byte it could not go past, or -1
-  const char* why = nullptr;   ///< "the file ends inside a track", ...
-  int32_t tracksLeftOut = 0;   ///< tracks placed past the last index or twice
-  int32_t tracksCut = 0;       ///< tracks of more data than a track keeps
-  bool checksumFails = false;  ///< a file's checksum (SCP) that does not hold
-};
-
 /// Decodes the ImageDisk file of `size` bytes at `bytes` into `disk`,
 /// every track that decodes whole; a damaged one ends the decode there,
 /// said in `*end`. A sector keeps its ID as the file gives it (the

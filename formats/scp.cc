@@ -59,13 +59,14 @@ void ReadCells(const uint8_t* flux, uint32_t count, double unit, double cell,
 
 struct Choice {
   Encoding encoding;
-  double cell;  // ns, nominal at 300 rpm
-  bool fast;    // 500 kbit/s
+  double cell;       // ns, nominal at 300 rpm
+  bool fast;         // 500 kbit/s
+  int32_t kbitRate;  // the controller's nominal rate
 };
 constexpr Choice kChoices[] = {
-    {Encoding::kMfm, 2000.0, false}, {Encoding::kMfm, 1666.7, false},
-    {Encoding::kMfm, 1000.0, true},  {Encoding::kFm, 4000.0, false},
-    {Encoding::kFm, 3333.3, false},  {Encoding::kFm, 2000.0, true},
+    {Encoding::kMfm, 2000.0, false, 250}, {Encoding::kMfm, 1666.7, false, 300},
+    {Encoding::kMfm, 1000.0, true, 500},  {Encoding::kFm, 4000.0, false, 250},
+    {Encoding::kFm, 3333.3, false, 300},  {Encoding::kFm, 2000.0, true, 500},
 };
 
 // The cells of revolution `k`, and of the next after it: `*count` all,
@@ -96,7 +97,7 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
   if (!LooksLikeScp(bytes, size)) return false;
   if (size < kHeaderSize) {
     end->offset = size;
-    end->why = "the file ends inside its header";
+    end->why = DecodeDamage::kEndsInHeader;
     return true;
   }
   const int32_t revolutionCount = bytes[5] < kMostRevolutions ? bytes[5] : kMostRevolutions;
@@ -119,7 +120,7 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
     if (header == 0) continue;
     if (header + 4 + 12 * revolutionCount > size || std::memcmp(bytes + header, "TRK", 3) != 0) {
       end->offset = header < size ? header : size;
-      end->why = "a track's header lies past the end of the file or is no track's";
+      end->why = DecodeDamage::kBadTrackHeader;
       break;
     }
     Revolution revolutions[kMostRevolutions];
@@ -169,13 +170,21 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
     // Every revolution's sectors, in the order of the first that has each.
     found.Clear();
     data.Clear();
+    // Where each revolution's sectors start in `found`.
+    size_t revolutionStart[kMostRevolutions + 1] = {};
     for (int32_t k = 0; k < revolutionsRead; ++k) {
       size_t count = 0;
       size_t own = 0;
+      revolutionStart[k] = found.Size();
       RevolutionCells(revolutions, revolutionsRead, k, unit, choice.cell * scale * (300.0 / rpm),
                       &cells, &count, &own);
       FindTrackSectors({cells.Data(), count}, choice.encoding, own, &found, &data);
     }
+    revolutionStart[revolutionsRead] = found.Size();
+    // A revolution agrees while it gives every sector taken, good and
+    // with the bytes taken.
+    bool agrees[kMostRevolutions];
+    for (int32_t k = 0; k < revolutionsRead; ++k) agrees[k] = true;
     fast |= choice.fast && bestIds > 0;
     cylinders = cylinder + 1 > cylinders ? cylinder + 1 : cylinders;
     const int32_t index = 2 * cylinder + head;
@@ -189,8 +198,10 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
       // more full copies, else the first.
       const FoundSector* chosen = &found[i];
       int32_t copies = 0;
+      int32_t copiesWithData = 0;
       for (size_t j = i; j < found.Size(); ++j) {
         if (!SameId(found[j].sector, found[i].sector) || found[j].size == 0) continue;
+        ++copiesWithData;
         if (found[j].sector.status == d88::kStatusOk) {
           chosen = &found[j];
           copies = -1;
@@ -198,6 +209,10 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
         }
         if (found[j].size == found[i].size) ++copies;
       }
+      const DecodedSector* takenSector = &chosen->sector;
+      const uint8_t* taken = data.Data() + chosen->data;
+      size_t takenSize = chosen->size;
+      DecodedSector flagged = found[i].sector;
       if (copies >= 3) {
         voted.Resize(found[i].size);
         for (size_t b = 0; b < found[i].size; ++b) {
@@ -211,13 +226,34 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
           }
           voted[b] = most;
         }
-        if (!read.AddSector(index, found[i].sector, voted.Data(), voted.Size())) ++end->tracksCut;
-        continue;
+        taken = voted.Data();
+        takenSize = voted.Size();
       }
-      if (!read.AddSector(index, chosen->sector, data.Data() + chosen->data, chosen->size)) {
-        ++end->tracksCut;
+      if (copies >= 0 && copiesWithData > 0) {
+        flagged.copies = static_cast<uint8_t>(copiesWithData < 255 ? copiesWithData : 255);
+        takenSector = &flagged;
+      }
+      if (!read.AddSector(index, *takenSector, taken, takenSize)) ++end->tracksCut;
+      for (int32_t k = 0; k < revolutionsRead; ++k) {
+        if (!agrees[k]) continue;
+        bool same = false;
+        for (size_t j = revolutionStart[k]; j < revolutionStart[k + 1] && !same; ++j) {
+          same =
+              SameId(found[j].sector, found[i].sector) &&
+              found[j].sector.status == d88::kStatusOk && takenSector->status == d88::kStatusOk &&
+              found[j].size == takenSize &&
+              (takenSize == 0 || std::memcmp(data.Data() + found[j].data, taken, takenSize) == 0);
+        }
+        agrees[k] = same;
       }
     }
+    TrackSource source;
+    source.read = true;
+    source.encoding = choice.encoding;
+    source.kbitRate = choice.kbitRate;
+    source.revolutions = revolutionsRead;
+    for (int32_t k = 0; k < revolutionsRead; ++k) source.agreeing += agrees[k] ? 1 : 0;
+    read.SetSource(index, source);
   }
   const int32_t mostC = PlaceByStep(read, cylinders, disk, &end->tracksLeftOut, &end->tracksCut);
   disk->media = fast ? d88::kMedia2HD : mostC + 1 <= 42 ? d88::kMedia2D : d88::kMedia2DD;

@@ -1,6 +1,6 @@
 // Dumps in other formats that another program wrote from D88 images
-// (testing/formats/, its README says how): each decodes to a disk that
-// quorlin cuts as it cuts the D88 it was made from.
+// (testing/formats/, its README says how): quorlin cuts each as it cuts
+// the D88 it was made from.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/decoded_disk.h"
-#include "formats/hfe.h"
-#include "formats/imd.h"
-#include "formats/scp.h"
+#include "formats/dump.h"
 #include "testing/d88_builder.h"
 #include "testing/in_process.h"
 #include "testing/run_program.h"
@@ -40,16 +37,17 @@ Bytes FormatFile(const std::string& name) {
   return bytes;
 }
 
-// What quorlin writes and says cutting `image`, run in a folder of its own,
-// the image named `shown` in its lines.
+// What quorlin writes and says cutting the file `image`, written as
+// `name` and run in a folder of its own, the name shown as IMAGE.
 struct Cut {
   int status;
+  std::string out;
   std::string err;
   std::map<std::string, Bytes> outputs;
 };
-Cut CutOf(const Bytes& image) {
+Cut CutOf(const Bytes& image, const std::string& name) {
   d88test::TempDir work;
-  const std::string path = work.File("image.d88");
+  const std::string path = work.File(name);
   EXPECT_TRUE(d88test::WriteFile(path, image));
   const d88test::TempDir out;
   char previous[4096];
@@ -60,42 +58,58 @@ Cut CutOf(const Bytes& image) {
   std::string err = result.err;
   for (size_t at; (at = err.find(path)) != std::string::npos;)
     err.replace(at, path.size(), "IMAGE");
-  return Cut{result.status, err, d88test::DirectoryContents(out.path())};
+  return Cut{result.status, result.out, err, d88test::DirectoryContents(out.path())};
+}
+
+// The name a file of testing/formats/ is written under, unpacked.
+std::string Unpacked(const std::string& name) {
+  return name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0
+             ? name.substr(0, name.size() - 3)
+             : name;
+}
+
+struct RealFile {
+  const char* file;
+  const char* d88;
+};
+constexpr RealFile kRealFiles[] = {
+    {"sample.imd", "sample.d88"},          {"holes.imd", "holes.d88"},
+    {"another.imd", "another.d88"},        {"sample.hfe.gz", "sample.d88"},
+    {"sample-v3.hfe.gz", "sample.d88"},    {"holes.hfe.gz", "holes.d88"},
+    {"another.hfe.gz", "another.d88"},     {"sample.scp.gz", "sample.d88"},
+    {"sample-step2.scp.gz", "sample.d88"}, {"sample-360rpm.scp.gz", "sample.d88"},
+    {"holes.scp.gz", "holes.d88"},         {"another.scp.gz", "another.d88"},
+};
+
+TEST(RealFilesTest, EachDecodesWholeToTheRecordsOfItsD88) {
+  QUORLIN_SKIP_ON_WINDOWS("gzip unpacks the files on the build machine");
+  for (const RealFile& c : kRealFiles) {
+    SCOPED_TRACE(c.file);
+    const Bytes file = FormatFile(c.file);
+    ASSERT_FALSE(file.empty());
+    const std::string name = Unpacked(c.file);
+    const int64_t size = static_cast<int64_t>(file.size());
+    const formats::DumpFormat format =
+        formats::FormatOfDump(file.data(), 16, size, name.c_str(), true);
+    ASSERT_NE(format, formats::DumpFormat::kD88);
+    formats::DecodedDump dump;
+    formats::DecodeDump(format, file.data(), size, &dump);
+    EXPECT_EQ(dump.end.why, formats::DecodeDamage::kNone);
+    EXPECT_FALSE(dump.Damaged());
+  }
 }
 
 TEST(RealFilesTest, EachCutsAsTheD88ItWasMadeFrom) {
   QUORLIN_SKIP_ON_WINDOWS("gzip unpacks the files on the build machine");
-  struct Case {
-    const char* file;
-    const char* d88;
-  };
-  for (const Case& c :
-       {Case{"sample.imd", "sample.d88"}, Case{"holes.imd", "holes.d88"},
-        Case{"another.imd", "another.d88"}, Case{"sample.hfe.gz", "sample.d88"},
-        Case{"sample-v3.hfe.gz", "sample.d88"}, Case{"holes.hfe.gz", "holes.d88"},
-        Case{"another.hfe.gz", "another.d88"}, Case{"sample.scp.gz", "sample.d88"},
-        Case{"sample-step2.scp.gz", "sample.d88"}, Case{"sample-360rpm.scp.gz", "sample.d88"},
-        Case{"holes.scp.gz", "holes.d88"}, Case{"another.scp.gz", "another.d88"}}) {
+  for (const RealFile& c : kRealFiles) {
     SCOPED_TRACE(c.file);
     const Bytes file = FormatFile(c.file);
     ASSERT_FALSE(file.empty());
-    const std::string name = c.file;
-    formats::DecodedDisk disk;
-    formats::DecodeEnd end;
-    const int64_t size = static_cast<int64_t>(file.size());
-    const bool decoded = name.find(".imd") != std::string::npos
-                             ? formats::DecodeImd(file.data(), size, &disk, &end)
-                         : name.find(".hfe") != std::string::npos
-                             ? formats::DecodeHfe(file.data(), size, &disk, &end)
-                             : formats::DecodeScp(file.data(), size, &disk, &end);
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(end.why, nullptr);
-    EXPECT_FALSE(end.checksumFails);
-    quorlin::Growing<uint8_t> d88;
-    disk.WriteD88(&d88);
-    const Cut fromFormat = CutOf(Bytes(d88.begin(), d88.end()));
-    const Cut fromD88 = CutOf(FormatFile(c.d88));
+    // The program reads the file itself: the run tells its format.
+    const Cut fromFormat = CutOf(file, Unpacked(c.file));
+    const Cut fromD88 = CutOf(FormatFile(c.d88), c.d88);
     EXPECT_EQ(fromFormat.status, fromD88.status);
+    EXPECT_EQ(fromFormat.out, fromD88.out);
     EXPECT_EQ(fromFormat.err, fromD88.err);
     EXPECT_EQ(fromFormat.outputs, fromD88.outputs);
   }
