@@ -242,8 +242,8 @@ void RunForReports(const RunRequest& request, RunRoom* room, RunResult* result) 
     const ImageChoice choice = ChooseImage(request, given, room, &given.selectError);
     // Everything is known before anything is printed.
     const PlanSalvage* salvage = nullptr;
-    if (!maker.read(maker.context, count, reader, given.path, choice, given.selectError,
-                    &salvage)) {
+    if (!maker.read(maker.context, count, reader, given.path, given.decoded, choice,
+                    given.selectError, &salvage)) {
       result->stop = RunStop::kNoRoom;
       reader.Close();
       return;

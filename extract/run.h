@@ -31,14 +31,15 @@ enum class RunKeeps : uint8_t {
 /// outputs in the same sweep, and writes down what the run decided.
 struct ReportMaker {
   void* context = nullptr;
-  /// Reads dump `k` (the run's k-th, from 0), named `path`, open in
+  /// Reads dump `k` (the run's k-th, from 0), named `path` (decoded from
+  /// `decoded` where it is of another format, else null), open in
   /// `reader` with the image of `choice` current where `choice.selected`
   /// (`selectError`: the read the system failed in making it so): sets
   /// `*salvage` to what the run decides from (nullptr with no image
   /// current). False when there was no room for it.
   bool (*read)(void* context, int32_t k, quorlin::D88Image& reader, const char* path,
-               const ImageChoice& choice, SystemError selectError,
-               const PlanSalvage** salvage) = nullptr;
+               const formats::DecodedDump* decoded, const ImageChoice& choice,
+               SystemError selectError, const PlanSalvage** salvage) = nullptr;
   /// Finishes dump `k`'s report with the run's verdict on it and every
   /// image's counts; returns whether some read of the dump failed, as the
   /// report says it (a header, its sectors, another image's).

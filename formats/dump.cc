@@ -44,6 +44,7 @@ DumpFormat FormatOfDump(const uint8_t* start, int32_t count, int64_t fileSize, c
 
 void DecodeDump(DumpFormat format, const uint8_t* bytes, int64_t size, DecodedDump* dump) {
   dump->format = format;
+  dump->fileSize = size;
   dump->geometry = PlainGeometry::kNone;
   dump->end = DecodeEnd();
   dump->disk.Clear();

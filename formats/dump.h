@@ -39,6 +39,7 @@ DumpFormat FormatOfDump(const uint8_t* start, int32_t count, int64_t fileSize, c
 /// A dump decoded from another format, and the D88 file it makes.
 struct DecodedDump {
   DumpFormat format = DumpFormat::kD88;
+  int64_t fileSize = 0;                           ///< of the file decoded
   PlainGeometry geometry = PlainGeometry::kNone;  ///< of a plain image
   DecodeEnd end;                                  ///< where a damaged file ended
   DecodedDisk disk;                               ///< its records, and how each track was read

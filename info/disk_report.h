@@ -13,6 +13,7 @@
 #include "extract/salvage.h"
 #include "extract/sector_notes.h"
 #include "extract/verdict.h"
+#include "formats/dump.h"
 #include "platform/files.h"
 
 namespace quorlin {
@@ -145,6 +146,9 @@ void AddOutputNote(OutputEntry* entry, NoteKind kind, int32_t first, int32_t las
 /// Everything d88info reports on one file.
 struct DiskReport {
   const char* path = nullptr;  ///< as given, bytes as they are
+  /// A dump of another format: what it was decoded from and how (its
+  /// records are what the report shows); null for a D88 file.
+  const formats::DecodedDump* decoded = nullptr;
   int64_t fileSize = 0;
   int32_t imageCount = 0;
   ImageEntry images[quorlin::D88Image::kMaxImages];

@@ -33,8 +33,8 @@ void ReportRun::Release() {
 }
 
 bool ReportRun::ReadDump(void* context, int32_t k, quorlin::D88Image& reader, const char* path,
-                         const ImageChoice& choice, SystemError selectError,
-                         const PlanSalvage** salvage) {
+                         const formats::DecodedDump* decoded, const ImageChoice& choice,
+                         SystemError selectError, const PlanSalvage** salvage) {
   ReportRun& run = *static_cast<ReportRun*>(context);
   if (k == 0) {
     run.merge_ = ::new (static_cast<void*>(run.mergeStorage)) MergeReport;
@@ -53,6 +53,7 @@ bool ReportRun::ReadDump(void* context, int32_t k, quorlin::D88Image& reader, co
     transfer = run.dumpRooms_[k]->transfer;
   }
   *salvage = ReadForReport(reader, path, choice, selectError, transfer, report);
+  report->decoded = decoded;
   run.reports[k] = report;
   run.shown = report;
   run.merge_->paths[k] = path;

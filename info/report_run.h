@@ -62,8 +62,8 @@ struct ReportRun {
   MergeDumpRoom* dumpRooms_[kMaxDumps] = {};
   MergeReport* merge_ = nullptr;
   static bool ReadDump(void* context, int32_t k, quorlin::D88Image& reader, const char* path,
-                       const ImageChoice& choice, SystemError selectError,
-                       const PlanSalvage** salvage);
+                       const formats::DecodedDump* decoded, const ImageChoice& choice,
+                       SystemError selectError, const PlanSalvage** salvage);
   static bool FinishDump(void* context, int32_t k, const RunVerdict& verdict,
                          const ImageCounts& counts);
   static void MakeMerge(void* context, int32_t count, const MergedPlan& merged,

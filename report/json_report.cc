@@ -13,6 +13,7 @@
 #include "report/report_out.h"
 #include "report/scan_lines.h"
 #include "report/sector_words.h"
+#include "report/source_words.h"
 #include "report/verdict_words.h"
 #include "report/words_room.h"
 
@@ -644,11 +645,88 @@ void WriteOutputs(JsonWriter& json, const DiskReport& report) {
   json.EndArray();
 }
 
+void WriteSource(JsonWriter& json, const formats::DecodedDump& dump);
+
 void WriteFile(JsonWriter& json, const DiskReport& report) {
   json.Key("file").BeginObject();
   json.Key("path");
   json.Bytes(report.path, Shown::kTerminal);
   json.Key("size").Number(report.fileSize);
+  json.EndObject();
+  // A D88 file's document has no member more than before.
+  if (report.decoded != nullptr) WriteSource(json, *report.decoded);
+}
+
+// Of a dump of another format: what it was and how it was decoded. Its
+// offsets and sizes elsewhere are those of the D88 image it decodes to.
+void WriteSource(JsonWriter& json, const formats::DecodedDump& dump) {
+  json.Key("source").BeginObject();
+  json.Key("format").Text(formats::FormatName(dump.format, dump.geometry));
+  json.Key("fileSize").Number(dump.fileSize);
+  json.Key("geometry");
+  if (dump.format == formats::DumpFormat::kPlain) {
+    json.BeginObject();
+    json.Key("cylinders").Number(dump.geometry == formats::PlainGeometry::k2DD ? 80 : 40);
+    json.Key("heads").Number(2);
+    json.Key("sectors").Number(16);
+    json.Key("sectorSize").Number(256);
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  const formats::DecodeEnd& end = dump.end;
+  json.Key("end");
+  if (end.why != formats::DecodeDamage::kNone) {
+    json.BeginObject();
+    json.Key("offset").Number(end.offset);
+    json.Key("why").Text(DecodeDamageName(end.why));
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("checksumFails").Bool(end.checksumFails);
+  json.Key("tracksLeftOut").Number(end.tracksLeftOut);
+  json.Key("tracksCut").Number(end.tracksCut);
+  json.Key("notes").BeginArray();
+  ForEachDecodeNote(
+      dump, [](void* context, const char* note) { static_cast<JsonWriter*>(context)->Text(note); },
+      &json);
+  json.EndArray();
+  const formats::DecodedDisk& disk = dump.disk;
+  const bool flux = dump.format == formats::DumpFormat::kScp;
+  json.Key("tracks").BeginArray();
+  for (int32_t track = 0; track < formats::kTrackCount; ++track) {
+    const formats::TrackSource source = disk.Source(track);
+    if (!source.read) continue;
+    const TrackTally tally = TallyTrack(disk, track);
+    json.BeginObject();
+    json.Key("track").Number(track);
+    json.Key("encoding").Text(source.encoding == formats::Encoding::kFm ? "FM" : "MFM");
+    json.Key("kbitRate").Number(source.kbitRate);
+    json.Key("sectors").Number(tally.sectors);
+    json.Key("crcFailures").Number(tally.crcFailures);
+    if (flux) {
+      json.Key("revolutions").Number(source.revolutions);
+      json.Key("agreeing").Number(source.agreeing);
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("uncleanSectors").BeginArray();
+  char text[kWordsRoom];
+  for (int32_t i = 0; i < disk.RecordCount(); ++i) {
+    const formats::DecodedSector& sector = disk.RecordSector(i);
+    if (sector.copies == 0) continue;
+    json.BeginObject();
+    json.Key("track").Number(disk.RecordTrack(i));
+    WriteId(json, quorlin::SectorId{sector.c, sector.h, sector.r, sector.n});
+    json.Key("copies").Number(sector.copies);
+    json.Key("voted").Bool(sector.copies >= 3);
+    FlaggedSectorText(disk, i, text, sizeof text);
+    json.Key("text").Text(text);
+    json.EndObject();
+  }
+  json.EndArray();
   json.EndObject();
 }
 

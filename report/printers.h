@@ -52,6 +52,10 @@ void PrintMergeSummary(const DiskReport& report);
 /// The opening line of the plain report and the map: `file: "PATH"`.
 void PrintFileLine(const DiskReport& report);
 
+/// Of a dump of another format: the line on its format, then a "decode:"
+/// line for each note on how its decode went.
+void PrintSourceLines(const formats::DecodedDump& dump);
+
 /// The whole model as one JSON document (UTF-8) on standard output, its
 /// texts English (what scripts read) unless `inLanguageInUse`.
 /// `out` is standard output for d88info; the page hands it a stream in

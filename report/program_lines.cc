@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "report/error_line.h"
+#include "report/source_words.h"
 #include "report/verdict_words.h"
 
 namespace quorlin {
@@ -11,6 +12,20 @@ namespace quorlin {
 void SayFailedRead(const char* program, const char* path, const char* what,
                    quorlin::platform::Error error) {
   SayLine(TextId::kFailedRead, {program, AsPath(path), what, ReasonText(error)});
+}
+
+void SayDecodeNotes(const char* program, const char* path, const formats::DecodedDump& dump) {
+  struct Said {
+    const char* program;
+    const char* path;
+  } said{program, path};
+  ForEachDecodeNote(
+      dump,
+      [](void* context, const char* note) {
+        const Said& to = *static_cast<const Said*>(context);
+        SayLine(TextId::kProgramPathSays, {to.program, AsPath(to.path), note});
+      },
+      &said);
 }
 
 void SayUnreadHeader(const char* program, const char* path, int32_t image,

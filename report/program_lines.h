@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "formats/dump.h"
 #include "platform/files.h"
 
 namespace quorlin {
@@ -25,6 +26,12 @@ void SayOtherImageUnread(const char* program, const char* path, int32_t image,
 /// "PROGRAM: PATH: cannot read the image: REASON", for the records and
 /// data of the image used (the words of image 0's header).
 void SayImageUnread(const char* program, const char* path, quorlin::platform::Error error);
+
+/// "PROGRAM: PATH: NOTE" for each note on how the decode of `dump`, the
+/// dump of another format named `path`, went (report/source_words.h):
+/// where a damaged file's decode ended, a checksum that fails, tracks left
+/// out or cut. Nothing for a file that decoded whole.
+void SayDecodeNotes(const char* program, const char* path, const formats::DecodedDump& dump);
 
 /// "PROGRAM: cannot write standard output: REASON" (an error number).
 void SayCannotWriteStandardOutput(const char* program, int error);

@@ -11,6 +11,7 @@
 #include "report/printers.h"
 #include "report/report_out.h"
 #include "report/sector_words.h"
+#include "report/source_words.h"
 #include "report/verdict_words.h"
 #include "report/words_room.h"
 
@@ -164,6 +165,43 @@ void PrintTrackColumns(const DiskReport& report, int32_t first, int32_t last) {
   PrintRange(low.c, high.c, 6);
   ReportPutChar(' ');
   PrintRange(lowH, highH, 4);
+}
+
+// Of a bit-cell or flux file: how each track was read, and the sectors no
+// revolution read cleanly.
+void PrintTracksRead(const formats::DecodedDump& dump) {
+  const bool flux = dump.format == formats::DumpFormat::kScp;
+  if (!flux && dump.format != formats::DumpFormat::kHfe &&
+      dump.format != formats::DumpFormat::kHfeV3) {
+    return;
+  }
+  const formats::DecodedDisk& disk = dump.disk;
+  ReportPutChar('\n');
+  PrintWords(TextId::kReportTracksRead);
+  ReportPutChar('\n');
+  PrintWords(TextId::kReportTracksReadHeading);
+  if (flux) PrintWords(TextId::kReportRevolutionsHeading);
+  ReportPutChar('\n');
+  for (int32_t track = 0; track < formats::kTrackCount; ++track) {
+    const formats::TrackSource source = disk.Source(track);
+    if (!source.read) continue;
+    const TrackTally tally = TallyTrack(disk, track);
+    ReportPrintf("%6d  %-8s  %6d  %7d  %12d", static_cast<int>(track),
+                 source.encoding == formats::Encoding::kFm ? "FM" : "MFM",
+                 static_cast<int>(source.kbitRate), static_cast<int>(tally.sectors),
+                 static_cast<int>(tally.crcFailures));
+    if (flux) {
+      ReportPrintf("  %11d  %8d", static_cast<int>(source.revolutions),
+                   static_cast<int>(source.agreeing));
+    }
+    ReportPutChar('\n');
+  }
+  char text[kWordsRoom];
+  for (int32_t i = 0; i < disk.RecordCount(); ++i) {
+    if (disk.RecordSector(i).copies == 0) continue;
+    FlaggedSectorText(disk, i, text, sizeof text);
+    ReportPrintf("%s\n", text);
+  }
 }
 
 void PrintTracks(const DiskReport& report) {
@@ -387,6 +425,20 @@ void PrintWords(TextId id, TextArgs args) {
 void PrintFileLine(const DiskReport& report) {
   PrintWords(TextId::kReportFile, {AsPath(report.path)});
   ReportPutChar('\n');
+  if (report.decoded != nullptr) PrintSourceLines(*report.decoded);
+}
+
+void PrintSourceLines(const formats::DecodedDump& dump) {
+  char text[kWordsRoom];
+  FormatLineText(dump, text, sizeof text);
+  ReportPrintf("%s\n", text);
+  ForEachDecodeNote(
+      dump,
+      [](void*, const char* note) {
+        PrintWords(TextId::kReportDecodeNote, {note});
+        ReportPutChar('\n');
+      },
+      nullptr);
 }
 
 void PrintMergeHeading(const DiskReport& report) {
@@ -428,8 +480,10 @@ void PrintDumpPart(const MergeReport& merge, int32_t k, bool leftOut) {
     return;
   }
   ReportPutChar('\n');
+  if (dump.decoded != nullptr) PrintSourceLines(*dump.decoded);
   PrintImages(dump);
   if (dump.imageSelected) PrintTracks(dump);
+  if (dump.decoded != nullptr) PrintTracksRead(*dump.decoded);
 }
 
 // The report of a merge: the dumps, the merged outputs with how each run
@@ -481,6 +535,7 @@ void PrintTextReport(const DiskReport& report) {
   if (report.showsOutputs) PrintOutputs(report);
   if (report.showsOutputs) PrintImageCounts(report);
   if (report.imageSelected) PrintTracks(report);
+  if (report.decoded != nullptr) PrintTracksRead(*report.decoded);
 }
 
 void PrintWriteNothing(const RunVerdict& verdict, bool afterOutputs) {

@@ -87,6 +87,7 @@ bool SayOpenLines(const RunResult& result) {
         continue;
       case DumpTaken::kOpened: break;
     }
+    if (given.decoded != nullptr) SayDecodeNotes("quorlin", given.path, *given.decoded);
     // The scan could not read an image's header: the images after it are
     // unknown.
     if (given.unreadHeader >= 0) {
