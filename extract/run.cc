@@ -310,6 +310,7 @@ void RunForDigests(const RunRequest& request, RunRoom* room, RunResult* result) 
   file->opened = false;
   file->openError = 0;
   file->size = 0;
+  file->decoded = nullptr;
   file->imageCount = 0;
   file->readFailed = false;
   file->tryImage = -1;
@@ -321,6 +322,7 @@ void RunForDigests(const RunRequest& request, RunRoom* room, RunResult* result) 
   AddDump(0, room, result);
   file->opened = true;
   file->size = reader.FileSize();
+  file->decoded = result->given[0].decoded;
   const int32_t found = reader.ImageCount();
   if (found > 0 && !ImageSalvagesFor(found, room)) {
     result->stop = RunStop::kNoRoom;

@@ -7,6 +7,7 @@
 
 #include "d88/d88_image.h"
 #include "extract/verdict.h"
+#include "formats/dump.h"
 
 namespace quorlin {
 
@@ -27,6 +28,9 @@ struct ScannedFile {
   bool opened = false;
   quorlin::SystemError openError = 0;  ///< why it could not be opened
   int64_t size = 0;
+  /// A dump of another format: what it was decoded from and how; null for
+  /// a D88 file.
+  const formats::DecodedDump* decoded = nullptr;
   int32_t imageCount = 0;  ///< the images with a line: those the scan found, and one it
                            ///< could not read the header of
   ScannedImage images[quorlin::D88Image::kMaxImages + 1];

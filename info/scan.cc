@@ -8,13 +8,15 @@ namespace quorlin {
 
 bool ScansName(const char* name) {
   const size_t length = std::strlen(name);
-  if (length < 4) return false;
-  char tail[5] = {};
-  for (size_t i = 0; i < 4; ++i) {
-    tail[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[length - 4 + i])));
-  }
-  for (const char* ending : {".d88", ".d77", ".d68", ".d98", ".88d", ".d8u", ".1dd"}) {
-    if (std::strcmp(tail, ending) == 0) return true;
+  for (const char* ending : {".d88", ".d77", ".d68", ".d98", ".88d", ".d8u", ".1dd", ".imd", ".hfe",
+                             ".scp", ".2d", ".2dd"}) {
+    const size_t endingLength = std::strlen(ending);
+    if (length < endingLength) continue;
+    bool same = true;
+    for (size_t i = 0; i < endingLength && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(name[length - endingLength + i])) == ending[i];
+    }
+    if (same) return true;
   }
   return false;
 }

@@ -15,7 +15,8 @@
 namespace quorlin {
 
 /// Whether a file of a folder a scan walks is read: its name ends in .d88,
-/// .d77, .d68, .d98, .88d, .d8u or .1dd, in any case.
+/// .d77, .d68, .d98, .88d, .d8u, .1dd, .imd, .hfe, .scp, .2d or .2dd, in
+/// any case. (A plain image named .img is read only when named.)
 bool ScansName(const char* name);
 
 /// Most folders a walk, and a reader of what it found, hold open at once,

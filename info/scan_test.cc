@@ -11,21 +11,14 @@ TEST(ScanTest, AFolderGivesTheFilesWithTheEndingsOfDumps) {
     bool read;
   };
   for (const Case& c : {
-           Case{"disk.d88", true},
-           Case{"DISK.D88", true},
-           Case{"a.d77", true},
-           Case{"a.D68", true},
-           Case{"a.d98", true},
-           Case{"a.88D", true},
-           Case{"a.d8u", true},
-           Case{"a.1dd", true},
-           Case{".d88", true},
-           Case{"d88", false},
-           Case{"a.d8", false},
-           Case{"a.d88.txt", false},
-           Case{"a.img", false},
-           Case{"", false},
-           Case{"a.dd8", false},
+           Case{"disk.d88", true}, Case{"DISK.D88", true}, Case{"a.d77", true},
+           Case{"a.D68", true},    Case{"a.d98", true},    Case{"a.88D", true},
+           Case{"a.d8u", true},    Case{"a.1dd", true},    Case{".d88", true},
+           Case{"d88", false},     Case{"a.d8", false},    Case{"a.d88.txt", false},
+           Case{"a.img", false},   Case{"a.imd", true},    Case{"A.HFE", true},
+           Case{"a.scp", true},    Case{"a.2d", true},     Case{"a.2DD", true},
+           Case{"2d", false},      Case{"a.d", false},     Case{"a.3d", false},
+           Case{"", false},        Case{"a.dd8", false},
        }) {
     EXPECT_EQ(quorlin::ScansName(c.name), c.read) << c.name;
   }

@@ -651,7 +651,9 @@ void WriteFile(JsonWriter& json, const DiskReport& report) {
   json.Key("file").BeginObject();
   json.Key("path");
   json.Bytes(report.path, Shown::kTerminal);
-  json.Key("size").Number(report.fileSize);
+  // Of a dump of another format, the file's own size; the offsets are in
+  // the D88 image it decodes to, whose size its source gives.
+  json.Key("size").Number(report.decoded != nullptr ? report.decoded->fileSize : report.fileSize);
   json.EndObject();
   // A D88 file's document has no member more than before.
   if (report.decoded != nullptr) WriteSource(json, *report.decoded);
@@ -662,7 +664,10 @@ void WriteFile(JsonWriter& json, const DiskReport& report) {
 void WriteSource(JsonWriter& json, const formats::DecodedDump& dump) {
   json.Key("source").BeginObject();
   json.Key("format").Text(formats::FormatName(dump.format, dump.geometry));
-  json.Key("fileSize").Number(dump.fileSize);
+  json.Key("decodedSize").Number(static_cast<int64_t>(dump.d88.Size()));
+  char line[kWordsRoom];
+  FormatLineText(dump, line, sizeof line);
+  json.Key("text").Text(line);
   json.Key("geometry");
   if (dump.format == formats::DumpFormat::kPlain) {
     json.BeginObject();
@@ -953,8 +958,9 @@ void ScanJsonText(const ScannedFile& file, TextBuffer* text, bool inLanguageInUs
   json.Key("file").BeginObject();
   json.Key("path");
   json.Bytes(file.path, Shown::kTerminal);
-  json.Key("size").Number(file.size);
+  json.Key("size").Number(file.decoded != nullptr ? file.decoded->fileSize : file.size);
   json.EndObject();
+  if (file.decoded != nullptr) WriteSource(json, *file.decoded);
   if (!file.opened) {
     json.Key("openFailure").BeginObject();
     json.Key("reason").Text(quorlin::platform::ErrorText(file.openError));

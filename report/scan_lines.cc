@@ -1,4 +1,5 @@
 #include "report/scan_lines.h"
+#include "report/source_words.h"
 
 #include <cstring>
 
@@ -92,6 +93,23 @@ void ScanLinesText(const ScannedFile& file, bool asciiOnly, bool wouldCutOnly, T
     AppendWords(text, asciiOnly, TextId::kScanNoImage, {AsPath(file.path)});
     text->Push('\n');
     return;
+  }
+  // How a dump of another format decoded, before its images: where a
+  // damaged one ended, and the rest.
+  if (file.decoded != nullptr) {
+    struct Notes {
+      const ScannedFile& file;
+      bool asciiOnly;
+      TextBuffer* text;
+    } notes{file, asciiOnly, text};
+    ForEachDecodeNote(
+        *file.decoded,
+        [](void* context, const char* note) {
+          const Notes& to = *static_cast<const Notes*>(context);
+          AppendWords(to.text, to.asciiOnly, TextId::kScanNote, {AsPath(to.file.path), note});
+          to.text->Push('\n');
+        },
+        &notes);
   }
   for (int32_t index = 0; index < file.imageCount; ++index) {
     const bool failed = file.images[index].failed != ScannedImage::Failed::kNo;

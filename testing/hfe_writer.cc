@@ -37,7 +37,10 @@ Bytes HfeFile(const std::vector<HfeCylinder>& cylinders, bool fm, bool v3) {
     Bytes sides[2];
     for (int side = 0; side < 2; ++side) {
       size_t count = 0;
-      const Bytes cells = TrackCells(cylinders[cylinder].sides[side], fm, &count);
+      // A side of single-density records is FM whatever the file's hint.
+      const std::vector<SectorRecord>& records = cylinders[cylinder].sides[side];
+      const bool sideFm = fm || (!records.empty() && records[0].density == 0x40);
+      const Bytes cells = TrackCells(records, sideFm, &count);
       if (v3) {
         for (const uint8_t op : {uint8_t{0xF1}, uint8_t{0xF0}, uint8_t{0xF2}, uint8_t{0x48}}) {
           sides[side].push_back(Reversed(op));

@@ -14,7 +14,8 @@ struct HfeCylinder {
   std::vector<SectorRecord> sides[2];
 };
 
-/// The HFE file of `cylinders` (MFM, or FM with `fm`, at 250 kbit/s), in
+/// The HFE file of `cylinders` (MFM, or FM with `fm` or on a side whose
+/// first record is single density, at 250 kbit/s), in
 /// version 3 with `v3`: then each side's stream starts with SETINDEX, NOP
 /// and SETBITRATE.
 Bytes HfeFile(const std::vector<HfeCylinder>& cylinders, bool fm, bool v3);

@@ -38,12 +38,29 @@ Bytes ScpFile(const std::vector<ScpTrack>& tracks, const ScpFlux& flux) {
     out[header + 3] = static_cast<uint8_t>(track.number);
     for (size_t k = 0; k < revolutions; ++k) {
       size_t count = 0;
-      const Bytes cells = TrackCells(track.revolutions[k], false, &count);
+      // Single-density records are FM, their cells twice as long.
+      const std::vector<SectorRecord>& records = track.revolutions[k];
+      const bool fm = !records.empty() && records[0].density == 0x40;
+      Bytes cells = TrackCells(records, fm, &count);
+      // The track written fills the revolution: the last gap goes on to
+      // 200 ms (at 300 rpm), its last byte's cells again and again.
+      const size_t revolutionCells = static_cast<size_t>(200e6 / (fm ? 4000.0 : 2000.0));
+      if (count >= 16) {
+        const size_t last = count - 16;
+        while (count < revolutionCells) {
+          const size_t from = last + (count - last) % 16;
+          const int bit = Cell(cells, from);
+          if (count % 8 == 0) cells.push_back(0);
+          if (bit)
+            cells[count / 8] = static_cast<uint8_t>(cells[count / 8] | (0x80 >> (count % 8)));
+          ++count;
+        }
+      }
       const size_t data = out.size();
       uint32_t fluxCount = 0;
       uint64_t total = 0;
       double since = 0;
-      const double cell = 2000.0 / flux.speed;
+      const double cell = (fm ? 4000.0 : 2000.0) / flux.speed;
       for (size_t i = 0; i < count; ++i) {
         since += cell;
         if (!Cell(cells, (i + flux.start) % count)) continue;

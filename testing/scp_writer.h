@@ -11,7 +11,8 @@
 namespace d88test {
 
 /// One track of an SCP file: its number (2 × cylinder + head) and each
-/// revolution's records (MFM at 250 kbit/s).
+/// revolution's records (at 250 kbit/s: MFM, or FM where the first record
+/// is single density).
 struct ScpTrack {
   int number = 0;
   std::vector<std::vector<SectorRecord>> revolutions;

@@ -95,6 +95,10 @@ function drawReport(fileName, fileSize, report, outputs, zipBase = fileName) {
               trackRanges(report.merge.readAgain)) : "");
   }
   const own = report.merge ? report.dumps[0] : report;
+  // A dump of another format: what it was, and how its decode went.
+  const source = document.getElementById("file-source");
+  source.hidden = !own.source;
+  if (own.source) source.textContent = [own.source.text, ...own.source.notes].join(" ");
   // A dump's images and tracks may be left out of a merge's report.
   const ownImages = own.images ?? [];
   const images = document.querySelector("#images tbody");
@@ -290,7 +294,7 @@ function examineAll(files) {
 
 // The names a scan reads in a folder, as d88info --scan takes them.
 function scansName(name) {
-  return /\.(d88|d77|d68|d98|88d|d8u|1dd)$/i.test(name);
+  return /\.(d88|d77|d68|d98|88d|d8u|1dd|imd|hfe|scp|2d|2dd)$/i.test(name);
 }
 
 // A file's path in the folder picked or dropped.
