@@ -224,6 +224,33 @@ TEST(DumpFormatsTest, EachFormatIsCutReportedAndMergedAsItsD88) {
   }
 }
 
+TEST(DumpFormatsTest, FluxFilesMergeAsD88sDo) {
+  // Two flux reads of a disk whose MUS05 R 2 fails in each, with other
+  // bytes in each, beside two D88 reads of the same: merged alike.
+  auto disk = RealLookingDisk();
+  auto again = disk;
+  again[49][1].data[9] ^= 0x33;
+  const Ran fromD88s = RunOn(quorlin::RunQuorlin, {"--merge"},
+                             {{"one.d88", AsD88(disk)}, {"two.d88", AsD88(again)}});
+  const Ran fromFlux = RunOn(quorlin::RunQuorlin, {"--merge"},
+                             {{"one.scp", AsScp(disk, 2, d88test::ScpFlux{})},
+                              {"two.scp", AsScp(again, 2, d88test::ScpFlux{0.99, 100, 0})}});
+  std::string expected = fromD88s.err;
+  for (const char* name : {"one", "two"}) {
+    const std::string from = std::string(name) + ".d88";
+    for (size_t at; (at = expected.find(from)) != std::string::npos;)
+      expected.replace(at, from.size(), std::string(name) + ".scp");
+  }
+  EXPECT_EQ(fromFlux.status, fromD88s.status);
+  EXPECT_EQ(fromFlux.err, expected);
+  EXPECT_NE(fromFlux.err.find("quorlin: 117 sectors from 2 dumps: "), std::string::npos)
+      << fromFlux.err;
+  EXPECT_EQ(fromFlux.outputs, fromD88s.outputs);
+  // The map names the format too.
+  const Ran map = RunOn(quorlin::RunD88Info, {"--map"}, {{"one.scp", AsScp(disk, 2, {})}});
+  EXPECT_NE(map.out.find("\nformat: SCP, read as the D88 image"), std::string::npos) << map.out;
+}
+
 TEST(DumpFormatsTest, TheTracksOfAFluxFileAreSaidAsRead) {
   const auto disk = RealLookingDisk();
   const Bytes scp = AsScp(disk, 2, d88test::ScpFlux{});

@@ -161,6 +161,21 @@ try {
   check(fs.existsSync(single) && fs.readFileSync(single).equals(expected.MUS07),
         "one output downloads on its own, as quorlin writes it");
 
+  // --- A dump of another format: read as its D88, its format named.
+  const imd = path.resolve(path.dirname(new URL(import.meta.url).pathname),
+                           "../../testing/formats/sample.imd");
+  await pick(imd);
+  check(await page.$eval("#file-source", (p) => !p.hidden && p.textContent.startsWith("format: IMD, ")),
+        "an ImageDisk file: its format is named");
+  check((await page.$$eval("#outputs button[data-output]", (all) => all.length)) === 24 &&
+        await page.$eval("#verdict", (v) => v.textContent) === "all 24 outputs complete",
+        "an ImageDisk file: its 24 outputs, complete");
+  const fromImd = quorlinOutputs(imd);
+  check(Object.keys(fromImd).length === 24 && Object.keys(fromImd).every((name) => fromImd[name].equals(expected[name])),
+        "quorlin cuts the ImageDisk file as the sample");
+  await pick(sample);
+  check(await page.$eval("#file-source", (p) => p.hidden), "a D88 file: no format line");
+
   // --- Disk names: decoded where d88info decodes them, else its escaped bytes.
   const names = [[0x83, 0x51, 0x81, 0x5B, 0x83, 0x80], [0x41, 0x5C, 0x42, 0x7E], [0x87, 0x40],
                  [0x1B, 0x5B, 0x32, 0x4A], [0x41, 0x42, 0x83], [0x22, 0x51, 0x22], []];
