@@ -10,6 +10,7 @@
 #include "d88/d88_image.h"
 #include "extract/merge.h"
 #include "extract/plan.h"
+#include "formats/dump.h"
 #include "testing/expected_outputs.h"
 #include "testing/in_process.h"
 #include "testing/plain_walker.h"
@@ -308,6 +309,20 @@ bool ExpectRun(const std::string& path, int32_t image, RunExpectation* run) {
   return true;
 }
 
+// Whether the run reads the file at `path` as a dump of another format,
+// which the checks of D88 input do not model: the decoders' own fuzzers
+// and tests check it.
+bool DecodedByTheRun(const std::string& path) {
+  quorlin::D88Image image;
+  if (!image.Open(path.c_str())) return false;
+  uint8_t start[quorlin::formats::kFormatMarkBytes] = {};
+  const int32_t got = image.ReadFileBytes(0, start, sizeof start);
+  return got > 0 &&
+         quorlin::formats::FormatOfDump(start, got, image.FileSize(), path.c_str(), true) !=
+             quorlin::formats::DumpFormat::kD88 &&
+         !image.StartsAsD88();
+}
+
 std::string Hex(int value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value & 0xFF));
@@ -455,6 +470,7 @@ std::string CheckRun(const std::string& path, int32_t image, bool force,
 }  // namespace
 
 std::string CheckPlan(const std::string& path, int32_t image) {
+  if (DecodedByTheRun(path)) return "";
   RunExpectation expected;
   if (!ExpectRun(path, image, &expected)) return "a regular file did not open";
   for (const bool force : {false, true}) {
@@ -538,6 +554,7 @@ std::string CheckInfo(const std::string& path, int32_t image) {
   d88test::ProgramResult run;
   std::string bounds = RunBounded(RunD88Info, Arguments(path, image), path, 4, 512 << 10, &run);
   if (!bounds.empty()) return "d88info " + bounds;
+  if (DecodedByTheRun(path)) return "";
   RunExpectation expected;
   if (!ExpectRun(path, image, &expected)) return "a regular file did not open";
   // quorlin in an empty directory and d88info come to the same verdict.
@@ -729,6 +746,7 @@ struct ReadDump {
 }  // namespace
 
 std::string CheckMerge(const std::string& path, uint32_t seed) {
+  if (DecodedByTheRun(path)) return "";
   ReadDump first(path);
   if (!first.read) return "";
   // Three copies of the input altered at chosen sectors, so that each

@@ -35,6 +35,23 @@ using d88test::SectorRecord;
 // ten 128-byte sectors on track 5, eight 512-byte sectors on track 60,
 // track 61 never formatted, the rest formatted and never written.
 // MUS05's R 2 (track 49) fails its data CRC; track 50's R 5 is deleted.
+// `count` records R 1 up of size code `n` and density byte `density` at
+// track index `track`, their data a pattern.
+std::vector<SectorRecord> TrackOfSize(int track, int count, uint8_t n, uint8_t density) {
+  std::vector<SectorRecord> records;
+  for (int r = 1; r <= count; ++r) {
+    SectorRecord record;
+    record.c = static_cast<uint8_t>(track / 2);
+    record.h = static_cast<uint8_t>(track % 2);
+    record.r = static_cast<uint8_t>(r);
+    record.n = n;
+    record.data = d88test::PatternData(track, r, 128 << n);
+    record.density = density;
+    records.push_back(record);
+  }
+  return records;
+}
+
 std::map<int, std::vector<SectorRecord>> RealLookingDisk() {
   std::map<int, std::vector<SectorRecord>> tracks;
   for (int track = 0; track < 80; ++track) {
@@ -42,29 +59,8 @@ std::map<int, std::vector<SectorRecord>> RealLookingDisk() {
                          (track >= 48 && track <= 52) || track == 37;
     tracks[track] = planned ? d88test::StandardTrack(track) : d88test::FillerTrack(track, 0xE5);
   }
-  std::vector<SectorRecord>& fm = tracks[5];
-  fm.clear();
-  for (int r = 1; r <= 10; ++r) {
-    SectorRecord record;
-    record.c = 2;
-    record.h = 1;
-    record.r = static_cast<uint8_t>(r);
-    record.n = 0;
-    record.data = d88test::PatternData(5, r, 128);
-    record.density = 0x40;
-    fm.push_back(record);
-  }
-  std::vector<SectorRecord>& large = tracks[60];
-  large.clear();
-  for (int r = 1; r <= 8; ++r) {
-    SectorRecord record;
-    record.c = 30;
-    record.h = 0;
-    record.r = static_cast<uint8_t>(r);
-    record.n = 2;
-    record.data = d88test::PatternData(60, r, 512);
-    large.push_back(record);
-  }
+  tracks[5] = TrackOfSize(5, 10, 0, 0x40);
+  tracks[60] = TrackOfSize(60, 8, 2, 0x00);
   tracks.erase(61);
   tracks[49][1].status = 0xB0;
   tracks[49][1].data[9] ^= 0x5A;
