@@ -6,7 +6,8 @@ floor that reads each file once and, for SCP, walks each flux time once.
 
 Targets: an SCP of two revolutions of a 2D disk (about 12 MB) decoded in at
 most 0.5 s, its ratio to the floor reported; HFE and ImageDisk at most
-2 x the floor + 5 ms. Exits with 1 when one is missed.
+2 x the floor + 5 ms. Exits with 1 when one is missed. Also reports the
+wall time of quorlin's whole cut of each file (read, decode, cut, write).
 """
 import gzip
 import json
@@ -51,9 +52,14 @@ def main():
                 verdict = f"target <= 2 x floor + 5 = {target:.1f} ms"
             met = decode <= target
             missed |= not met
+            # What a user waits for: quorlin reading, decoding and cutting
+            # the file into a folder of its own.
+            out = os.path.join(work, "out")
+            os.makedirs(out, exist_ok=True)
+            cut = median_ms([os.path.join(build, "quorlin"), "-C", out, path])
             print(f"{path[len(work) + 1:]} ({megabytes:.1f} MB): decode {decode:.1f} ms, floor "
                   f"{floor:.1f} ms, ratio {decode / floor:.1f}, {verdict}: "
-                  + ("met" if met else "MISSED"))
+                  + ("met" if met else "MISSED") + f"; quorlin's whole cut {cut:.1f} ms")
     sys.exit(1 if missed else 0)
 
 
