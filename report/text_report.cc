@@ -179,19 +179,40 @@ void PrintTracksRead(const formats::DecodedDump& dump) {
   ReportPutChar('\n');
   PrintWords(TextId::kReportTracksRead);
   ReportPutChar('\n');
-  PrintWords(TextId::kReportTracksReadHeading);
-  if (flux) PrintWords(TextId::kReportRevolutionsHeading);
+  // Each column as wide as its heading in the language in use, and at
+  // least as its widest value; the values right-aligned under it but the
+  // encoding's.
+  const TextId headings[] = {TextId::kSourceTrackColumn,   TextId::kSourceEncodingColumn,
+                             TextId::kSourceRateColumn,    TextId::kSourceSectorsColumn,
+                             TextId::kSourceCrcColumn,     TextId::kSourceRevolutionsColumn,
+                             TextId::kSourceAgreeingColumn};
+  const int columns = flux ? 7 : 5;
+  int widths[7];
+  for (int c = 0; c < columns; ++c) {
+    const int heading = static_cast<int>(DisplayWidth(Words(headings[c])));
+    widths[c] = heading > 5 ? heading : 5;
+  }
+  for (int c = 0; c < columns; ++c) {
+    const char* heading = Words(headings[c]);
+    const int pad = widths[c] - static_cast<int>(DisplayWidth(heading));
+    // Right-aligned as its values, but the encoding's, left-aligned.
+    if (c == 1) {
+      ReportPrintf("  %s%*s", heading, pad, "");
+    } else {
+      ReportPrintf("%s%*s%s", c == 0 ? " " : "  ", pad, "", heading);
+    }
+  }
   ReportPutChar('\n');
   for (int32_t track = 0; track < formats::kTrackCount; ++track) {
     const formats::TrackSource source = disk.Source(track);
     if (!source.read) continue;
     const TrackTally tally = TallyTrack(disk, track);
-    ReportPrintf("%6d  %-8s  %6d  %7d  %12d", static_cast<int>(track),
-                 source.encoding == formats::Encoding::kFm ? "FM" : "MFM",
-                 static_cast<int>(source.kbitRate), static_cast<int>(tally.sectors),
-                 static_cast<int>(tally.crcFailures));
+    ReportPrintf(" %*d  %-*s  %*d  %*d  %*d", widths[0], static_cast<int>(track), widths[1],
+                 source.encoding == formats::Encoding::kFm ? "FM" : "MFM", widths[2],
+                 static_cast<int>(source.kbitRate), widths[3], static_cast<int>(tally.sectors),
+                 widths[4], static_cast<int>(tally.crcFailures));
     if (flux) {
-      ReportPrintf("  %11d  %8d", static_cast<int>(source.revolutions),
+      ReportPrintf("  %*d  %*d", widths[5], static_cast<int>(source.revolutions), widths[6],
                    static_cast<int>(source.agreeing));
     }
     ReportPutChar('\n');

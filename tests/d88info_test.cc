@@ -19,6 +19,7 @@
 #include "testing/d88_builder.h"
 #include "testing/expected_outputs.h"
 #include "testing/run_program.h"
+#include "testing/scp_writer.h"
 #include "testing/temp_dir.h"
 
 using d88test::Bytes;
@@ -843,6 +844,57 @@ TEST_F(D88InfoTest, DecodedNamesBeyondAsciiReachOnlyATerminalThatShowsThem) {
       }
       EXPECT_NE(report.find(c.kept ? kept : escaped), std::string::npos) << report;
       EXPECT_EQ(report.find(c.kept ? escaped : kept), std::string::npos);
+    }
+  }
+}
+
+TEST_F(D88InfoTest, TracksAsReadLineUpUnderTheirHeadingInEveryLanguage) {
+  // A flux file of two tracks, one of them read twice alike.
+  std::vector<d88test::ScpTrack> tracks;
+  for (int track = 0; track < 2; ++track) {
+    tracks.push_back(
+        d88test::ScpTrack{track, {d88test::StandardTrack(track), d88test::StandardTrack(track)}});
+  }
+  ASSERT_TRUE(d88test::WriteFile(input_.File("disk.scp"), d88test::ScpFile(tracks)));
+  // Where each column ends on a terminal, a character beyond ASCII two wide.
+  const auto ends = [](const std::string& line) {
+    std::vector<size_t> found;
+    size_t width = 0;
+    for (size_t i = 0; i < line.size();) {
+      const unsigned char lead = static_cast<unsigned char>(line[i]);
+      const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      width += length == 1 ? 1 : 2;
+      i += length;
+      // A column ends before two spaces or at the line's end.
+      if (line[i - 1] != ' ' && (i == line.size() || line.compare(i, 2, "  ") == 0)) {
+        found.push_back(width);
+      }
+    }
+    return found;
+  };
+  for (const char* language : {"LANGUAGE=en", "LANGUAGE=ja"}) {
+    SCOPED_TRACE(language);
+    d88test::RunOptions options;
+    options.environment = {"LC_ALL=C.UTF-8", language};
+    const auto report = d88test::RunProgram(D88INFO_BINARY, {"disk.scp"}, input_.path(), options);
+    ASSERT_EQ(report.status, 2) << report.err;  // two tracks: the outputs incomplete
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = report.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(report.out.substr(at, end - at));
+    }
+    ASSERT_GE(lines.size(), 3u);
+    // The heading, then a row for each track: seven columns, the second
+    // (the encoding) left-aligned, the others right-aligned under theirs.
+    const std::string& heading = lines[lines.size() - 3];
+    const std::vector<size_t> columns = ends(heading);
+    ASSERT_EQ(columns.size(), 7u) << heading;
+    for (size_t k = lines.size() - 2; k < lines.size(); ++k) {
+      const std::vector<size_t> row = ends(lines[k]);
+      ASSERT_EQ(row.size(), 7u) << lines[k];
+      for (size_t c = 0; c < 7; ++c) {
+        if (c == 1) continue;
+        EXPECT_EQ(row[c], columns[c]) << heading << "\n" << lines[k];
+      }
     }
   }
 }
