@@ -134,6 +134,14 @@ int32_t PlaceByStep(const DecodedDisk& read, int32_t cylinders, DecodedDisk* dis
     if (!disk->CopyTrack(read, track, index)) ++*cut;
     mostC = c > mostC ? c : mostC;
   }
+  // A track read with no sector on it (unformatted) is said where the step
+  // puts it, unless a track with sectors is there.
+  for (int32_t track = 0; track < tracks; ++track) {
+    if (read.UsualC(track) >= 0 || !read.Source(track).read) continue;
+    const int32_t index = doubled ? 2 * (track / 4) + track % 2 : track;
+    if (disk->HasTrack(index) || disk->Source(index).read) continue;
+    disk->SetSource(index, read.Source(track));
+  }
   return mostC;
 }
 

@@ -147,7 +147,9 @@ class DecodedDisk {
 /// 2 where most tracks past cylinder 0 carry half their cylinder in their
 /// IDs (a 48-tpi disk read in a 96-tpi drive), then at 2 × (cylinder ÷ 2) +
 /// head, a track whose IDs carry another C at the index it was read at;
-/// the first track at an index keeps it. Counts in `*leftOut` the tracks
+/// the first track at an index keeps it; of a track read with no sector
+/// on it only how it was read is kept, where the step puts it and no
+/// track with sectors is. Counts in `*leftOut` the tracks
 /// placed past the last index or twice, in `*cut` those too large; returns
 /// the highest C of the IDs placed, or -1.
 int32_t PlaceByStep(const DecodedDisk& read, int32_t cylinders, DecodedDisk* disk, int32_t* leftOut,

@@ -268,7 +268,10 @@ TEST(DumpFormatsTest, TheTracksOfAFluxFileAreSaidAsRead) {
   EXPECT_NE(report.out.find("track 49: C 24 H 1 R 2 N 1: no revolution read it with its CRC "
                             "holding; the first of its 2 copies is kept\n"),
             std::string::npos);
-  EXPECT_EQ(report.out.find("\n    61  "), std::string::npos);  // never formatted
+  // Never formatted: read, nothing on it.
+  EXPECT_NE(
+      report.out.find("\n    61  MFM          250        0             0            2         2\n"),
+      std::string::npos);
   // HFE: the encoding each side is read in, whatever the header says.
   const Ran hfe = RunOn(quorlin::RunD88Info, {}, {{"disk.hfe", AsHfe(disk, false)}});
   EXPECT_NE(hfe.out.find("\n track  encoding  kbit/s  sectors  CRC failures\n"), std::string::npos)
