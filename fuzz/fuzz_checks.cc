@@ -438,11 +438,12 @@ std::string CheckRun(const std::string& path, int32_t image, bool force,
     progress += std::string("cutting ... ") + cut.name + "\n";
     if (cutExpected.Filler()) {
       // One byte found has words of its own.
-      lines += "quorlin: " + std::string(cut.name) +
-               (cutExpected.found == 1 ? std::string(": the 1 byte found is ")
-                : ": all " + std::to_string(cutExpected.found) +
-                      (cutExpected.found < cut.length ? " bytes found are " : " bytes are ")) +
-               Hex(cutExpected.firstValue) +
+      std::string count = ": the 1 byte found is ";
+      if (cutExpected.found != 1) {
+        count = ": all " + std::to_string(cutExpected.found) +
+                (cutExpected.found < cut.length ? " bytes found are " : " bytes are ");
+      }
+      lines += "quorlin: " + std::string(cut.name) + count + Hex(cutExpected.firstValue) +
                ": filler, perhaps the wrong disk or an area formatted and never written\n";
     }
     if (cutExpected.found < cut.length) {
