@@ -140,6 +140,14 @@ bool D88Image::OpenBytes(const uint8_t* bytes, int64_t size, const FileId& file)
   return true;
 }
 
+bool D88Image::OpenUnread(const FileId& file, SystemError error) {
+  OpenBytes(nullptr, 0, file);
+  imageCount = 0;
+  unreadHeader = 0;
+  headerError = error;
+  return true;
+}
+
 bool D88Image::StartsAsD88() const {
   if (!IsOpen() || !firstHeaderKept) return false;
   const uint8_t protect = firstHeader[0x1A];

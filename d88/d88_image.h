@@ -214,6 +214,12 @@ class D88Image {
   /// of another format decoded from it), which `Identity` then gives.
   bool OpenBytes(const uint8_t* bytes, int64_t size, const FileId& file);
 
+  /// Closes any file already open and stands for the file of identity
+  /// `file` whose bytes the system failed to read (`error`): no image is
+  /// found, `UnreadHeader` is 0 and `HeaderError` `error`, as for a path
+  /// whose first image header cannot be read. Always true.
+  bool OpenUnread(const FileId& file, SystemError error);
+
   /// Whether the open file starts as a D88 file does: a whole first image
   /// header whose write-protect byte is 0x00 or 0x10, whose media byte is
   /// one of 0x00, 0x10, 0x20, 0x30 and 0x40, whose size field is at least

@@ -38,12 +38,13 @@ constexpr int64_t kMostDumpBytes = int64_t{256} << 20;
 // Where the file open in the room's reader, name `k` of the request, is a
 // dump of another format: decodes it into the room's next decoded dump and
 // opens that in the reader in its place, the file's identity kept. A file
-// whose start reads as D88, that is too large, or that the system fails to
-// read whole is left as it is, read as D88.
+// whose start reads as D88, or that is too large, is left as it is, read as
+// D88. One the system fails to read whole stands as a file whose first
+// header cannot be read: no image, the failure said as for a D88 file's.
 void DecodeOtherFormat(const RunRequest& request, int32_t k, RunRoom* room, GivenDump* given,
                        int32_t dump) {
   quorlin::D88Image& reader = room->reader;
-  const int64_t size = reader.FileSize();
+  int64_t size = reader.FileSize();
   const uint8_t* bytes = request.bytes != nullptr ? request.bytes[k] : nullptr;
   uint8_t start[formats::kFormatMarkBytes] = {};
   int32_t startCount = 0;
@@ -64,15 +65,21 @@ void DecodeOtherFormat(const RunRequest& request, int32_t k, RunRoom* room, Give
     Growing<uint8_t>& file = room->fileBytes;
     file.Resize(static_cast<size_t>(size));
     constexpr int32_t kChunk = 1 << 20;
-    for (int64_t at = 0; at < size;) {
+    int64_t at = 0;
+    while (at < size) {
       const int32_t want = static_cast<int32_t>(size - at < kChunk ? size - at : kChunk);
       const int32_t got = reader.ReadFileBytes(at, file.Data() + at, want);
-      if (got <= 0) {
-        reader.ClearReadError();
+      if (got < 0) {
+        const quorlin::FileId identity = reader.Identity();
+        reader.OpenUnread(identity, reader.ReadError());
         return;
       }
+      // A file that ends sooner than it did when opened is read as far as
+      // it goes, as one cut short.
+      if (got == 0) break;
       at += got;
     }
+    size = at;
     bytes = file.Data();
   }
   formats::DecodedDump*& decoded = room->decodedDumps[dump];

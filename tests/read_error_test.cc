@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "testing/d88_builder.h"
 #include "testing/expected_outputs.h"
+#include "testing/imd_writer.h"
 #include "testing/in_process.h"
 #include "testing/read_faults.h"
 #include "testing/temp_dir.h"
@@ -236,6 +237,39 @@ TEST_F(ReadErrorTest, UnreadableHeaderWritesNothing) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "quorlin: " + image_ + ": cannot read the image: Input/output error\n");
   EXPECT_TRUE(DirectoryContents(".").empty());
+}
+
+TEST_F(ReadErrorTest, AFailedReadOfADumpOfAnotherFormatIsSaidAsAnUnreadImage) {
+  // An ImageDisk file is read whole to be decoded: a bad spot anywhere in
+  // it is the image's first read failing, said as for a D88 file's header,
+  // by both programs and the scan; nothing is written.
+  const std::string dump = input_.File("disk.imd");
+  const Bytes imd = ImdFile(SampleImdTracks());
+  ASSERT_TRUE(WriteFile(dump, imd));
+  faults_.Fail(static_cast<int64_t>(imd.size()) / 2, static_cast<int64_t>(imd.size()) / 2 + 1);
+  const ProgramResult cut = RunQuorlinInProcess(dump);
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "quorlin: " + dump + ": cannot read the image: Input/output error\n");
+  EXPECT_TRUE(DirectoryContents(".").empty());
+  // d88info and the scan: as for a D88 file whose first header cannot be
+  // read, word for word.
+  const ProgramResult info = RunInProcess(RunD88Info, dump);
+  const ProgramResult scan = RunInProcess(RunD88Info, std::vector<std::string>{"--scan", dump});
+  faults_.Fail(0, 0);
+  faults_.Fail(0, kHeaderSize);
+  const ProgramResult infoD88 = RunInProcess(RunD88Info, image_);
+  const ProgramResult scanD88 =
+      RunInProcess(RunD88Info, std::vector<std::string>{"--scan", image_});
+  const auto named = [&](std::string text) {
+    for (size_t at; (at = text.find(image_)) != std::string::npos;)
+      text.replace(at, image_.size(), dump);
+    return text;
+  };
+  EXPECT_EQ(info.status, infoD88.status);
+  EXPECT_EQ(info.out, named(infoD88.out));
+  EXPECT_EQ(info.err, named(infoD88.err));
+  EXPECT_EQ(scan.status, scanD88.status);
+  EXPECT_EQ(scan.out, named(scanD88.out));
 }
 
 TEST_F(ReadErrorTest, FailedReadsThatHideEveryByteAreReadFailures) {
