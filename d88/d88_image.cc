@@ -174,6 +174,11 @@ bool D88Image::StartsAsD88() const {
 }
 
 int32_t D88Image::ReadFileBytes(int64_t offset, uint8_t* dest, int32_t size) {
+  // The first header's bytes, kept since the open, cost no system read.
+  if (firstHeaderKept && offset >= 0 && size >= 0 && offset + size <= kHeaderSize) {
+    std::memcpy(dest, firstHeader + offset, static_cast<size_t>(size));
+    return size;
+  }
   return ReadAt(offset, dest, size, false);
 }
 

@@ -230,7 +230,8 @@ class D88Image {
 
   /// Copies up to `size` bytes of the open file from `offset` to `dest`,
   /// as they are: how many there were, fewer at its end, or -1 where the
-  /// system failed the read (`ReadError` says why).
+  /// system failed the read (`ReadError` says why). Bytes of the first
+  /// image header, kept since the open, are given with no system read.
   int32_t ReadFileBytes(int64_t offset, uint8_t* dest, int32_t size);
 
   /// Closes any file already open and reads `file`, a file of the system's

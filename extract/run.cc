@@ -57,8 +57,7 @@ void DecodeOtherFormat(const RunRequest& request, int32_t k, RunRoom* room, Give
     reader.ClearReadError();
     if (startCount <= 0) return;
   }
-  const formats::DumpFormat format =
-      formats::FormatOfDump(start, startCount, size, given->path, request.named);
+  const formats::DumpFormat format = formats::FormatOfDump(start, startCount, size, given->path);
   if (format == formats::DumpFormat::kD88 || reader.StartsAsD88() || size > kMostDumpBytes) return;
   if (bytes == nullptr) {
     // Read whole: every decoder goes back and forth in it.

@@ -75,10 +75,6 @@ struct RunRequest {
   /// path; no two are then taken for one file.
   DumpOpener opener;
   int32_t dumpCount = 0;
-  /// Whether the names were given by the person (on the command line, or
-  /// picked), not found in a folder: only such a name ending in ".img" is
-  /// taken for a plain sector image.
-  bool named = true;
   int32_t image = 0;   ///< the image asked for (a scan reads them all)
   bool force = false;  ///< quorlin --force
   RunKeeps keeps = RunKeeps::kBytes;

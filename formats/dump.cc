@@ -26,8 +26,7 @@ bool EndsWith(const char* name, const char* ending) {
 
 }  // namespace
 
-DumpFormat FormatOfDump(const uint8_t* start, int32_t count, int64_t fileSize, const char* name,
-                        bool named) {
+DumpFormat FormatOfDump(const uint8_t* start, int32_t count, int64_t fileSize, const char* name) {
   if (LooksLikeImd(start, count)) return DumpFormat::kImd;
   if (LooksLikeHfe(start, count)) {
     return std::memcmp(start, "HXCHFEV3", 8) == 0 ? DumpFormat::kHfeV3 : DumpFormat::kHfe;
@@ -36,7 +35,7 @@ DumpFormat FormatOfDump(const uint8_t* start, int32_t count, int64_t fileSize, c
   const PlainGeometry geometry = PlainGeometryOfSize(fileSize);
   if ((geometry == PlainGeometry::k2D && EndsWith(name, ".2d")) ||
       (geometry == PlainGeometry::k2DD && EndsWith(name, ".2dd")) ||
-      (geometry != PlainGeometry::kNone && named && EndsWith(name, ".img"))) {
+      (geometry != PlainGeometry::kNone && EndsWith(name, ".img"))) {
     return DumpFormat::kPlain;
   }
   return DumpFormat::kD88;

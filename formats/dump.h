@@ -29,12 +29,11 @@ inline constexpr int32_t kFormatMarkBytes = 16;
 /// The format of a file of `fileSize` bytes named `name` that starts with
 /// the `count` bytes at `start`: ImageDisk, HFE or SCP by their marks; a
 /// plain image for a name ending in ".2d" (any case) of 327,680 bytes or
-/// ".2dd" of 655,360, and one ending in ".img" of either size only where
-/// `named` (given on the command line, not found in a folder); kD88 for
-/// anything else. Whether a file with another format's mark is a D88 file
+/// ".2dd" of 655,360, and one ending in ".img" of either size (a name a
+/// scan never takes from a folder, so such a file is read only where it is
+/// named); kD88 for anything else. Whether a file with another format's mark is a D88 file
 /// all the same is the reader's to say (D88Image::StartsAsD88).
-DumpFormat FormatOfDump(const uint8_t* start, int32_t count, int64_t fileSize, const char* name,
-                        bool named);
+DumpFormat FormatOfDump(const uint8_t* start, int32_t count, int64_t fileSize, const char* name);
 
 /// A dump decoded from another format, and the D88 file it makes.
 struct DecodedDump {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "d88/little_endian.h"
 #include "formats/bitstream.h"
 
 namespace quorlin::formats {
@@ -10,8 +11,6 @@ namespace {
 
 constexpr int64_t kBlock = 512;
 constexpr int64_t kHeaderSize = 26;
-
-uint16_t LE16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
 // The v3 opcodes, in the stream's bit order.
 constexpr uint8_t kNop = 0xF0;
@@ -108,10 +107,10 @@ bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
   const bool v3 = std::memcmp(bytes, "HXCHFEV3", 8) == 0;
   const int32_t trackCount = bytes[9];
   const int32_t sides = bytes[10] > 1 ? 2 : 1;
-  const int32_t bitRate = LE16(bytes + 12);
+  const int32_t bitRate = d88::ReadLE16(bytes + 12);
   // ISOIBM_FM and EMU_FM; anything else is taken for MFM first.
   const Encoding hint = bytes[11] == 2 || bytes[11] == 3 ? Encoding::kFm : Encoding::kMfm;
-  const int64_t list = static_cast<int64_t>(LE16(bytes + 18)) * kBlock;
+  const int64_t list = static_cast<int64_t>(d88::ReadLE16(bytes + 18)) * kBlock;
   if (list + 4 * trackCount > size) {
     end->offset = list < size ? list : size;
     end->why = DecodeDamage::kTrackListPastEnd;
@@ -124,8 +123,9 @@ bool DecodeHfe(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
   size_t count = 0;
   int32_t cylinders = 0;
   for (int32_t cylinder = 0; cylinder < trackCount && 2 * cylinder + 1 < kTrackCount; ++cylinder) {
-    const int64_t offset = static_cast<int64_t>(LE16(bytes + list + 4 * cylinder)) * kBlock;
-    const int64_t length = LE16(bytes + list + 4 * cylinder + 2);
+    const int64_t offset =
+        static_cast<int64_t>(d88::ReadLE16(bytes + list + 4 * cylinder)) * kBlock;
+    const int64_t length = d88::ReadLE16(bytes + list + 4 * cylinder + 2);
     const int64_t blocks = (length / 2 + 255) / 256;
     if (offset + blocks * kBlock > size) {
       end->offset = offset < size ? offset : size;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "d88/little_endian.h"
 #include "formats/bitstream.h"
 
 namespace quorlin::formats {
@@ -13,11 +14,6 @@ constexpr int32_t kMostRevolutions = 32;
 // Most flux times a revolution of a track holds: over 10 ms of 25 ns
 // units at the densest, far more than any real track.
 constexpr uint32_t kMostFlux = 4 * 1024 * 1024;
-
-uint32_t LE32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<uint32_t>(at[3])
-                                                                       << 24;
-}
 
 // One revolution of a track: its flux times in nanoseconds.
 struct Revolution {
@@ -107,7 +103,7 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
   const double unit = 25.0 * (bytes[0x0B] + 1);
   uint32_t sum = 0;
   for (int64_t i = 0x10; i < size; ++i) sum += bytes[i];
-  end->checksumFails = sum != LE32(bytes + 0x0C);
+  end->checksumFails = sum != d88::ReadLE32(bytes + 0x0C);
   DecodedDisk read;
   Growing<uint8_t> cells;
   Growing<FoundSector> found;
@@ -116,7 +112,7 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
   bool fast = false;
   int32_t chosen = -1;  // the encoding and rate the last track was read in
   for (int32_t track = first; track <= last; ++track) {
-    const int64_t header = LE32(bytes + 0x10 + 4 * track);
+    const int64_t header = d88::ReadLE32(bytes + 0x10 + 4 * track);
     if (header == 0) continue;
     if (header + 4 + 12 * revolutionCount > size || std::memcmp(bytes + header, "TRK", 3) != 0) {
       end->offset = header < size ? header : size;
@@ -127,10 +123,10 @@ bool DecodeScp(const uint8_t* bytes, int64_t size, DecodedDisk* disk, DecodeEnd*
     int32_t revolutionsRead = 0;
     for (int32_t k = 0; k < revolutionCount; ++k) {
       const uint8_t* entry = bytes + header + 4 + 12 * k;
-      const uint32_t count = LE32(entry + 4);
-      const int64_t offset = header + LE32(entry + 8);
+      const uint32_t count = d88::ReadLE32(entry + 4);
+      const int64_t offset = header + d88::ReadLE32(entry + 8);
       if (count > kMostFlux || offset + 2 * static_cast<int64_t>(count) > size) break;
-      revolutions[revolutionsRead++] = Revolution{LE32(entry), bytes + offset, count};
+      revolutions[revolutionsRead++] = Revolution{d88::ReadLE32(entry), bytes + offset, count};
     }
     if (revolutionsRead == 0) continue;
     const int32_t cylinder = heads == 0 ? track / 2 : track;

@@ -318,7 +318,7 @@ bool DecodedByTheRun(const std::string& path) {
   uint8_t start[quorlin::formats::kFormatMarkBytes] = {};
   const int32_t got = image.ReadFileBytes(0, start, sizeof start);
   return got > 0 &&
-         quorlin::formats::FormatOfDump(start, got, image.FileSize(), path.c_str(), true) !=
+         quorlin::formats::FormatOfDump(start, got, image.FileSize(), path.c_str()) !=
              quorlin::formats::DumpFormat::kD88 &&
          !image.StartsAsD88();
 }

@@ -90,8 +90,7 @@ TEST(RealFilesTest, EachCutsAsTheD88ItWasMadeFrom) {
     // Told by its marks, and whole: nothing said of its decode.
     const std::string name = Unpacked(c.file);
     const int64_t size = static_cast<int64_t>(file.size());
-    const formats::DumpFormat format =
-        formats::FormatOfDump(file.data(), 16, size, name.c_str(), true);
+    const formats::DumpFormat format = formats::FormatOfDump(file.data(), 16, size, name.c_str());
     ASSERT_NE(format, formats::DumpFormat::kD88);
     formats::DecodedDump dump;
     formats::DecodeDump(format, file.data(), size, &dump);
